@@ -1,0 +1,39 @@
+#pragma once
+// The world's clock. Game time follows the time scale; real time does not.
+// Headless runs feed a fixed frame time, so both are reproducible.
+
+namespace engine {
+
+class Time {
+ public:
+  static constexpr double kFixedStep = 0.02;
+
+  // Game time in seconds. Inside a physics step it reads the physics clock.
+  float time() const { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }
+  double timeExact() const { return inFixedStep_ ? fixedTime_ : time_; }
+  // Seconds of game time this frame (the physics step inside one).
+  float deltaTime() const { return static_cast<float>(inFixedStep_ ? fixedDelta_ : delta_); }
+  float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
+  float fixedDeltaTime() const { return static_cast<float>(fixedDelta_); }
+  float fixedTime() const { return static_cast<float>(fixedTime_); }
+  float timeScale() const { return static_cast<float>(timeScale_); }
+  void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+  int frameCount() const { return frameCount_; }
+  // Seconds since the world started, whatever the time scale.
+  double realtimeSinceStartup() const { return realTime_; }
+  bool inFixedStep() const { return inFixedStep_; }
+
+ private:
+  friend class World;
+  double time_ = 0;
+  double delta_ = 0;
+  double unscaledDelta_ = 0;
+  double fixedTime_ = 0;
+  double fixedDelta_ = kFixedStep;
+  double timeScale_ = 1;
+  double realTime_ = 0;
+  int frameCount_ = 0;
+  bool inFixedStep_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,276 @@
+#pragma once
+// One world per peer: its objects, clock, random source, stored preferences,
+// log, systems (physics, navigation, network, ...) and every singleton or
+// static field of the game classes. World::current() names the world being
+// stepped, so static-looking accessors resolve to the right peer.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/event.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+#include "engine/time.h"
+
+namespace engine {
+
+// A platform service that the world steps at fixed points of the frame.
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  virtual void fixedStep(double /*dt*/) {}  // after the behaviours' physics step
+  virtual void beforeFrame() {}             // network delivery, input
+  virtual void afterUpdate() {}             // after the per-frame behaviours (agents)
+  virtual void afterFrame() {}              // rendering
+};
+
+using TemplateBuilder = std::function<void(GameObject& root)>;
+using SceneBuilder = std::function<void(World& world)>;
+
+class World {
+ public:
+  explicit World(uint64_t seed = 1);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world being stepped on this thread (or entered with a Scope).
+  static World* current();
+  static World& currentOrDie();
+  class Scope {
+   public:
+    explicit Scope(World& world);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    World* previous_;
+  };
+
+  Time& time() { return time_; }
+  Random& random() { return random_; }
+  Log& log() { return log_; }
+  Prefs& prefs() { return prefs_; }
+  void setPrefs(Prefs prefs) { prefs_ = std::move(prefs); }
+  // The peer's name in logs and traces ("" until a game sets it).
+  std::string label;
+
+  // ---- objects ----
+  GameObject& createObject(std::string name = "GameObject", Transform* parent = nullptr);
+  // Queued to the end of the frame (or after delay seconds of game time).
+  void destroy(GameObject& object, float delay = 0);
+  void destroy(Component& component);
+  // At once; for scene loads and world shutdown.
+  void destroyImmediate(GameObject& object);
+  void dontDestroyOnLoad(GameObject& object);
+
+  // ---- templates ----
+  void registerTemplate(std::string name, TemplateBuilder builder);
+  bool hasTemplate(std::string_view name) const;
+  // The template's own object, built once and kept outside every scene; null if unknown.
+  GameObject* templateObject(std::string_view name);
+  // A fresh copy named "<template>(Clone)". Objects made in code copy only their name and layer.
+  GameObject& instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+                          Transform* parent = nullptr);
+  GameObject* instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation);
+
+  // ---- scenes ----
+  void registerScene(int buildIndex, std::string name, SceneBuilder builder);
+  // Loads at the end of this frame, replacing every object not kept across loads.
+  void loadScene(int buildIndex);
+  void loadSceneNow(int buildIndex);
+  int activeSceneIndex() const { return activeScene_; }
+  std::string activeSceneName() const;
+  int sceneCount() const { return static_cast<int>(scenes_.size()); }
+  std::vector<GameObject*> rootObjects() const;
+  Event<int>& sceneLoaded() { return sceneLoaded_; }
+
+  // ---- finding ----
+  GameObject* find(std::string_view name) const;  // active objects only
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (auto& o : objects_) {
+      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+      if (T* t = o->getComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+      for (T* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+  }
+  size_t objectCount() const;
+
+  // ---- statics and systems ----
+  // The world's own copy of a game class's static state, made on first use.
+  template <class T>
+  T& statics() {
+    auto it = statics_.find(typeid(T));
+    if (it == statics_.end()) {
+      auto holder = std::make_shared<Holder<T>>();
+      T& value = holder->value;
+      statics_.emplace(typeid(T), holder);
+      staticsOrder_.push_back(holder);
+      return value;
+    }
+    return static_cast<Holder<T>*>(it->second.get())->value;
+  }
+  // A platform system, made on first use and stepped by the frame.
+  template <class T>
+  T& system() {
+    if (T* existing = findSystem<T>()) return *existing;
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    systemsByType_[typeid(T)] = made.get();
+    systems_.push_back(std::move(made));
+    return ref;
+  }
+  template <class T>
+  T* findSystem() const {
+    auto it = systemsByType_.find(typeid(T));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  template <class T>
+  void addSystem(std::unique_ptr<T> made) {
+    systemsByType_[typeid(T)] = made.get();
+    systems_.push_back(std::move(made));
+  }
+
+  // ---- stepping ----
+  // One frame of dt seconds of real time: physics steps, then the frame.
+  void step(double dt);
+  // Steps frames of 1/60 s until seconds of game time have passed.
+  void run(double seconds, double frame = 1.0 / 60.0);
+  void sendApplicationFocus(bool focus);
+  void sendApplicationPause(bool paused);
+
+  // ---- used by the object model ----
+  void hierarchyChanged(GameObject& object);
+  void activeChanged(GameObject& object);
+  void componentEnabledChanged(Component& component);
+  RoutineId startRoutine(Behaviour& owner, Routine routine);
+  void stopRoutine(Behaviour& owner, RoutineId id);
+  void stopAllRoutines(Behaviour& owner);
+  bool routineRunning(RoutineId id) const;
+  size_t routineCount() const;
+  void invoke(Behaviour& owner, std::string message, float delay, float repeat);
+  void cancelInvoke(Behaviour& owner, std::string_view message);
+  bool isInvoking(const Behaviour& owner, std::string_view message) const;
+  void behaviourDestroyed(Behaviour& behaviour);
+
+  // Builds objects with their wake-up held back until the outermost build
+  // ends, so a component can find its siblings when it wakes.
+  class BuildScope {
+   public:
+    explicit BuildScope(World& world);
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    World& world_;
+    Scope scope_;
+  };
+
+ private:
+  friend class GameObject;
+  struct HolderBase {
+    virtual ~HolderBase() = default;
+  };
+  template <class T>
+  struct Holder : HolderBase {
+    T value{};
+  };
+  struct SceneInfo {
+    std::string name;
+    SceneBuilder builder;
+  };
+  struct RoutineSlot {
+    RoutineId id;
+    Routine::Handle handle;
+    Behaviour* owner;
+    bool dead = false;
+    bool running = false;
+  };
+  struct PendingInvoke {
+    Ref<Behaviour> owner;
+    std::string message;
+    double due;
+    double repeat;
+    bool cancelled = false;
+  };
+  struct DelayedDestroy {
+    Ref<GameObject> object;
+    double due;
+  };
+
+  void attachComponent(GameObject& object, std::unique_ptr<Component> component);
+  void wake(Component& component);
+  void deliverEnable(Component& component);
+  void deliverDisable(Component& component);
+  void refreshActive(GameObject& object);
+  void flushPendingWakes();
+  void runPendingStarts();
+  void fixedPhase(double dt);
+  void framePhase();
+  void resumeRoutines(bool endOfFrame);
+  bool waitOver(const RoutineWait& wait, bool endOfFrame) const;
+  void resumeSlot(size_t index);
+  void sweepRoutines();
+  void runInvokes();
+  void processDestroyQueue();
+  void destroyTree(GameObject& object);
+  void forgetObject(GameObject& object);
+  void compact();
+  void performSceneLoad(int buildIndex);
+  GameObject& buildFromTemplate(std::string_view name, const TemplateBuilder& builder, bool asTemplate);
+  void setTemplateFlag(GameObject& object);
+  friend void detail::beginWait(Routine::Handle, RoutineWait::Kind, double, std::function<bool()>);
+
+  Time time_;
+  Random random_;
+  Log log_;
+  Prefs prefs_;
+  int nextObjectId_ = 1;
+  RoutineId nextRoutineId_ = 1;
+  int buildDepth_ = 0;
+  uint64_t waitSerial_ = 0;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  double accumulator_ = 0;
+  bool shuttingDown_ = false;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Behaviour*> behaviours_;
+  std::vector<Ref<Component>> pendingWakes_;
+  std::vector<Ref<Behaviour>> pendingStarts_;
+  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<RoutineSlot> routines_;
+  std::vector<PendingInvoke> invokes_;
+  std::map<int, SceneInfo> scenes_;
+  Event<int> sceneLoaded_;
+  std::map<std::string, TemplateBuilder, std::less<>> templates_;
+  std::map<std::string, GameObject*, std::less<>> templateObjects_;
+  std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
+  std::vector<std::shared_ptr<HolderBase>> staticsOrder_;
+  std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+  std::vector<std::unique_ptr<WorldSystem>> systems_;
+};
+
+}  // namespace engine

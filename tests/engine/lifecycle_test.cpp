@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "engine/world.h"
+#include "recorder.h"
+
+using engine::GameObject;
+using engine::Ref;
+using engine::World;
+
+namespace {
+constexpr double kFrame = 1.0 / 60.0;
+}
+
+TEST(Lifecycle, WakeThenEnableThenStartBeforeFirstFrame) {
+  Journal j;
+  World world;
+  auto& r = world.createObject("a").addComponent<Recorder>(j, "a");
+  r.recordFrames = true;
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.awake", "a.enable"}));
+  world.step(kFrame);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.update", "a.late"}));
+}
+
+TEST(Lifecycle, ComponentsWakeOnlyOnceTheirObjectIsBuilt) {
+  Journal j;
+  World world;
+  struct FindsSibling : engine::Behaviour {
+    bool sawSibling = false;
+    void awake() override { sawSibling = gameObject().getComponent<Recorder>() != nullptr; }
+  };
+  world.registerTemplate("pair", [&](GameObject& root) {
+    root.addComponent<FindsSibling>();
+    root.addComponent<Recorder>(j, "r");
+  });
+  GameObject* made = world.instantiate("pair", {1, 2, 3}, glm::quat(1, 0, 0, 0));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->name(), "pair(Clone)");
+  EXPECT_TRUE(made->getComponent<FindsSibling>()->sawSibling);
+  EXPECT_EQ(made->transform().position(), glm::vec3(1, 2, 3));
+}
+
+TEST(Lifecycle, ObjectsCreatedDuringAFrameStartBeforeTheirFirstFrame) {
+  Journal j;
+  World world;
+  struct Spawner : engine::Behaviour {
+    Journal* j;
+    void update() override {
+      if (world().time().frameCount() != 2) return;
+      auto& r = world().createObject("late").addComponent<Recorder>(*j, "late");
+      r.recordFrames = true;
+    }
+  };
+  world.createObject("spawner").addComponent<Spawner>().j = &j;
+  world.step(kFrame);
+  world.step(kFrame);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"late.awake", "late.enable"}));
+  world.step(kFrame);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"late.awake", "late.enable", "late.start", "late.update", "late.late"}));
+}
+
+TEST(Lifecycle, DeactivatingAParentDisablesEverythingBelowIt) {
+  Journal j;
+  World world;
+  GameObject& parent = world.createObject("parent");
+  GameObject& child = world.createObject("child", &parent.transform());
+  GameObject& grandchild = world.createObject("grandchild", &child.transform());
+  auto& r = grandchild.addComponent<Recorder>(j, "g");
+  r.recordFrames = true;
+  world.step(kFrame);
+  j.lines.clear();
+
+  parent.setActive(false);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"g.disable"}));
+  EXPECT_FALSE(grandchild.activeInHierarchy());
+  EXPECT_TRUE(grandchild.activeSelf());
+  world.step(kFrame);
+  EXPECT_EQ(j.lines.size(), 1u) << "no frames while inactive";
+
+  parent.setActive(true);
+  EXPECT_EQ(j.lines.back(), "g.enable");
+  world.step(kFrame);
+  EXPECT_EQ(j.lines.back(), "g.late");
+  EXPECT_EQ(std::count(j.lines.begin(), j.lines.end(), "g.start"), 0) << "start runs once only";
+}
+
+TEST(Lifecycle, ComponentsOnAnInactiveObjectWakeWhenItFirstActivates) {
+  Journal j;
+  World world;
+  GameObject& o = world.createObject("o");
+  o.setActive(false);
+  o.addComponent<Recorder>(j, "o");
+  world.step(kFrame);
+  EXPECT_TRUE(j.lines.empty());
+  o.setActive(true);
+  world.step(kFrame);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"o.awake", "o.enable", "o.start"}));
+}
+
+TEST(Lifecycle, DestructionWaitsForTheEndOfTheFrame) {
+  Journal j;
+  World world;
+  struct Killer : engine::Behaviour {
+    Ref<GameObject> victim;
+    bool victimAliveAfterDestroy = false;
+    void update() override {
+      if (!victim) return;
+      world().destroy(*victim);
+      victimAliveAfterDestroy = victim.alive();
+    }
+  };
+  GameObject& victim = world.createObject("victim");
+  auto& rec = victim.addComponent<Recorder>(j, "v");
+  rec.recordFrames = true;
+  GameObject& child = world.createObject("child", &victim.transform());
+  Ref<GameObject> victimRef(victim), childRef(child);
+  Ref<Recorder> recRef(rec);
+  auto& killer = world.createObject("killer").addComponent<Killer>();
+  killer.victim = victimRef;
+  world.step(kFrame);
+  EXPECT_TRUE(killer.victimAliveAfterDestroy);
+  EXPECT_TRUE(j.has("v.late")) << "the doomed object still finishes its frame";
+  EXPECT_GT(j.at("v.destroy"), j.at("v.late"));
+  EXPECT_GT(j.at("v.destroy"), j.at("v.disable"));
+  EXPECT_FALSE(victimRef);
+  EXPECT_FALSE(childRef) << "children go with their parent";
+  EXPECT_FALSE(recRef);
+  EXPECT_EQ(world.find("victim"), nullptr);
+}
+
+TEST(Lifecycle, DelayedDestroyAndComponentDestroy) {
+  Journal j;
+  World world;
+  GameObject& o = world.createObject("o");
+  auto& r = o.addComponent<Recorder>(j, "r");
+  Ref<GameObject> ref(o);
+  world.destroy(r);
+  world.step(kFrame);
+  EXPECT_TRUE(j.has("r.destroy"));
+  EXPECT_TRUE(ref);
+  EXPECT_EQ(o.getComponent<Recorder>(), nullptr);
+  world.destroy(o, 0.5f);
+  world.run(0.45);
+  EXPECT_TRUE(ref);
+  world.run(0.1);
+  EXPECT_FALSE(ref);
+}
+
+TEST(Lifecycle, DisablingABehaviourStopsItsFramesAndReenablingResumesThem) {
+  Journal j;
+  World world;
+  auto& r = world.createObject("o").addComponent<Recorder>(j, "r");
+  r.recordFrames = true;
+  world.step(kFrame);
+  r.setEnabled(false);
+  j.lines.clear();
+  world.step(kFrame);
+  EXPECT_TRUE(j.lines.empty());
+  r.setEnabled(true);
+  world.step(kFrame);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"r.enable", "r.update", "r.late"}));
+}
+
+TEST(Lifecycle, MessagesReachEveryBehaviourOfAnObjectAndItsDescendants) {
+  Journal j;
+  World world;
+  GameObject& root = world.createObject("root");
+  GameObject& child = world.createObject("child", &root.transform());
+  root.addComponent<Recorder>(j, "root");
+  child.addComponent<Recorder>(j, "child");
+  int named = 0;
+  child.getComponent<Recorder>()->handleMessage("Ping", [&] { ++named; });
+  j.lines.clear();
+  root.broadcastMessage("OnSpawn");
+  root.broadcastMessage("Ping");
+  root.sendMessage("OnDespawn");
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"root.spawn", "child.spawn", "root.despawn"}));
+  EXPECT_EQ(named, 1);
+}
