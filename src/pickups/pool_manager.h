@@ -1,0 +1,40 @@
+#pragma once
+// The registry of every pool of this peer, by template. Gameplay spawns and
+// despawns through it and never creates or destroys pooled objects itself.
+// The registry lives in the peer's world and empties when the scene's
+// PoolManager object goes, so each scene builds its own pools.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <utility>
+#include <vector>
+
+#include "engine/world.h"
+#include "pickups/pool.h"
+
+namespace pickups {
+
+class PoolManager : public engine::Behaviour {
+ public:
+  // Template -> pool, in the order of registration.
+  struct Registry {
+    std::vector<std::pair<GameObject*, Ref<Pool>>> Pools;
+  };
+  static Registry& Pools();
+
+  static void Add(Pool& pool);
+  static Pool* CreatePool(GameObject& template_, int preLoad, bool limit, int maxCount);
+  static GameObject* Spawn(GameObject& template_, glm::vec3 position, glm::quat rotation);
+  static void Despawn(GameObject& copy, float time = 0);
+  static Pool* GetPool(GameObject& copy);
+  static void DeactivatePool(GameObject& template_);
+  static void DestroyAllInactive(bool limitToPreLoad);
+  static void DestroyPool(GameObject& template_);
+  static void DestroyAllPools();
+  // The pool registered for a template, or null.
+  static Pool* PoolFor(const GameObject& template_);
+
+  void onDestroy() override;
+};
+
+}  // namespace pickups
