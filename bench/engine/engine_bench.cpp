@@ -1,0 +1,40 @@
+// Costs of the engine's hot paths: a pooled spawn and despawn, and a frame
+// of many behaviours.
+#include <benchmark/benchmark.h>
+
+#include "engine/world.h"
+#include "pickups/pool_manager.h"
+
+namespace {
+
+struct Spinner : engine::Behaviour {
+  float angle = 0;
+  void update() override { angle += world().time().deltaTime(); }
+};
+
+void BM_PooledSpawnAndDespawn(benchmark::State& state) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  world.registerTemplate("Bullet", [](engine::GameObject& root) { root.addComponent<Spinner>(); });
+  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  engine::GameObject& bullet = *world.templateObject("Bullet");
+  pickups::PoolManager::CreatePool(bullet, 64, false, 0);
+  const glm::quat identity(1, 0, 0, 0);
+  for (auto _ : state) {
+    engine::GameObject* copy = pickups::PoolManager::Spawn(bullet, {1, 2, 3}, identity);
+    pickups::PoolManager::Despawn(*copy);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PooledSpawnAndDespawn);
+
+void BM_FrameWithBehaviours(benchmark::State& state) {
+  engine::World world;
+  for (int i = 0; i < state.range(0); ++i) world.createObject("spinner").addComponent<Spinner>();
+  world.step(1.0 / 60.0);
+  for (auto _ : state) world.step(1.0 / 60.0);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameWithBehaviours)->Arg(1000);
+
+}  // namespace

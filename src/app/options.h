@@ -1,0 +1,25 @@
+#pragma once
+// Command-line options of the game program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  double seconds = 0;  // 0: run until closed (headless: until the match ends)
+  uint64_t seed = 1;
+  std::string prefsFile;  // empty: the user's config folder
+  std::string traceFile;
+  std::string server;  // HOST:PORT, empty: offline
+  int peers = 1;
+  bool unlockAll = false;
+};
+
+// Parses argv. On --help or an error, returns nothing and sets exitCode
+// (0 for help) after printing to stdout or stderr.
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
+
+}  // namespace app
