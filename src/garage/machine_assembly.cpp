@@ -66,9 +66,10 @@ Assembly buildMachine(const PartLists& lists, engine::Transform& mount, const Pa
   made.cockpit = cockpit;
   made.back = build.place(Part::back, parts.back(), build.slot(cockpit, kCockpitBackMount));
   if (!made.back) return made;
+  // The weapon index picks a pair: every machine carries two identical weapons.
+  const int weaponMounts[2] = {kShoulderFirstWeaponMount, kShoulderSecondWeaponMount};
   for (int copy = 0; copy < 2; ++copy) {
-    engine::Transform* mountPoint = build.slot(shoulder, kShoulderFirstWeaponMount + copy);
-    made.weapons[copy] = build.place(Part::weapon, parts.weapon(), mountPoint);
+    made.weapons[copy] = build.place(Part::weapon, parts.weapon(), build.slot(shoulder, weaponMounts[copy]));
     if (!made.weapons[copy]) return made;
   }
 

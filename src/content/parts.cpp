@@ -1,0 +1,66 @@
+#include "content/parts.h"
+
+#include <string>
+
+#include "content/part_designs.h"
+#include "engine/animator.h"
+#include "engine/shape.h"
+#include "garage/part_connector.h"
+
+namespace content {
+
+namespace {
+using garage::Part;
+
+void addPiece(engine::GameObject& root, const PartPiece& piece) {
+  engine::GameObject& object = root.world().createObject(std::string(piece.name), &root.transform());
+  object.transform().setLocalPosition(piece.position);
+  object.transform().setLocalEulerAngles(piece.turn);
+  object.addComponent<engine::Shape>(piece.primitive, piece.size, glm::vec4(piece.colour, 1));
+}
+
+void addConnectors(engine::GameObject& root, Part category) {
+  const auto& layout = connectorLayout(category);
+  if (layout.empty()) return;  // a back hangs on the cockpit and holds nothing
+  auto& connectors = root.addComponent<garage::PartConnector>();
+  for (const ConnectorPoint& point : layout) {
+    engine::GameObject& object = root.world().createObject(std::string(point.name), &root.transform());
+    object.transform().setLocalPosition(point.position);
+    connectors.connector.emplace_back(object);
+  }
+}
+
+void buildPart(engine::GameObject& root, const PartDesign& design) {
+  for (const PartPiece& piece : design.pieces) addPiece(root, piece);
+  addConnectors(root, design.category);
+  // The legs walk; a bot's brain drives the first animator below its unit.
+  if (design.category == Part::leg) root.addComponent<engine::Animator>();
+}
+}  // namespace
+
+const std::array<std::string_view, kPartsPerCategory>& partTemplateNames(Part category) {
+  static constexpr std::array<std::array<std::string_view, kPartsPerCategory>, garage::kPartCount> names = {{
+      {"Runner", "Trekker", "Dash", "Bipod", "Scott"},
+      {"Windsor", "Hawk", "Supress", "Count", "Ghilley"},
+      {"Copter", "Epoch", "Salamander", "Echo", "Hull"},
+      {"Flash", "Sandstorm", "Ocean Wave", "Shock Wave", "Ten Sun"},
+      {"Lunch Box", "Square Box", "Equalizer", "PowerCase", "Heat"},
+  }};
+  return names[static_cast<int>(category)];
+}
+
+void registerPartTemplates(engine::World& world) {
+  for (const PartDesign& design : partDesigns())
+    world.registerTemplate(std::string(design.name), [&design](engine::GameObject& root) { buildPart(root, design); });
+}
+
+void fillPartLists(engine::World& world, garage::PartLists& lists) {
+  if (!world.hasTemplate(partTemplateNames(Part::leg)[0])) registerPartTemplates(world);
+  for (Part category : garage::kParts) {
+    garage::TemplateList& list = lists.list(category);
+    list.clear();
+    for (std::string_view name : partTemplateNames(category)) list.emplace_back(world.templateObject(name));
+  }
+}
+
+}  // namespace content
