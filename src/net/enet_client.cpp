@@ -1,0 +1,98 @@
+#include "net/enet_client.h"
+
+#include <enet/enet.h>
+
+#include "net/enet_support.h"
+
+namespace net {
+
+EnetClientTransport::EnetClientTransport(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
+
+EnetClientTransport::~EnetClientTransport() { close(); }
+
+void EnetClientTransport::fail(std::string reason) {
+  TransportEvent e;
+  e.kind = TransportEvent::Kind::Disconnected;
+  e.reason = std::move(reason);
+  pending_.push_back(std::move(e));
+  if (enet_) enet_host_destroy(enet_);
+  enet_ = nullptr;
+  peer_ = nullptr;
+  connected_ = false;
+}
+
+void EnetClientTransport::open() {
+  close();
+  if (!startEnet()) return fail("network library did not start");
+  enet_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (!enet_) return fail("cannot open a socket");
+  enet_->maximumPacketSize = kMaxIncomingBytes;
+  ENetAddress address{};
+  if (enet_address_set_host(&address, host_.c_str()) != 0) return fail("unknown host " + host_);
+  address.port = port_;
+  peer_ = enet_host_connect(enet_, &address, kChannelCount, 0);
+  if (!peer_) return fail("cannot connect");
+  enet_host_flush(enet_);
+}
+
+void EnetClientTransport::send(Channel channel, Packet packet) {
+  if (!peer_ || !connected_ || !packet) return;
+  // Channel 1 is ENet's plain unreliable mode, which is sequenced: late packets are dropped.
+  const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+  ENetPacket* p = enet_packet_create(packet->data(), packet->size(), flags);
+  if (p && enet_peer_send(peer_, static_cast<enet_uint8>(channel), p) != 0) enet_packet_destroy(p);
+  enet_host_flush(enet_);
+}
+
+void EnetClientTransport::close() {
+  if (peer_ && connected_) {
+    // A polite goodbye goes out after everything already queued; a hard one
+    // would make the server throw away what it had received but not yet
+    // handed over, such as the last call before leaving.
+    enet_peer_disconnect_later(peer_, 0);
+    ENetEvent e;
+    const enet_uint32 deadline = enet_time_get() + kGoodbyeMs;
+    bool acknowledged = false;
+    while (!acknowledged && enet_time_get() < deadline && enet_host_service(enet_, &e, 10) >= 0) {
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      acknowledged = e.type == ENET_EVENT_TYPE_DISCONNECT;
+    }
+    if (!acknowledged) enet_peer_reset(peer_);
+  }
+  if (enet_) enet_host_destroy(enet_);
+  enet_ = nullptr;
+  peer_ = nullptr;
+  connected_ = false;
+  pending_.clear();
+}
+
+bool EnetClientTransport::poll(TransportEvent& out) {
+  while (pending_.empty() && enet_) {
+    ENetEvent e;
+    if (enet_host_service(enet_, &e, 0) <= 0) break;
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        connected_ = true;
+        pending_.push_back({TransportEvent::Kind::Connected, Channel::Reliable, nullptr, {}});
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        Bytes bytes(e.packet->data, e.packet->data + e.packet->dataLength);
+        const Channel channel = e.channelID == 1 ? Channel::Unreliable : Channel::Reliable;
+        enet_packet_destroy(e.packet);
+        pending_.push_back({TransportEvent::Kind::Received, channel, makePacket(std::move(bytes)), {}});
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        peer_ = nullptr;  // ENet has already released it
+        fail(connected_ ? "connection lost" : "server unreachable");
+        break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  if (pending_.empty()) return false;
+  out = std::move(pending_.front());
+  pending_.pop_front();
+  return true;
+}
+
+}  // namespace net

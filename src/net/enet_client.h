@@ -1,0 +1,42 @@
+#pragma once
+// The client end of a connection to torvane-server over ENet (UDP).
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "net/transport.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace net {
+
+class EnetClientTransport : public ClientTransport {
+ public:
+  // Incoming messages are accepted up to this size (a room snapshot is the largest).
+  static constexpr size_t kMaxIncomingBytes = 1024 * 1024;
+  // How long close() waits for the server to acknowledge the goodbye.
+  static constexpr uint32_t kGoodbyeMs = 300;
+
+  EnetClientTransport(std::string host, uint16_t port);
+  ~EnetClientTransport() override;
+  EnetClientTransport(const EnetClientTransport&) = delete;
+  EnetClientTransport& operator=(const EnetClientTransport&) = delete;
+
+  void open() override;
+  void send(Channel channel, Packet packet) override;
+  void close() override;
+  bool poll(TransportEvent& out) override;
+
+ private:
+  void fail(std::string reason);
+  std::string host_;
+  uint16_t port_;
+  ENetHost* enet_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false;
+  std::deque<TransportEvent> pending_;
+};
+
+}  // namespace net

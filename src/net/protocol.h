@@ -1,0 +1,405 @@
+#pragma once
+// The messages between a room client and the room server.
+//
+// Operations go from a client to the server, events from the server to the
+// clients. Every event that reports what a peer did carries `sender`, the peer
+// number that the server itself assigned to the connection the operation came
+// on: clients never name themselves, so none can speak for another.
+//
+// A message is one byte of kind (its position in the Operation / Event variant
+// plus one) followed by its fields in declaration order. The variants are
+// append-only: reordering them changes the wire.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "net/value.h"
+#include "net/wire.h"
+
+namespace net {
+
+inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
+inline constexpr size_t kMaxPeersInSnapshot = 255;
+inline constexpr size_t kMaxViewsPerObject = 16;
+
+using PeerNumber = int32_t;  // 1, 2, 3 ... in the order peers enter a room; 0 is "nobody" / "the room"
+
+// View ids: peer n allocates its objects' views from n * kViewsPerPeer + 1 up to
+// (n + 1) * kViewsPerPeer - 1; ids 1 .. kViewsPerPeer - 1 are scene views, fixed
+// in the scene and the same on every peer.
+inline constexpr int32_t kViewsPerPeer = 1000;
+inline constexpr int32_t kMaxPeerNumber = INT32_MAX / kViewsPerPeer - 1;
+inline bool isSceneViewId(int32_t id) { return id > 0 && id < kViewsPerPeer; }
+inline PeerNumber viewIdAllocator(int32_t id) { return id / kViewsPerPeer; }
+
+enum class CallTarget : uint8_t {
+  All,                   // the sender runs it at once; the server relays it to the others
+  Others,                // the server relays it to the others only
+  AllBuffered,           // as All, and kept for peers that join later
+  OthersBuffered,        // as Others, and kept for peers that join later
+  AllViaServer,          // the server relays it to everyone, the sender too, in one order
+  AllBufferedViaServer,  // as AllViaServer, and kept for peers that join later
+  Peer,                  // the server relays it to one peer (the sender included, if named)
+  Last = Peer,
+};
+
+bool callTargetIsBuffered(CallTarget t);
+bool callTargetRunsLocally(CallTarget t);     // the sender runs it before sending
+bool callTargetEchoesToSender(CallTarget t);  // the server sends it back to the sender
+
+enum class Refusal : uint8_t {
+  NoRoomFound,         // random join found no visible, open room with a free place
+  RoomExists,          // create with a name that is taken
+  RoomNotFound,        // join by name of a room that does not exist
+  RoomFull,
+  RoomClosed,
+  ServerFull,          // no more rooms on this server
+  AlreadyInRoom,
+  NotInRoom,
+  PropertiesConflict,  // a conditional write found other values than expected
+  NotAllowed,          // the sender lacks the right (not owner, not master, ...)
+  UnknownView,
+  UnknownPeer,
+  BadViewIds,          // ids outside the sender's range, repeated, or in use
+  Last = BadViewIds,
+};
+
+const char* refusalName(Refusal r);
+
+struct RoomOptions {
+  bool visible = true;   // random join may pick it
+  bool open = true;      // anyone may join it
+  uint8_t maxPeers = 0;  // 0: the server's cap
+  int32_t playerTtlMs = 0;
+  int32_t emptyRoomTtlMs = 0;    // how long an empty room is kept before it is removed
+  bool cleanupOnLeave = true;    // a leaving peer's objects and buffered calls leave with it
+  bool echoProperties = true;    // property changes are relayed to the writer too
+
+  bool operator==(const RoomOptions&) const = default;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.visible), a(s.open), a(s.maxPeers), a(s.playerTtlMs), a(s.emptyRoomTtlMs), a(s.cleanupOnLeave),
+        a(s.echoProperties);
+  }
+};
+
+struct PeerInfo {
+  PeerNumber number = 0;
+  std::string nickname;
+  Properties props;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.number), a.name(s.nickname), a(s.props);
+  }
+};
+
+// ---- operations (client to server) ----
+namespace op {
+
+struct Hello {
+  uint16_t version = kProtocolVersion;
+  std::string nickname;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.version), a.name(s.nickname); }
+};
+struct JoinLobby {
+  template <class A, class S>
+  static void fields(A&, S&) {}
+};
+struct JoinRandom {
+  Properties playerProps;  // the joiner's properties as it enters
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.playerProps); }
+};
+struct CreateRoom {
+  std::string name;  // empty: the server makes one up
+  RoomOptions options;
+  Properties roomProps;
+  Properties playerProps;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.name), a(s.options), a(s.roomProps), a(s.playerProps); }
+};
+struct JoinRoom {
+  std::string name;
+  Properties playerProps;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.name), a(s.playerProps); }
+};
+struct LeaveRoom {
+  template <class A, class S>
+  static void fields(A&, S&) {}
+};
+struct SetNickname {
+  std::string nickname;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.nickname); }
+};
+// A nil value in `changes` removes the key. With `expected` set, the write is
+// applied only if every expected key still holds that value (nil: is absent).
+struct SetRoomProps {
+  Properties changes;
+  Properties expected;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.changes), a(s.expected); }
+};
+struct SetPeerProps {
+  PeerNumber peer = 0;
+  Properties changes;
+  Properties expected;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.peer), a(s.changes), a(s.expected); }
+};
+struct RemoteCall {
+  CallTarget target = CallTarget::All;
+  PeerNumber targetPeer = 0;  // for CallTarget::Peer
+  int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.target), a(s.targetPeer), a(s.viewId), a.name(s.method), a(s.args); }
+};
+struct RemoveBufferedCalls {
+  int32_t viewId = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.viewId); }
+};
+// Always kept for late joiners until the object is destroyed.
+struct Instantiate {
+  std::string templateName;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  uint8_t group = 0;
+  std::vector<Value> data;
+  std::vector<int32_t> viewIds;  // the object's views, allocated by the sender from its own range
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a.name(s.templateName), a(s.position), a(s.rotation), a(s.group), a(s.data), a.viewIds(s.viewIds);
+  }
+};
+// Destroys the object that carries `viewId` (all of its views).
+struct Destroy {
+  int32_t viewId = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.viewId); }
+};
+struct TransferOwnership {
+  int32_t viewId = 0;
+  PeerNumber owner = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.viewId), a(s.owner); }
+};
+struct SetMaster {
+  PeerNumber peer = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.peer); }
+};
+// Sent on the unreliable channel; a late one is dropped, not retried.
+struct Stream {
+  int32_t viewId = 0;
+  double time = 0.0;  // the sender's shared clock when the state was taken
+  std::vector<Value> payload;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.viewId), a(s.time), a(s.payload); }
+};
+struct LoadScene {
+  int32_t sceneIndex = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sceneIndex); }
+};
+struct Ping {
+  double clientTime = 0.0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.clientTime); }
+};
+
+}  // namespace op
+
+using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::CreateRoom, op::JoinRoom,
+                               op::LeaveRoom, op::SetNickname, op::SetRoomProps, op::SetPeerProps,
+                               op::RemoteCall, op::RemoveBufferedCalls, op::Instantiate, op::Destroy,
+                               op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping>;
+
+// ---- events (server to client) ----
+namespace ev {
+
+struct Welcome {
+  uint16_t version = kProtocolVersion;
+  double serverTime = 0.0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.version), a(s.serverTime); }
+};
+struct LobbyJoined {
+  template <class A, class S>
+  static void fields(A&, S&) {}
+};
+// An operation was refused; nothing changed. `operation` is the Operation index.
+struct Refused {
+  uint8_t operation = 0;
+  Refusal reason = Refusal::NotAllowed;
+  std::string detail;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.operation), a(s.reason), a(s.detail); }
+};
+struct RoomCreated {
+  std::string room;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.room); }
+};
+// Sent to the joiner alone, followed by the room's kept instantiations and calls.
+struct Joined {
+  std::string room;
+  RoomOptions options;
+  PeerNumber localPeer = 0;
+  PeerNumber master = 0;
+  double epoch = 0.0;       // server time at which the room's shared clock reads 0
+  int32_t sceneIndex = -1;  // the scene the room loaded, -1 for none yet
+  std::vector<PeerInfo> peers;
+  Properties roomProps;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a.name(s.room), a(s.options), a(s.localPeer), a(s.master), a(s.epoch), a(s.sceneIndex), a(s.peers),
+        a(s.roomProps);
+  }
+};
+struct PeerEntered {
+  PeerInfo peer;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.peer); }
+};
+// When the master left, `newMaster` names its successor (else 0): one event, so
+// a client has the whole new state before it tells anyone.
+struct PeerLeft {
+  PeerNumber peer = 0;
+  PeerNumber newMaster = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.peer), a(s.newMaster); }
+};
+struct RoomPropsChanged {
+  PeerNumber sender = 0;
+  Properties changes;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.changes); }
+};
+struct PeerPropsChanged {
+  PeerNumber sender = 0;
+  PeerNumber peer = 0;
+  Properties changes;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.peer), a(s.changes); }
+};
+struct MasterChanged {
+  PeerNumber sender = 0;
+  PeerNumber master = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.master); }
+};
+struct Call {
+  PeerNumber sender = 0;
+  int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a.name(s.method), a(s.args); }
+};
+struct Instantiated {
+  PeerNumber sender = 0;  // the creator
+  std::string templateName;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  uint8_t group = 0;
+  std::vector<Value> data;
+  std::vector<int32_t> viewIds;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.sender), a.name(s.templateName), a(s.position), a(s.rotation), a(s.group), a(s.data), a.viewIds(s.viewIds);
+  }
+};
+struct Destroyed {
+  PeerNumber sender = 0;  // 0: the server, for a leaving peer's objects
+  int32_t viewId = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.viewId); }
+};
+struct OwnershipChanged {
+  PeerNumber sender = 0;
+  int32_t viewId = 0;
+  PeerNumber owner = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a(s.owner); }
+};
+struct Stream {
+  PeerNumber sender = 0;
+  int32_t viewId = 0;
+  double time = 0.0;
+  std::vector<Value> payload;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a(s.time), a(s.payload); }
+};
+struct SceneLoaded {
+  PeerNumber sender = 0;
+  int32_t sceneIndex = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.sender), a(s.sceneIndex); }
+};
+struct PeerRenamed {
+  PeerNumber peer = 0;
+  std::string nickname;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.peer), a.name(s.nickname); }
+};
+struct Pong {
+  double clientTime = 0.0;
+  double serverTime = 0.0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.clientTime), a(s.serverTime); }
+};
+// The last thing a kicked connection hears.
+struct Kicked {
+  std::string reason;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.reason); }
+};
+
+}  // namespace ev
+
+using Event = std::variant<ev::Welcome, ev::LobbyJoined, ev::Refused, ev::RoomCreated, ev::Joined,
+                           ev::PeerEntered, ev::PeerLeft, ev::RoomPropsChanged, ev::PeerPropsChanged,
+                           ev::MasterChanged, ev::Call, ev::Instantiated, ev::Destroyed, ev::OwnershipChanged,
+                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked>;
+
+// The position of message type T in its variant, i.e. its wire kind minus one.
+template <class T, class V>
+struct MessageIndex;
+template <class T, class... Ts>
+struct MessageIndex<T, std::variant<Ts...>> {
+  static constexpr size_t value = [] {
+    constexpr bool match[] = {std::is_same_v<T, Ts>...};
+    for (size_t i = 0; i < sizeof...(Ts); ++i) {
+      if (match[i]) return i;
+    }
+    return sizeof...(Ts);
+  }();
+};
+template <class T>
+inline constexpr uint8_t kOperationIndex = static_cast<uint8_t>(MessageIndex<T, Operation>::value);
+template <class T>
+inline constexpr uint8_t kEventIndex = static_cast<uint8_t>(MessageIndex<T, Event>::value);
+
+const char* operationName(size_t index);
+const char* eventName(size_t index);
+
+// Encoding fails (returns false) only for values that no reader would accept:
+// texts over their caps, lists over their caps.
+bool encode(const Operation& op, Bytes& out);
+bool encode(const Event& ev, Bytes& out);
+// False, with a short reason in `error`, for anything but exactly one
+// well-formed message.
+bool decode(std::span<const uint8_t> data, Operation& out, std::string* error = nullptr);
+bool decode(std::span<const uint8_t> data, Event& out, std::string* error = nullptr);
+
+}  // namespace net

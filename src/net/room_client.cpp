@@ -1,0 +1,406 @@
+// The room client's connection and the operations of the local peer.
+#include "net/room_client.h"
+
+#include "engine/log.h"
+
+namespace net {
+
+namespace {
+constexpr const char* kOfflineRoomName = "offline room";
+}  // namespace
+
+RoomClient::RoomClient(engine::Log* log) : log_(log) {}
+
+RoomClient::~RoomClient() {
+  if (transport_) transport_->close();
+}
+
+void RoomClient::warn(const std::string& text) const {
+  if (log_) log_->warning("network: " + text);
+}
+
+// ---- connection ----
+
+void RoomClient::connect(std::unique_ptr<ClientTransport> transport) {
+  if (transport_) transport_->close();
+  resetRoom();
+  offline_ = false;
+  clock_.reset();
+  kickReason_.clear();
+  transport_ = std::move(transport);
+  state_ = State::Connecting;
+  transport_->open();
+}
+
+void RoomClient::startOffline() {
+  if (transport_) transport_->close();
+  transport_.reset();
+  resetRoom();
+  offline_ = true;
+  state_ = State::Connected;
+  listener().onConnected();
+}
+
+void RoomClient::disconnect() {
+  if (state_ == State::Disconnected) return;
+  dropConnection("disconnected");
+}
+
+void RoomClient::dropConnection(const std::string& reason) {
+  if (transport_) transport_->close();
+  transport_.reset();
+  resetRoom();
+  state_ = State::Disconnected;
+  offline_ = false;
+  held_.clear();
+  deferred_.push_back({Deferred::Kind::Disconnected, reason});
+}
+
+void RoomClient::resetRoom() {
+  roomName_.clear();
+  options_ = {};
+  if (const PeerState* me = peer(localPeer_)) ownProps_ = me->props;
+  localPeer_ = 0;
+  master_ = 0;
+  epoch_ = 0.0;
+  sceneIndex_ = -1;
+  peers_.clear();
+  roomProps_.clear();
+  views_.clear();
+}
+
+void RoomClient::update(double now) {
+  now_ = now;
+  // Reports that were left for this frame, in the order they happened.
+  std::vector<Deferred> deferred;
+  deferred.swap(deferred_);
+  for (const Deferred& d : deferred) {
+    if (d.kind == Deferred::Kind::Disconnected) listener().onDisconnected(d.reason);
+    else listener().onRoomLeft();
+  }
+  if (!paused_ && !held_.empty()) {
+    std::vector<Packet> held;
+    held.swap(held_);
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (paused_) {  // paused again by what was just applied: keep the rest, in order
+        held_.insert(held_.begin(), held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
+        break;
+      }
+      handlePacket(held[i]);
+    }
+  }
+  TransportEvent e;
+  while (transport_ && transport_->poll(e)) {
+    switch (e.kind) {
+      case TransportEvent::Kind::Connected:
+        helloSentAt_ = now_;
+        send(op::Hello{kProtocolVersion, nickname_});
+        break;
+      case TransportEvent::Kind::Received:
+        if (paused_) held_.push_back(e.packet);
+        else handlePacket(e.packet);
+        break;
+      case TransportEvent::Kind::Disconnected:
+        dropConnection(kickReason_.empty() ? e.reason : kickReason_);
+        break;
+    }
+  }
+  if (transport_ && isConnected() && clock_.pingDue(now_)) send(op::Ping{now_});
+  // A disconnect seen just now is reported now, not a frame late.
+  if (!deferred_.empty() && state_ == State::Disconnected) update(now);
+}
+
+void RoomClient::setDispatchPaused(bool paused) { paused_ = paused; }
+
+bool RoomClient::send(const Operation& op, Channel channel) {
+  if (!transport_) return false;
+  Bytes bytes;
+  if (!encode(op, bytes)) {
+    warn(std::string("cannot send ") + operationName(op.index()) + ": a value is over its cap");
+    return false;
+  }
+  transport_->send(channel, makePacket(std::move(bytes)));
+  return true;
+}
+
+bool RoomClient::canAct(const char* what) const {
+  if (inRoom()) return true;
+  warn(std::string(what) + " outside a room is ignored");
+  return false;
+}
+
+// ---- matchmaking ----
+
+void RoomClient::setNickname(const std::string& nickname) {
+  nickname_ = nickname;
+  if (auto it = peers_.find(localPeer_); inRoom() && it != peers_.end()) it->second.nickname = nickname;
+  if (!offline_ && isConnected()) send(op::SetNickname{nickname});
+}
+
+bool RoomClient::joinLobby() {
+  if (state_ != State::Connected) return false;
+  if (offline_) {
+    listener().onLobbyJoined();
+    return true;
+  }
+  return send(op::JoinLobby{});
+}
+
+bool RoomClient::joinRandomRoom() {
+  if (state_ != State::Connected) return false;
+  if (offline_) {
+    enterOfflineRoom(kOfflineRoomName, RoomOptions{}, {});
+    return true;
+  }
+  state_ = State::Joining;
+  return send(op::JoinRandom{ownProps_});
+}
+
+bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
+  if (state_ != State::Connected) return false;
+  if (offline_) {
+    enterOfflineRoom(name.empty() ? kOfflineRoomName : name, options, roomProps);
+    return true;
+  }
+  state_ = State::Joining;
+  return send(op::CreateRoom{name, options, roomProps, ownProps_});
+}
+
+bool RoomClient::joinRoom(const std::string& name) {
+  if (state_ != State::Connected) return false;
+  if (offline_) {
+    listener().onJoinRoomFailed(Refusal::RoomNotFound, name);
+    return false;
+  }
+  state_ = State::Joining;
+  return send(op::JoinRoom{name, ownProps_});
+}
+
+bool RoomClient::leaveRoom() {
+  if (!inRoom()) return false;
+  if (!offline_) send(op::LeaveRoom{});
+  resetRoom();
+  state_ = State::Connected;
+  deferred_.push_back({Deferred::Kind::RoomLeft, {}});
+  return true;
+}
+
+// Offline, the local peer makes the room, joins it as peer 1 and is its master.
+void RoomClient::enterOfflineRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
+  roomName_ = name;
+  options_ = options;
+  localPeer_ = 1;
+  master_ = 1;
+  epoch_ = now_;
+  roomProps_ = roomProps;
+  peers_[1] = PeerState{1, nickname_, ownProps_, true};
+  state_ = State::InRoom;
+  listener().onRoomCreated();
+  listener().onRoomJoined();
+}
+
+// ---- the room ----
+
+std::vector<const PeerState*> RoomClient::peers() const {
+  std::vector<const PeerState*> list;
+  for (const auto& [number, p] : peers_) {
+    if (p.inRoom) list.push_back(&p);
+  }
+  return list;
+}
+
+size_t RoomClient::peerCount() const { return peers().size(); }
+
+const PeerState* RoomClient::peer(PeerNumber number) const {
+  auto it = peers_.find(number);
+  return it == peers_.end() ? nullptr : &it->second;
+}
+
+const Properties& RoomClient::localProperties() const {
+  const PeerState* me = inRoom() ? peer(localPeer_) : nullptr;
+  return me ? me->props : ownProps_;
+}
+
+bool RoomClient::setRoomProperties(const Properties& changes, const Properties& expected) {
+  if (!canAct("a room property write")) return false;
+  if (offline_) {
+    if (!matchesExpected(roomProps_, expected)) {
+      listener().onRefused(kOperationIndex<op::SetRoomProps>, Refusal::PropertiesConflict, {});
+      return false;
+    }
+    applyChanges(roomProps_, changes);
+    listener().onRoomPropertiesChanged(changes, localPeer_);
+    return true;
+  }
+  if (!send(op::SetRoomProps{changes, expected})) return false;
+  if (expected.empty()) applyChanges(roomProps_, changes);
+  if (expected.empty() && !options_.echoProperties) listener().onRoomPropertiesChanged(changes, localPeer_);
+  return true;
+}
+
+bool RoomClient::setPeerProperties(PeerNumber number, const Properties& changes, const Properties& expected) {
+  if (!inRoom()) {
+    // Before joining, the local peer's own properties wait and go along with the join.
+    if (number != 0 && number != localPeer_) return false;
+    applyChanges(ownProps_, changes);
+    return true;
+  }
+  auto it = peers_.find(number);
+  if (it == peers_.end() || !it->second.inRoom) return false;
+  if (number != localPeer_ && !isMaster()) {
+    warn("only the master writes another peer's properties");
+    return false;
+  }
+  if (offline_) {
+    if (!matchesExpected(it->second.props, expected)) {
+      listener().onRefused(kOperationIndex<op::SetPeerProps>, Refusal::PropertiesConflict, {});
+      return false;
+    }
+    applyChanges(it->second.props, changes);
+    listener().onPeerPropertiesChanged(number, changes, localPeer_);
+    return true;
+  }
+  if (!send(op::SetPeerProps{number, changes, expected})) return false;
+  if (expected.empty()) applyChanges(it->second.props, changes);
+  if (expected.empty() && !options_.echoProperties) listener().onPeerPropertiesChanged(number, changes, localPeer_);
+  return true;
+}
+
+bool RoomClient::setMaster(PeerNumber number) {
+  if (!canAct("a master change")) return false;
+  const PeerState* p = peer(number);
+  if (!p || !p->inRoom) return false;
+  if (offline_ || number == master_) return number == master_;
+  return send(op::SetMaster{number});
+}
+
+bool RoomClient::loadScene(int32_t sceneIndex) {
+  if (!canAct("a scene load")) return false;
+  if (!isMaster()) {
+    warn("only the master loads the room's scene");
+    return false;
+  }
+  sceneIndex_ = sceneIndex;
+  return offline_ || send(op::LoadScene{sceneIndex});
+}
+
+// ---- views and objects ----
+
+void RoomClient::registerSceneView(int32_t viewId) {
+  if (isSceneViewId(viewId)) views_.try_emplace(viewId, ViewState{});
+}
+
+const ViewState* RoomClient::view(int32_t viewId) const {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : &it->second;
+}
+
+PeerNumber RoomClient::viewOwner(int32_t viewId) const {
+  const ViewState* v = view(viewId);
+  return v ? v->owner : 0;
+}
+
+PeerNumber RoomClient::viewCreator(int32_t viewId) const {
+  const ViewState* v = view(viewId);
+  return v ? v->creator : 0;
+}
+
+bool RoomClient::isMine(int32_t viewId) const {
+  const ViewState* v = view(viewId);
+  if (!v || !inRoom()) return false;
+  return v->owner != 0 ? v->owner == localPeer_ : isMaster();
+}
+
+// The lowest id of the local range that no view holds; ids come free again
+// when their object is destroyed, so a long match never runs out.
+int32_t RoomClient::allocateViewId() const {
+  const int32_t first = localPeer_ * kViewsPerPeer + 1;
+  for (int32_t id = first; id < first + kViewsPerPeer - 1; ++id) {
+    if (!views_.count(id)) return id;
+  }
+  return 0;
+}
+
+std::vector<int32_t> RoomClient::instantiate(const std::string& templateName, glm::vec3 position,
+                                             glm::quat rotation, uint8_t group, const std::vector<Value>& data,
+                                             size_t viewCount) {
+  if (!canAct("an instantiation")) return {};
+  if (viewCount == 0 || viewCount > kMaxViewsPerObject) return {};
+  std::vector<int32_t> ids;
+  for (size_t i = 0; i < viewCount; ++i) {
+    const int32_t id = allocateViewId();
+    if (id == 0) {
+      for (int32_t taken : ids) views_.erase(taken);
+      warn("no view ids left for " + templateName);
+      return {};
+    }
+    views_[id] = ViewState{localPeer_, localPeer_, ids.empty() ? id : ids.front()};
+    ids.push_back(id);
+  }
+  if (!offline_ && !send(op::Instantiate{templateName, position, rotation, group, data, ids})) {
+    for (int32_t id : ids) views_.erase(id);
+    return {};
+  }
+  return ids;
+}
+
+bool RoomClient::destroy(int32_t viewId) {
+  if (!canAct("a destroy")) return false;
+  const ViewState* v = view(viewId);
+  if (!v || v->objectViewId == 0) return false;
+  if (!isMine(viewId) && !isMaster()) {
+    warn("only the owner or the master destroys an object");
+    return false;
+  }
+  const int32_t objectId = v->objectViewId;
+  std::erase_if(views_, [&](const auto& kv) { return kv.second.objectViewId == objectId; });
+  return offline_ || send(op::Destroy{objectId});
+}
+
+bool RoomClient::transferOwnership(int32_t viewId, PeerNumber owner) {
+  if (!canAct("an ownership transfer")) return false;
+  auto it = views_.find(viewId);
+  if (it == views_.end()) return false;
+  if (!isMine(viewId) && !isMaster()) {
+    warn("only the owner or the master hands a view over");
+    return false;
+  }
+  const PeerNumber previous = it->second.owner;
+  it->second.owner = owner;  // at once: the new owner may act on it in this same frame
+  if (!offline_ && !send(op::TransferOwnership{viewId, owner})) return false;
+  listener().onOwnershipChanged(viewId, previous, owner);
+  return true;
+}
+
+bool RoomClient::call(int32_t viewId, const std::string& method, CallTarget target, std::vector<Value> args,
+                      PeerNumber targetPeer) {
+  if (!canAct("a remote call")) return false;
+  bool runHere = callTargetRunsLocally(target);
+  if (offline_) {
+    // Alone in the room: whatever reaches "everyone" or this peer runs now.
+    runHere = target == CallTarget::Peer ? targetPeer == localPeer_
+                                         : target != CallTarget::Others && target != CallTarget::OthersBuffered;
+  } else if (!send(op::RemoteCall{target, targetPeer, viewId, method, args})) {
+    return false;
+  }
+  // After sending, so that calls made by the handler reach the server after this one.
+  if (runHere) listener().onCall(IncomingCall{localPeer_, viewId, method, std::move(args)});
+  return true;
+}
+
+bool RoomClient::removeBufferedCalls(int32_t viewId) {
+  if (!canAct("removing buffered calls")) return false;
+  return offline_ || send(op::RemoveBufferedCalls{viewId});
+}
+
+bool RoomClient::sendStream(int32_t viewId, std::vector<Value> payload) {
+  if (!inRoom() || offline_ || !isMine(viewId)) return false;
+  return send(op::Stream{viewId, sharedTime(), std::move(payload)}, Channel::Unreliable);
+}
+
+double RoomClient::sharedTime() const {
+  if (offline_) return now_ - epoch_;
+  return clock_.serverTime(now_) - epoch_;
+}
+
+}  // namespace net

@@ -1,0 +1,260 @@
+#pragma once
+// The client side of the room protocol: one connection to a room server (or
+// none, in offline mode) and the local copy of the room it is in: peers,
+// master, room and peer properties, views and their owners, the shared clock.
+//
+// Everything the server tells is applied to the local copy first and then
+// reported to the listener, from inside update() (the start of a frame).
+// What the local peer does itself is applied at once:
+//  - a property write changes the local copy at once; the listener hears of
+//    it when the server relays the write (every peer, the writer included);
+//    a conditional write changes nothing until it is relayed;
+//  - a call to All / AllBuffered runs at once on the sender, after it is sent;
+//  - in offline mode there is no server, and every report comes at once.
+// A disconnect (asked for or not) and leaving a room are reported at the next
+// update(), so the code that asked for them has finished first.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/clock_sync.h"
+#include "net/protocol.h"
+#include "net/transport.h"
+
+namespace engine {
+class Log;
+}
+
+namespace net {
+
+struct PeerState {
+  PeerNumber number = 0;
+  std::string nickname;
+  Properties props;
+  bool inRoom = true;  // false once it left; its last state stays readable
+};
+
+struct ViewState {
+  PeerNumber creator = 0;    // 0 for scene views
+  PeerNumber owner = 0;      // 0: nobody, so the master acts for it
+  int32_t objectViewId = 0;  // the first view of its object; 0 for scene views
+};
+
+struct IncomingCall {
+  PeerNumber sender = 0;
+  int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+};
+
+struct Instantiation {
+  PeerNumber creator = 0;
+  std::string templateName;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  uint8_t group = 0;
+  std::vector<Value> data;
+  std::vector<int32_t> viewIds;
+};
+
+struct IncomingStream {
+  PeerNumber sender = 0;
+  int32_t viewId = 0;
+  double time = 0.0;  // shared clock when the sender took the state
+  std::vector<Value> payload;
+};
+
+// Every report a room client makes. All have empty defaults.
+class RoomListener {
+ public:
+  virtual ~RoomListener() = default;
+  virtual void onConnected() {}  // to the server (or offline mode started)
+  virtual void onLobbyJoined() {}
+  virtual void onJoinRandomFailed(Refusal, const std::string& /*detail*/) {}
+  virtual void onCreateRoomFailed(Refusal, const std::string& /*detail*/) {}
+  virtual void onJoinRoomFailed(Refusal, const std::string& /*detail*/) {}
+  virtual void onRoomCreated() {}
+  virtual void onRoomJoined() {}
+  virtual void onRoomLeft() {}
+  virtual void onPeerEntered(const PeerState&) {}
+  virtual void onPeerLeft(const PeerState&) {}  // after the master change it caused, if any
+  virtual void onMasterChanged(PeerNumber /*newMaster*/) {}
+  virtual void onPeerRenamed(const PeerState&) {}
+  virtual void onRoomPropertiesChanged(const Properties& /*changes*/, PeerNumber /*sender*/) {}
+  virtual void onPeerPropertiesChanged(PeerNumber /*peer*/, const Properties& /*changes*/, PeerNumber /*sender*/) {}
+  virtual void onCall(const IncomingCall&) {}
+  virtual void onInstantiate(const Instantiation&) {}
+  virtual void onDestroy(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
+  virtual void onOwnershipChanged(int32_t /*viewId*/, PeerNumber /*previous*/, PeerNumber /*owner*/) {}
+  virtual void onStream(const IncomingStream&) {}
+  virtual void onSceneLoad(int32_t /*sceneIndex*/) {}
+  // An operation the server refused (`operation` is its Operation index),
+  // a conditional write that found other values among them.
+  virtual void onRefused(size_t /*operation*/, Refusal, const std::string& /*detail*/) {}
+  virtual void onDisconnected(const std::string& /*reason*/) {}
+};
+
+class RoomClient {
+ public:
+  enum class State { Disconnected, Connecting, Connected, Joining, InRoom };
+
+  explicit RoomClient(engine::Log* log = nullptr);
+  ~RoomClient();
+  RoomClient(const RoomClient&) = delete;
+  RoomClient& operator=(const RoomClient&) = delete;
+
+  void setListener(RoomListener* listener) { listener_ = listener; }
+
+  // ---- connection ----
+  // Connects through `transport`; onConnected follows once the server greets us.
+  void connect(std::unique_ptr<ClientTransport> transport);
+  // No server: reports connected at once; a random join then makes a local room.
+  void startOffline();
+  void disconnect();
+  // Polls the transport, applies what arrived and reports it; `now` is the
+  // local clock in seconds (the same clock on every call).
+  void update(double now);
+  // While paused, what arrives is held (in order) and applied once resumed;
+  // a scene load sets this so that objects are not made in the old scene.
+  void setDispatchPaused(bool paused);
+  bool dispatchPaused() const { return paused_; }
+
+  State state() const { return state_; }
+  bool isConnected() const { return state_ != State::Disconnected && state_ != State::Connecting; }
+  bool inRoom() const { return state_ == State::InRoom; }
+  bool isOffline() const { return offline_; }
+
+  // ---- matchmaking ----
+  void setNickname(const std::string& nickname);
+  const std::string& nickname() const { return nickname_; }
+  bool joinLobby();
+  bool joinRandomRoom();
+  bool createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps = {});
+  bool joinRoom(const std::string& name);
+  bool leaveRoom();
+
+  // ---- the room ----
+  const std::string& roomName() const { return roomName_; }
+  const RoomOptions& roomOptions() const { return options_; }
+  PeerNumber localPeer() const { return localPeer_; }
+  PeerNumber masterPeer() const { return master_; }
+  bool isMaster() const { return inRoom() && localPeer_ != 0 && localPeer_ == master_; }
+  // Peers in the room, by number.
+  std::vector<const PeerState*> peers() const;
+  size_t peerCount() const;
+  // A peer in the room, or one that was in it (inRoom false); null if never seen.
+  const PeerState* peer(PeerNumber number) const;
+  const Properties& roomProperties() const { return roomProps_; }
+  // The local peer's properties (also before joining: they go along with the join).
+  const Properties& localProperties() const;
+  int32_t sceneIndex() const { return sceneIndex_; }
+
+  // A nil value removes a key. With `expected`, the server applies the write only
+  // if every expected key still holds that value (nil: is absent); the local copy
+  // then changes when the write is relayed, and a conflict comes as onRefused.
+  bool setRoomProperties(const Properties& changes, const Properties& expected = {});
+  // Another peer's properties may be written only by the master.
+  bool setPeerProperties(PeerNumber peer, const Properties& changes, const Properties& expected = {});
+  bool setMaster(PeerNumber peer);
+  // Sets the room's scene: every peer in the room and every later joiner loads it.
+  bool loadScene(int32_t sceneIndex);
+
+  // ---- views and objects ----
+  // Views with fixed ids (1 .. kViewsPerPeer - 1) placed in the scene; they belong to the room.
+  void registerSceneView(int32_t viewId);
+  const ViewState* view(int32_t viewId) const;
+  PeerNumber viewOwner(int32_t viewId) const;
+  PeerNumber viewCreator(int32_t viewId) const;
+  // Whether the local peer acts for the view: its owner, or the master for a view without one.
+  bool isMine(int32_t viewId) const;
+  // Sends the instantiation and records the views; returns their ids (empty on
+  // failure). The caller makes the object itself, at once.
+  std::vector<int32_t> instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+                                   uint8_t group, const std::vector<Value>& data, size_t viewCount = 1);
+  // Destroys the object that carries `viewId` for everyone; the caller removes it locally.
+  bool destroy(int32_t viewId);
+  bool transferOwnership(int32_t viewId, PeerNumber owner);
+  bool call(int32_t viewId, const std::string& method, CallTarget target, std::vector<Value> args = {},
+            PeerNumber targetPeer = 0);
+  bool removeBufferedCalls(int32_t viewId);
+  // Sends the view's state on the unreliable channel, stamped with the shared clock.
+  bool sendStream(int32_t viewId, std::vector<Value> payload);
+
+  // ---- shared clock ----
+  // Seconds on the room's clock, the same on every peer of the room.
+  double sharedTime() const;
+  bool clockSynced() const { return offline_ || clock_.synced(); }
+  double roundTrip() const { return clock_.roundTrip(); }
+
+ private:
+  struct Deferred {
+    enum class Kind { Disconnected, RoomLeft };
+    Kind kind;
+    std::string reason;
+  };
+
+  bool send(const Operation& op, Channel channel = Channel::Reliable);
+  bool canAct(const char* what) const;
+  void warn(const std::string& text) const;
+  void resetRoom();
+  void dropConnection(const std::string& reason);
+  void enterOfflineRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps);
+  int32_t allocateViewId() const;
+
+  void handlePacket(const Packet& packet);
+  void apply(const Event& event);
+  // One overload per event, in room_client_events.cpp.
+  void on(const ev::Welcome& e);
+  void on(const ev::LobbyJoined& e);
+  void on(const ev::Refused& e);
+  void on(const ev::RoomCreated& e);
+  void on(const ev::Joined& e);
+  void on(const ev::PeerEntered& e);
+  void on(const ev::PeerLeft& e);
+  void on(const ev::RoomPropsChanged& e);
+  void on(const ev::PeerPropsChanged& e);
+  void on(const ev::MasterChanged& e);
+  void on(const ev::Call& e);
+  void on(const ev::Instantiated& e);
+  void on(const ev::Destroyed& e);
+  void on(const ev::OwnershipChanged& e);
+  void on(const ev::Stream& e);
+  void on(const ev::SceneLoaded& e);
+  void on(const ev::PeerRenamed& e);
+  void on(const ev::Pong& e);
+  void on(const ev::Kicked& e);
+
+  engine::Log* log_;
+  RoomListener* listener_ = nullptr;
+  RoomListener silent_;  // stands in while no listener is set
+  RoomListener& listener() { return listener_ ? *listener_ : silent_; }
+
+  std::unique_ptr<ClientTransport> transport_;
+  State state_ = State::Disconnected;
+  bool offline_ = false;
+  bool paused_ = false;
+  std::vector<Packet> held_;
+  std::vector<Deferred> deferred_;
+  std::string kickReason_;
+  double now_ = 0.0;
+  double helloSentAt_ = 0.0;
+  ClockSync clock_;
+
+  std::string nickname_;
+  Properties ownProps_;  // the local peer's properties while not in a room
+  std::string roomName_;
+  RoomOptions options_;
+  PeerNumber localPeer_ = 0;
+  PeerNumber master_ = 0;
+  double epoch_ = 0.0;
+  int32_t sceneIndex_ = -1;
+  std::map<PeerNumber, PeerState> peers_;  // present and departed
+  Properties roomProps_;
+  std::map<int32_t, ViewState> views_;
+};
+
+}  // namespace net

@@ -1,0 +1,166 @@
+// The room client applying what the server tells it: first the local copy
+// changes, then the listener hears of it.
+#include "engine/log.h"
+#include "net/room_client.h"
+
+namespace net {
+
+void RoomClient::handlePacket(const Packet& packet) {
+  Event event;
+  std::string error;
+  if (!packet || !decode(*packet, event, &error)) {
+    warn("malformed message from the server (" + error + ")");
+    dropConnection("malformed message from the server");
+    return;
+  }
+  apply(event);
+}
+
+void RoomClient::apply(const Event& event) {
+  std::visit([this](const auto& e) { on(e); }, event);
+}
+
+void RoomClient::on(const ev::Welcome& e) {
+  if (state_ != State::Connecting) return;
+  clock_.addSample(helloSentAt_, e.serverTime, now_);
+  state_ = State::Connected;
+  listener().onConnected();
+}
+
+void RoomClient::on(const ev::LobbyJoined&) { listener().onLobbyJoined(); }
+
+void RoomClient::on(const ev::Refused& e) {
+  const size_t op = e.operation;
+  const bool joining = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::CreateRoom> ||
+                       op == kOperationIndex<op::JoinRoom>;
+  if (joining && state_ == State::Joining) state_ = State::Connected;
+  if (op == kOperationIndex<op::JoinRandom>) return listener().onJoinRandomFailed(e.reason, e.detail);
+  if (op == kOperationIndex<op::CreateRoom>) return listener().onCreateRoomFailed(e.reason, e.detail);
+  if (op == kOperationIndex<op::JoinRoom>) return listener().onJoinRoomFailed(e.reason, e.detail);
+  if (log_) {
+    log_->info(std::string("network: server refused ") + operationName(op) + ": " + refusalName(e.reason) +
+               (e.detail.empty() ? "" : " (" + e.detail + ")"));
+  }
+  listener().onRefused(op, e.reason, e.detail);
+}
+
+void RoomClient::on(const ev::RoomCreated&) { listener().onRoomCreated(); }
+
+void RoomClient::on(const ev::Joined& e) {
+  resetRoom();
+  roomName_ = e.room;
+  options_ = e.options;
+  localPeer_ = e.localPeer;
+  master_ = e.master;
+  epoch_ = e.epoch;
+  sceneIndex_ = e.sceneIndex;
+  for (const PeerInfo& p : e.peers) peers_[p.number] = PeerState{p.number, p.nickname, p.props, true};
+  roomProps_ = e.roomProps;
+  state_ = State::InRoom;
+  listener().onRoomJoined();
+}
+
+void RoomClient::on(const ev::PeerEntered& e) {
+  if (!inRoom()) return;
+  PeerState& p = peers_[e.peer.number];
+  p = PeerState{e.peer.number, e.peer.nickname, e.peer.props, true};
+  listener().onPeerEntered(p);
+}
+
+void RoomClient::on(const ev::PeerLeft& e) {
+  auto it = peers_.find(e.peer);
+  if (!inRoom() || it == peers_.end()) return;
+  it->second.inRoom = false;
+  // The server made the same choice: what the leaver held now belongs to nobody.
+  for (auto& [id, v] : views_) {
+    if (v.owner == e.peer) v.owner = 0;
+  }
+  const bool masterChanged = e.newMaster != 0 && e.newMaster != master_;
+  if (e.newMaster != 0) master_ = e.newMaster;
+  const PeerState left = it->second;  // a copy: handlers may change the room
+  if (masterChanged) listener().onMasterChanged(master_);
+  listener().onPeerLeft(left);
+}
+
+void RoomClient::on(const ev::RoomPropsChanged& e) {
+  if (!inRoom()) return;
+  applyChanges(roomProps_, e.changes);
+  listener().onRoomPropertiesChanged(e.changes, e.sender);
+}
+
+void RoomClient::on(const ev::PeerPropsChanged& e) {
+  auto it = peers_.find(e.peer);
+  if (!inRoom() || it == peers_.end() || !it->second.inRoom) return;
+  applyChanges(it->second.props, e.changes);
+  listener().onPeerPropertiesChanged(e.peer, e.changes, e.sender);
+}
+
+void RoomClient::on(const ev::MasterChanged& e) {
+  if (!inRoom() || e.master == master_) return;
+  master_ = e.master;
+  listener().onMasterChanged(master_);
+}
+
+void RoomClient::on(const ev::Call& e) {
+  if (!inRoom()) return;
+  listener().onCall(IncomingCall{e.sender, e.viewId, e.method, e.args});
+}
+
+void RoomClient::on(const ev::Instantiated& e) {
+  if (!inRoom() || e.viewIds.empty()) return;
+  for (int32_t id : e.viewIds) views_[id] = ViewState{e.sender, e.sender, e.viewIds.front()};
+  listener().onInstantiate(
+      Instantiation{e.sender, e.templateName, e.position, e.rotation, e.group, e.data, e.viewIds});
+}
+
+void RoomClient::on(const ev::Destroyed& e) {
+  if (!inRoom()) return;
+  std::erase_if(views_, [&](const auto& kv) { return kv.second.objectViewId == e.viewId; });
+  listener().onDestroy(e.viewId, e.sender);
+}
+
+void RoomClient::on(const ev::OwnershipChanged& e) {
+  if (!inRoom()) return;
+  auto it = views_.find(e.viewId);
+  if (it == views_.end()) {
+    if (!isSceneViewId(e.viewId)) return;
+    it = views_.emplace(e.viewId, ViewState{}).first;
+  }
+  const PeerNumber previous = it->second.owner;
+  it->second.owner = e.owner;
+  // The sender changed its copy and heard of it when it asked; for it the echo
+  // is news only if another transfer came in between.
+  if (previous != e.owner) listener().onOwnershipChanged(e.viewId, previous, e.owner);
+}
+
+void RoomClient::on(const ev::Stream& e) {
+  if (!inRoom()) return;
+  // A stream sent just before a handover may still be on its way; only the
+  // current owner's counts.
+  const ViewState* v = view(e.viewId);
+  const PeerNumber owner = v ? v->owner : 0;
+  if ((owner != 0 ? owner : master_) != e.sender) return;
+  listener().onStream(IncomingStream{e.sender, e.viewId, e.time, e.payload});
+}
+
+void RoomClient::on(const ev::SceneLoaded& e) {
+  if (!inRoom()) return;
+  sceneIndex_ = e.sceneIndex;
+  listener().onSceneLoad(e.sceneIndex);
+}
+
+void RoomClient::on(const ev::PeerRenamed& e) {
+  auto it = peers_.find(e.peer);
+  if (!inRoom() || it == peers_.end()) return;
+  it->second.nickname = e.nickname;
+  listener().onPeerRenamed(it->second);
+}
+
+void RoomClient::on(const ev::Pong& e) { clock_.addSample(e.clientTime, e.serverTime, now_); }
+
+void RoomClient::on(const ev::Kicked& e) {
+  kickReason_ = "dropped by the server: " + e.reason;
+  warn(kickReason_);
+}
+
+}  // namespace net

@@ -1,0 +1,127 @@
+#include "server/enet_server.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "net/enet_support.h"
+
+namespace server {
+
+namespace {
+// The connection id rides in ENet's per-peer user pointer.
+net::ConnectionId idOf(const ENetPeer* peer) {
+  return static_cast<net::ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
+}
+}  // namespace
+
+EnetServer::EnetServer(net::PacketServer& core, engine::Log& log) : core_(core), log_(log) {}
+
+EnetServer::~EnetServer() {
+  if (host_) enet_host_destroy(host_);
+}
+
+bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxPacketBytes) {
+  if (!net::startEnet()) {
+    log_.error("network library did not start");
+    return false;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, host.c_str()) != 0) {
+    log_.error("not an address: " + host);
+    return false;
+  }
+  address.port = port;
+  const size_t peerCount = std::min<size_t>(maxConnections, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  host_ = enet_host_create(&address, peerCount, net::kChannelCount, 0, 0);
+  if (!host_) {
+    log_.error("cannot listen on " + host + ":" + std::to_string(port));
+    return false;
+  }
+  // Anything bigger than the core accepts is refused by ENet before it is reassembled.
+  host_->maximumPacketSize = maxPacketBytes;
+  ENetAddress bound{};
+  enet_socket_get_address(host_->socket, &bound);
+  port_ = bound.port;
+  log_.info("listening on " + host + ":" + std::to_string(port_));
+  return true;
+}
+
+void EnetServer::serviceOnce(uint32_t timeoutMs, double now) {
+  if (!host_) return;
+  core_.tick(now);
+  ENetEvent e;
+  int got = enet_host_service(host_, &e, timeoutMs);
+  // Take everything that is waiting, but not forever: answers go out between batches.
+  for (int handled = 0; got > 0 && handled < 10000; ++handled) {
+    handleEvent(e);
+    got = enet_host_service(host_, &e, 0);
+  }
+  flushOutgoing();
+}
+
+void EnetServer::handleEvent(const ENetEvent& e) {
+  switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      const net::ConnectionId id = nextId_++;
+      e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+      peers_[id] = e.peer;
+      core_.connected(id);
+      break;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      const net::ConnectionId id = idOf(e.peer);
+      const net::Channel channel = e.channelID == 1 ? net::Channel::Unreliable : net::Channel::Reliable;
+      if (peers_.count(id)) core_.received(id, channel, {e.packet->data, e.packet->dataLength});
+      enet_packet_destroy(e.packet);
+      break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      const net::ConnectionId id = idOf(e.peer);
+      if (peers_.erase(id)) core_.disconnected(id);
+      e.peer->data = nullptr;
+      break;
+    }
+    case ENET_EVENT_TYPE_NONE: break;
+  }
+}
+
+void EnetServer::flushOutgoing() {
+  core_.takeOutgoing(outgoing_);
+  for (const net::Outgoing& o : outgoing_) {
+    auto it = peers_.find(o.to);
+    if (it == peers_.end()) continue;
+    if (o.disconnect) {
+      // After what is queued for it; the core has already let go of it.
+      enet_peer_disconnect_later(it->second, 0);
+      it->second->data = nullptr;
+      peers_.erase(it);
+      continue;
+    }
+    const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* p = enet_packet_create(o.packet->data(), o.packet->size(), flags);
+    if (p && enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), p) != 0) enet_packet_destroy(p);
+  }
+  outgoing_.clear();
+  enet_host_flush(host_);
+}
+
+void EnetServer::shutdown(uint32_t timeoutMs) {
+  if (!host_) return;
+  for (auto& [id, peer] : peers_) {
+    enet_peer_disconnect(peer, 0);
+    core_.disconnected(id);
+  }
+  flushOutgoing();
+  // Give the goodbyes a moment to go out; whatever does not answer times out on its side.
+  ENetEvent e;
+  const enet_uint32 deadline = enet_time_get() + timeoutMs;
+  while (!peers_.empty() && enet_time_get() < deadline && enet_host_service(host_, &e, 10) >= 0) {
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) peers_.erase(idOf(e.peer));
+    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+  }
+  peers_.clear();
+}
+
+}  // namespace server

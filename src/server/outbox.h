@@ -1,0 +1,33 @@
+#pragma once
+// Where the room logic puts what it sends. Each event is encoded once and the
+// same packet goes to every receiver.
+
+#include <vector>
+
+#include "net/protocol.h"
+#include "net/transport.h"
+
+namespace server {
+
+using net::ConnectionId;
+
+class Outbox {
+ public:
+  // Encodes `event`; an event that cannot be encoded (it never can, since every
+  // field was decoded under the same caps) comes back empty and is not sent.
+  static net::Packet encode(const net::Event& event);
+
+  void send(ConnectionId to, net::Channel channel, const net::Packet& packet) {
+    if (packet) items_.push_back({to, channel, packet, false});
+  }
+  void send(ConnectionId to, const net::Event& event) { send(to, net::Channel::Reliable, encode(event)); }
+  void disconnect(ConnectionId to) { items_.push_back({to, net::Channel::Reliable, nullptr, true}); }
+
+  void takeAll(std::vector<net::Outgoing>& out);
+  size_t size() const { return items_.size(); }
+
+ private:
+  std::vector<net::Outgoing> items_;
+};
+
+}  // namespace server

@@ -1,0 +1,54 @@
+// torvane-server: the room server on a UDP port.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "engine/log.h"
+#include "server/enet_server.h"
+#include "server/server_core.h"
+
+namespace {
+
+// Set by the signal handler; the only thing a handler may safely touch.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"torvane-server: rooms, properties, calls and state streams for Torvane Clash peers"};
+  uint16_t port = 27015;
+  std::string host = "0.0.0.0";
+  size_t maxConnections = 4000;
+  app.add_option("--port", port, "UDP port to listen on (0: any free port)")->capture_default_str();
+  app.add_option("--host", host, "Address to bind")->capture_default_str();
+  app.add_option("--max-connections", maxConnections, "Connections served at once")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  engine::Log log;
+  log.echoTo(stdout, "[server] ");
+  log.setCapacity(1000);  // the lines are on stdout; memory keeps only the latest
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  server::ServerCore core(log);
+  server::EnetServer enet(core, log);
+  if (!enet.start(host, port, maxConnections, core.limits().maxPacketBytes)) return 1;
+
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  const auto started = std::chrono::steady_clock::now();
+  auto secondsSinceStart = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  while (!stopRequested) enet.serviceOnce(5, secondsSinceStart());
+
+  log.info("shutting down");
+  enet.shutdown(500);
+  core.tick(secondsSinceStart());
+  log.info("stopped");
+  return 0;
+}

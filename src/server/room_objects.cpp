@@ -1,0 +1,148 @@
+// A room's objects, views and calls: relaying, keeping for late joiners, and
+// the rights of owners and the master over them.
+#include <algorithm>
+
+#include "server/room.h"
+
+namespace server {
+
+using net::CallTarget;
+using net::PeerNumber;
+
+Verdict Room::checkBufferRoom(size_t extraBytes) const {
+  if (buffer_.size() + 1 > limits_.maxBufferedEntries || buffer_.bytes() + extraBytes > limits_.maxBufferedBytes)
+    return Verdict::kick("buffered calls over cap");
+  return Verdict::done();
+}
+
+Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbox& out) {
+  const RoomPeer* target = nullptr;
+  if (op.target == CallTarget::Peer) {
+    target = peer(op.targetPeer);
+    if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.method);
+  }
+  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.viewId, op.method, op.args});
+  if (!packet) return Verdict::kick("call cannot be relayed");
+  if (net::callTargetIsBuffered(op.target)) {
+    if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
+    buffer_.add({BufferedEntry::Kind::Call, sender, op.viewId, {}, packet});
+  }
+  if (target) out.send(target->conn, net::Channel::Reliable, packet);
+  else sendToAll(packet, net::Channel::Reliable, out, net::callTargetEchoesToSender(op.target) ? 0 : sender);
+  return Verdict::done();
+}
+
+Verdict Room::removeBufferedCalls(PeerNumber sender, const net::op::RemoveBufferedCalls& op) {
+  auto it = views_.find(op.viewId);
+  const PeerNumber owner = it == views_.end() ? 0 : it->second.owner;
+  // Whoever acts for the view clears all of its calls; anyone else only its own.
+  const bool all = sender == master_ || sender == controller(owner);
+  buffer_.removeCalls(op.viewId, all ? 0 : sender);
+  return Verdict::done();
+}
+
+Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Outbox& out) {
+  if (op.viewIds.empty()) return Verdict::refuse(net::Refusal::BadViewIds, "no views");
+  for (size_t i = 0; i < op.viewIds.size(); ++i) {
+    const int32_t id = op.viewIds[i];
+    const bool ownRange = id > 0 && net::viewIdAllocator(id) == sender && id % net::kViewsPerPeer != 0;
+    const bool repeated = std::find(op.viewIds.begin(), op.viewIds.begin() + i, id) != op.viewIds.begin() + i;
+    if (!ownRange || repeated || views_.count(id)) return Verdict::refuse(net::Refusal::BadViewIds, op.templateName);
+  }
+  const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op.templateName, op.position, op.rotation,
+                                                                  op.group, op.data, op.viewIds});
+  if (!packet) return Verdict::kick("instantiation cannot be relayed");
+  if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
+
+  const int32_t objectId = op.viewIds.front();
+  for (int32_t id : op.viewIds) views_[id] = ViewRecord{sender, sender, objectId};
+  buffer_.add({BufferedEntry::Kind::Instantiation, sender, objectId, op.viewIds, packet});
+  sendToAll(packet, net::Channel::Reliable, out, sender);
+  return Verdict::done();
+}
+
+Verdict Room::destroy(PeerNumber sender, const net::op::Destroy& op, Outbox& out) {
+  auto it = views_.find(op.viewId);
+  if (it == views_.end() || it->second.objectViewId == 0) return Verdict::refuse(net::Refusal::UnknownView);
+  if (sender != controller(it->second.owner) && sender != master_)
+    return Verdict::refuse(net::Refusal::NotAllowed, "destroy");
+  destroyObject(it->second.objectViewId, sender, sender, out);
+  return Verdict::done();
+}
+
+void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber except, Outbox& out) {
+  std::vector<int32_t> ids;
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (it->second.objectViewId == objectViewId) {
+      ids.push_back(it->first);
+      it = views_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  buffer_.removeObject(objectViewId, ids);
+  sendToAll(Outbox::encode(net::ev::Destroyed{sender, objectViewId}), net::Channel::Reliable, out, except);
+}
+
+Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out) {
+  if (op.owner != 0 && !isMember(op.owner)) return Verdict::refuse(net::Refusal::UnknownPeer);
+  auto it = views_.find(op.viewId);
+  if (it == views_.end() && !net::isSceneViewId(op.viewId)) return Verdict::refuse(net::Refusal::UnknownView);
+  const PeerNumber current = it == views_.end() ? 0 : it->second.owner;
+  if (sender != controller(current) && sender != master_)
+    return Verdict::refuse(net::Refusal::NotAllowed, "transfer ownership");
+
+  if (it == views_.end()) it = views_.emplace(op.viewId, ViewRecord{}).first;  // a scene view
+  it->second.owner = op.owner;
+  if (it->second.objectViewId == 0 && op.owner == 0) views_.erase(it);  // a scene view back to the room
+  sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op.viewId, op.owner}), net::Channel::Reliable, out);
+  return Verdict::done();
+}
+
+Verdict Room::stream(PeerNumber sender, const net::op::Stream& op, Outbox& out) {
+  auto it = views_.find(op.viewId);
+  if (it == views_.end() && !net::isSceneViewId(op.viewId)) return Verdict::drop("stream of an unknown view");
+  const PeerNumber owner = it == views_.end() ? 0 : it->second.owner;
+  // Only the view's owner speaks for its state; a stream still in flight from
+  // the previous owner after a handover is dropped the same way.
+  if (sender != controller(owner)) return Verdict::drop("stream from a peer that does not own the view");
+  const net::Packet packet = Outbox::encode(net::ev::Stream{sender, op.viewId, op.time, op.payload});
+  if (!packet) return Verdict::kick("stream cannot be relayed");
+  sendToAll(packet, net::Channel::Unreliable, out, sender);
+  return Verdict::done();
+}
+
+void Room::replayBuffer(const RoomPeer& joiner, Outbox& out) const {
+  for (const BufferedEntry& entry : buffer_.entries()) {
+    out.send(joiner.conn, net::Channel::Reliable, entry.packet);
+    if (entry.kind != BufferedEntry::Kind::Instantiation) continue;
+    // The object arrives as its creator made it; tell who holds it now.
+    for (int32_t id : entry.viewIds) {
+      const ViewRecord& v = views_.at(id);
+      if (v.owner != v.creator) out.send(joiner.conn, net::ev::OwnershipChanged{0, id, v.owner});
+    }
+  }
+  for (const auto& [id, v] : views_) {
+    if (v.objectViewId == 0) out.send(joiner.conn, net::ev::OwnershipChanged{0, id, v.owner});
+  }
+}
+
+void Room::releaseObjectsOf(PeerNumber leaver, Outbox& out) {
+  if (options_.cleanupOnLeave) {
+    std::vector<int32_t> objects;
+    for (const BufferedEntry& e : buffer_.entries()) {
+      if (e.kind == BufferedEntry::Kind::Instantiation && e.sender == leaver) objects.push_back(e.viewId);
+    }
+    for (int32_t objectId : objects) destroyObject(objectId, 0, leaver, out);
+    buffer_.removeCallsFrom(leaver);
+  }
+  // Objects that stay and were the leaver's now belong to nobody, so the
+  // master acts for them until someone takes them over.
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (it->second.owner == leaver) it->second.owner = 0;
+    if (it->second.objectViewId == 0 && it->second.owner == 0) it = views_.erase(it);
+    else ++it;
+  }
+}
+
+}  // namespace server

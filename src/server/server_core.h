@@ -1,0 +1,88 @@
+#pragma once
+// The room server without its sockets: connections, the lobby, matchmaking and
+// the rooms. A transport feeds it connection events and bytes and sends what
+// it returns; the same core runs behind ENet, behind the in-process loopback
+// and inside the fuzz target.
+//
+// A connection that sends something malformed or over a cap is dropped with a
+// log line; it leaves its room as if it had disconnected, and nothing else
+// changes for anyone else.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/log.h"
+#include "net/protocol.h"
+#include "net/transport.h"
+#include "server/limits.h"
+#include "server/outbox.h"
+#include "server/room.h"
+
+namespace server {
+
+class ServerCore : public net::PacketServer {
+ public:
+  explicit ServerCore(engine::Log& log, Limits limits = {}, uint64_t seed = 1);
+
+  // PacketServer
+  void connected(ConnectionId conn) override;
+  void received(ConnectionId conn, net::Channel channel, std::span<const uint8_t> bytes) override;
+  void disconnected(ConnectionId conn) override;
+  void tick(double now) override;
+  void takeOutgoing(std::vector<net::Outgoing>& out) override { outbox_.takeAll(out); }
+
+  // One decoded operation; what `received` does after decoding.
+  void handle(ConnectionId conn, net::Channel channel, const net::Operation& op);
+
+  double now() const { return now_; }
+  const Limits& limits() const { return limits_; }
+  size_t roomCount() const { return rooms_.size(); }
+  size_t connectionCount() const { return connections_.size(); }
+  const Room* findRoom(const std::string& name) const;
+  // Streams refused without a reply (not the owner, unknown view).
+  uint64_t droppedStreams() const { return droppedStreams_; }
+  // Broken promises, as text (empty when sound); for tests and fuzzing.
+  std::string checkInvariants() const;
+
+ private:
+  struct Connection {
+    bool greeted = false;
+    bool inLobby = false;
+    std::string nickname;
+    Room* room = nullptr;
+    net::PeerNumber peer = 0;
+  };
+  struct Handler;  // the visitor that dispatches each operation
+
+  void kick(ConnectionId conn, const std::string& reason);
+  void reply(ConnectionId conn, size_t operation, const Verdict& verdict);
+  Verdict dispatch(ConnectionId conn, Connection& c, const net::Operation& op);
+  Verdict joinRandom(ConnectionId conn, Connection& c, const net::op::JoinRandom& op);
+  Verdict createRoom(ConnectionId conn, Connection& c, const net::op::CreateRoom& op);
+  Verdict joinRoom(ConnectionId conn, Connection& c, const net::op::JoinRoom& op);
+  Verdict enter(ConnectionId conn, Connection& c, Room& room, const net::Properties& playerProps);
+  void leaveRoom(Connection& c);
+  void removeRoomIfDone(Room& room);
+  std::string makeRoomName();
+  std::string describe(ConnectionId conn) const;
+
+  engine::Log& log_;
+  Limits limits_;
+  uint64_t rng_;
+  double now_ = 0.0;
+  Outbox outbox_;
+  std::unordered_map<ConnectionId, Connection> connections_;
+  // Rooms in the order they were made, which is the order random join tries them.
+  std::map<uint64_t, std::unique_ptr<Room>> rooms_;
+  std::unordered_map<std::string, uint64_t> roomIds_;
+  uint64_t nextRoomId_ = 1;
+  uint64_t droppedStreams_ = 0;
+};
+
+// `text` with every control byte replaced, safe to put in a log line.
+std::string printable(const std::string& text);
+
+}  // namespace server

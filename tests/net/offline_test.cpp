@@ -1,0 +1,103 @@
+// Offline mode: no server, the local peer alone is the room and its master,
+// and every report comes at once.
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "net/room_client.h"
+#include "net/room_recorder.h"
+
+namespace net {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::Recorder;
+
+struct Offline : ::testing::Test {
+  engine::Log log;
+  RoomClient client{&log};
+  Recorder seen;
+  void SetUp() override {
+    client.setListener(&seen);
+    client.setNickname("Solo");
+  }
+};
+
+// Joins a random room from inside the connected report, as the game does.
+class JoinOnConnect : public Recorder {
+ public:
+  RoomClient* client = nullptr;
+  void onConnected() override {
+    Recorder::onConnected();
+    client->joinRandomRoom();
+  }
+  void onRoomCreated() override {
+    Recorder::onRoomCreated();
+    client->setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}});
+  }
+};
+
+TEST_F(Offline, ReportsConnectedThenRoomCreatedThenJoinedWithTheLocalPeerAsMaster) {
+  JoinOnConnect game;
+  game.client = &client;
+  client.setListener(&game);
+  client.startOffline();
+  EXPECT_EQ(game.take(), (Lines{"connected", "created", "room props from 1: score", "joined"}));
+  EXPECT_TRUE(client.inRoom());
+  EXPECT_TRUE(client.isOffline());
+  EXPECT_EQ(client.localPeer(), 1);
+  EXPECT_TRUE(client.isMaster());
+  EXPECT_EQ(client.peerCount(), 1u);
+  EXPECT_EQ(client.peer(1)->nickname, "Solo");
+}
+
+TEST_F(Offline, EverythingIsDeliveredAtOnce) {
+  client.startOffline();
+  client.joinRandomRoom();
+  seen.take();
+  client.setPeerProperties(1, {{"team", Value::u8(0)}});
+  EXPECT_EQ(seen.take(), Lines{"props of 1 from 1: team"});
+
+  const auto ids = client.instantiate("Player", {}, glm::quat(1, 0, 0, 0), 0, {});
+  ASSERT_EQ(ids, std::vector<int32_t>{1001});
+  EXPECT_TRUE(client.isMine(1001));
+  const CallTarget reachesMe[] = {CallTarget::All, CallTarget::AllBuffered, CallTarget::AllViaServer,
+                                  CallTarget::AllBufferedViaServer};
+  for (CallTarget t : reachesMe) {
+    client.call(1001, "CmdShoot", t);
+    EXPECT_EQ(seen.take(), Lines{"call CmdShoot on 1001 from 1"}) << static_cast<int>(t);
+  }
+  client.call(1001, "CmdShoot", CallTarget::Others);
+  client.call(999, "spawnPrefab", CallTarget::Peer, {Value::peer(1), Value::i32(0)}, 1);
+  EXPECT_EQ(seen.take(), Lines{"call spawnPrefab on 999 from 1"});
+
+  // A conditional write is checked against the local copy.
+  client.setRoomProperties({{"k", Value::i32(2)}}, {{"k", Value::i32(1)}});
+  EXPECT_EQ(seen.take(), Lines{"refused set room properties: properties conflict"});
+  EXPECT_TRUE(client.loadScene(1));
+  EXPECT_EQ(client.sceneIndex(), 1);
+  EXPECT_TRUE(client.destroy(1001));
+  EXPECT_EQ(client.view(1001), nullptr);
+}
+
+TEST_F(Offline, DisconnectIsReportedOnTheNextUpdate) {
+  client.startOffline();
+  client.joinRandomRoom();
+  seen.take();
+  client.disconnect();
+  EXPECT_TRUE(seen.take().empty());  // the caller finishes first
+  EXPECT_FALSE(client.isConnected());
+  client.update(0.1);
+  EXPECT_EQ(seen.take(), Lines{"disconnected: disconnected"});
+}
+
+TEST_F(Offline, SharedClockIsTheLocalClockFromTheRoomsStart) {
+  client.update(5.0);
+  client.startOffline();
+  client.joinRandomRoom();
+  client.update(7.5);
+  EXPECT_TRUE(client.clockSynced());
+  EXPECT_DOUBLE_EQ(client.sharedTime(), 2.5);
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,142 @@
+// Messages: each one survives the trip, and a cut or bent one never decodes.
+#include <gtest/gtest.h>
+
+#include "net/protocol.h"
+
+namespace net {
+namespace {
+
+const Properties kProps = {{"team", Value::u8(3)}, {"score", Value::i32Array({8, 8, 40})}};
+const std::vector<Value> kArgs = {Value::peer(2), Value::i32(5), Value::i16Array({1, -1}), Value::i16(90)};
+
+std::vector<Operation> sampleOperations() {
+  return {
+      op::Hello{kProtocolVersion, "Ana"},
+      op::JoinLobby{},
+      op::JoinRandom{kProps},
+      op::CreateRoom{"", RoomOptions{true, false, 12, 0, 1000, false, true}, kProps, kProps},
+      op::JoinRoom{"room-x", {}},
+      op::LeaveRoom{},
+      op::SetNickname{"Böb"},
+      op::SetRoomProps{kProps, {{"score", Value()}}},
+      op::SetPeerProps{2, kProps, {}},
+      op::RemoteCall{CallTarget::AllBufferedViaServer, 0, 1001, "AssembleTorvane", kArgs},
+      op::RemoveBufferedCalls{1001},
+      op::Instantiate{"Player", {1, 2, 3}, glm::quat(1, 0, 0, 0), 0, kArgs, {1001, 1002}},
+      op::Destroy{1001},
+      op::TransferOwnership{1001, 3},
+      op::SetMaster{2},
+      op::Stream{1001, 12.5, {Value::i16(-90)}},
+      op::LoadScene{1},
+      op::Ping{3.25},
+  };
+}
+
+std::vector<Event> sampleEvents() {
+  ev::Joined joined{"room-x", RoomOptions{}, 2, 1, 100.0, 1, {{1, "Ana", kProps}, {2, "Bob", {}}}, kProps};
+  return {
+      ev::Welcome{kProtocolVersion, 5.0},
+      ev::LobbyJoined{},
+      ev::Refused{kOperationIndex<op::JoinRandom>, Refusal::NoRoomFound, "none"},
+      ev::RoomCreated{"room-x"},
+      joined,
+      ev::PeerEntered{{3, "Cy", kProps}},
+      ev::PeerLeft{1, 2},
+      ev::RoomPropsChanged{2, kProps},
+      ev::PeerPropsChanged{1, 2, kProps},
+      ev::MasterChanged{2, 2},
+      ev::Call{1, 999, "spawnPrefab", kArgs},
+      ev::Instantiated{2, "Player", {0, 1, 0}, glm::quat(0, 0, 1, 0), 0, {}, {2001}},
+      ev::Destroyed{0, 2001},
+      ev::OwnershipChanged{1, 2001, 1},
+      ev::Stream{2, 2001, 7.0, {Value::i16(45)}},
+      ev::SceneLoaded{1, 1},
+      ev::PeerRenamed{2, "Bobby"},
+      ev::Pong{1.0, 2.0},
+      ev::Kicked{"malformed message"},
+  };
+}
+
+template <class Message>
+void expectRoundTrips(const std::vector<Message>& samples) {
+  ASSERT_EQ(samples.size(), std::variant_size_v<Message>);  // one sample of every kind
+  for (const Message& m : samples) {
+    Bytes bytes;
+    ASSERT_TRUE(encode(m, bytes));
+    Message back;
+    std::string error;
+    ASSERT_TRUE(decode(bytes, back, &error)) << error;
+    EXPECT_EQ(back.index(), m.index());
+    Bytes again;
+    ASSERT_TRUE(encode(back, again));
+    EXPECT_EQ(again, bytes) << "kind " << m.index();
+  }
+}
+
+TEST(Protocol, EveryOperationAndEventRoundTrips) {
+  expectRoundTrips(sampleOperations());
+  expectRoundTrips(sampleEvents());
+}
+
+template <class Message>
+void expectEveryPrefixRejected(const std::vector<Message>& samples) {
+  for (const Message& m : samples) {
+    Bytes bytes;
+    ASSERT_TRUE(encode(m, bytes));
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      Message out;
+      EXPECT_FALSE(decode(std::span<const uint8_t>(bytes.data(), n), out)) << "kind " << m.index() << " cut at " << n;
+    }
+    bytes.push_back(0);
+    Message out;
+    EXPECT_FALSE(decode(bytes, out)) << "kind " << m.index() << " with a trailing byte";
+  }
+}
+
+TEST(Protocol, CutOrPaddedMessagesAreRejected) {
+  expectEveryPrefixRejected(sampleOperations());
+  expectEveryPrefixRejected(sampleEvents());
+}
+
+TEST(Protocol, UnknownKindsAndEnumValuesAreRejected) {
+  Operation op;
+  const Bytes unknown = {static_cast<uint8_t>(std::variant_size_v<Operation> + 1)};
+  EXPECT_FALSE(decode(unknown, op));
+  const Bytes zero = {0};
+  EXPECT_FALSE(decode(zero, op));
+
+  Bytes call;
+  ASSERT_TRUE(encode(Operation(op::RemoteCall{CallTarget::Peer, 2, 1, "m", {}}), call));
+  call[1] = static_cast<uint8_t>(CallTarget::Last) + 1;  // the target byte follows the kind
+  std::string error;
+  EXPECT_FALSE(decode(call, op, &error));
+  EXPECT_EQ(error, "enum out of range");
+}
+
+TEST(Protocol, NamesAndViewListsKeepTheirCaps) {
+  Bytes bytes;
+  EXPECT_FALSE(encode(Operation(op::Hello{kProtocolVersion, std::string(kMaxNameBytes + 1, 'n')}), bytes));
+  EXPECT_FALSE(encode(Operation(op::Instantiate{"P", {}, {}, 0, {}, std::vector<int32_t>(kMaxViewsPerObject + 1, 1)}),
+                      bytes));
+}
+
+TEST(Protocol, CallTargetsSayWhoRunsThem) {
+  struct Row {
+    CallTarget target;
+    bool buffered, local, echoed;
+  };
+  const Row rows[] = {
+      {CallTarget::All, false, true, false},          {CallTarget::Others, false, false, false},
+      {CallTarget::AllBuffered, true, true, false},   {CallTarget::OthersBuffered, true, false, false},
+      {CallTarget::AllViaServer, false, false, true}, {CallTarget::AllBufferedViaServer, true, false, true},
+      {CallTarget::Peer, false, false, false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(callTargetIsBuffered(r.target), r.buffered);
+    EXPECT_EQ(callTargetRunsLocally(r.target), r.local);
+    EXPECT_EQ(callTargetEchoesToSender(r.target), r.echoed);
+  }
+}
+
+}  // namespace
+}  // namespace net
