@@ -1,0 +1,15 @@
+#pragma once
+// Internal: turns scene triangles into a single-tile Detour mesh with Recast.
+
+#include <memory>
+
+#include "navigation/detour_mesh.h"
+#include "navigation/navmesh.h"
+#include "navigation/scene_geometry.h"
+
+namespace navigation::detail {
+
+// Null when the geometry has no walkable surface or a build step fails.
+std::unique_ptr<DetourMesh> buildDetourMesh(const SceneGeometry& geometry, const NavMeshSettings& settings);
+
+}  // namespace navigation::detail

@@ -1,0 +1,36 @@
+#pragma once
+// Small scenes for navigation tests: static boxes on a floor whose top is y = 0.
+
+#include <glm/glm.hpp>
+
+#include "engine/world.h"
+#include "physics/collider.h"
+
+namespace navtest {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+inline engine::GameObject& staticBox(engine::World& world, glm::vec3 center, glm::vec3 size,
+                                     const char* name = "box") {
+  engine::GameObject& o = world.createObject(name);
+  o.transform().setPosition(center);
+  o.addComponent<physics::BoxCollider>().size = size;
+  return o;
+}
+
+// A square floor of the given side, centred on the origin.
+inline engine::GameObject& floor(engine::World& world, float side = 30, glm::vec3 at = {0, 0, 0}) {
+  return staticBox(world, at + glm::vec3(0, -0.5f, 0), {side, 1, side}, "floor");
+}
+
+// Steps frames until done() or the time runs out; returns whether done() came true.
+template <class F>
+bool runUntil(engine::World& world, double seconds, F done) {
+  for (double t = 0; t < seconds; t += kFrame) {
+    world.step(kFrame);
+    if (done()) return true;
+  }
+  return false;
+}
+
+}  // namespace navtest
