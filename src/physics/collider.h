@@ -33,6 +33,8 @@ class Collider : public engine::Component {
 
   // The rigid body on this object or the nearest parent, or null for a static collider.
   Rigidbody* attachedRigidbody() const;
+  // Fixed scene geometry: no rigid body carries it and it is no character mover.
+  bool isStatic() const;
   // World-space bounds of the shape.
   virtual Bounds bounds() const = 0;
 

@@ -1,0 +1,97 @@
+// One physics step: drive the bodies with what game code asked for since the
+// last step, let Bullet simulate, write the poses back, then report triggers.
+#include <glm/gtc/quaternion.hpp>
+
+#include "physics/world_state.h"
+
+namespace physics::detail {
+
+namespace {
+
+glm::quat turned(glm::quat q, glm::vec3 angularVelocity, float dt) {
+  float speed = glm::length(angularVelocity);
+  if (speed * dt < 1e-9f) return q;
+  return glm::normalize(glm::angleAxis(speed * dt, angularVelocity / speed) * q);
+}
+
+}  // namespace
+
+void State::step(float dt) {
+  if (dt != lastStep) {
+    lastStep = dt;  // drag depends on the step length
+    for (auto& b : bodies) b->rigidbody->settingsChanged_ = true;
+  }
+  sync();
+  for (auto& b : bodies) {
+    drive(*b, dt);
+    placeBodyTriggers(*b);
+  }
+  dynamics.stepSimulation(dt, 0, dt);
+  for (auto& b : bodies) writeBack(*b);
+  updateTriggers();
+}
+
+void State::drive(BodyProxy& b, float dt) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (b.kinematic) {
+    // Bullet reads the kinematic velocity from the pose change over the step.
+    const btTransform& now = body.getWorldTransform();
+    glm::vec3 position = rb.movePosition_.value_or(toGlm(now.getOrigin()) + rb.velocity_ * dt);
+    glm::quat rotation = rb.moveRotation_.value_or(turned(toGlm(now.getRotation()), rb.angularVelocity_, dt));
+    body.setWorldTransform(toBt(position, rotation));
+  } else {
+    if (rb.movePosition_ || rb.moveRotation_) {
+      btTransform t = body.getWorldTransform();
+      if (rb.movePosition_) t.setOrigin(toBt(*rb.movePosition_));
+      if (rb.moveRotation_) t.setRotation(toBt(*rb.moveRotation_));
+      body.setWorldTransform(t);
+      body.setInterpolationWorldTransform(t);
+      body.activate(true);
+    }
+    if (rb.velocityChanged_) {
+      body.setLinearVelocity(toBt(rb.velocity_));
+      body.setAngularVelocity(toBt(rb.angularVelocity_));
+    }
+    if (rb.force_ != glm::vec3(0)) body.applyCentralForce(toBt(rb.force_));
+    if (rb.torque_ != glm::vec3(0)) body.applyTorque(toBt(rb.torque_));
+    if (rb.sleepRequest_ == Rigidbody::SleepRequest::Sleep) {
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+      body.setActivationState(ISLAND_SLEEPING);
+      rb.velocity_ = rb.angularVelocity_ = glm::vec3(0);
+    } else if (rb.sleepRequest_ == Rigidbody::SleepRequest::Wake) {
+      body.activate(true);
+    }
+  }
+  rb.movePosition_.reset();
+  rb.moveRotation_.reset();
+  rb.force_ = rb.torque_ = glm::vec3(0);
+  rb.velocityChanged_ = false;
+  rb.sleepRequest_ = Rigidbody::SleepRequest::None;
+}
+
+void State::writeBack(BodyProxy& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (!body.isActive()) {
+    rb.velocity_ = rb.angularVelocity_ = glm::vec3(0);  // asleep: nothing moved
+    return;
+  }
+  const btTransform& t = body.getWorldTransform();
+  engine::Transform& transform = rb.transform();
+  transform.setPosition(toGlm(t.getOrigin()));
+  transform.setRotation(toGlm(t.getRotation()));
+  // Read back what the transform holds, so that only a real move by code
+  // differs from it at the next step.
+  Pose w = relativePose(transform);
+  b.writtenPosition = w.position;
+  b.writtenRotation = w.rotation;
+  if (!b.kinematic) {
+    rb.velocity_ = toGlm(body.getLinearVelocity());
+    rb.angularVelocity_ = toGlm(body.getAngularVelocity());
+  }
+  placeBodyTriggers(b);
+}
+
+}  // namespace physics::detail

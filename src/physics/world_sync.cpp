@@ -1,0 +1,341 @@
+// Brings the Bullet side up to date with the components before every physics
+// step and query: builds what is new, rebuilds what changed and follows the
+// transforms that code moved.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "physics/world_state.h"
+
+namespace physics::detail {
+
+namespace {
+
+constexpr float kMinExtent = 1e-3f;  // shapes never shrink below this
+constexpr float kMinMass = 1e-4f;    // Bullet takes a zero mass for a fixed body
+constexpr float kBoxMargin = 0.04f;
+constexpr float kFriction = 0.6f;
+// Bodies slower than this for two seconds fall asleep.
+constexpr float kSleepLinearSpeed = 0.1f;
+constexpr float kSleepAngularSpeed = 0.1f;
+
+float maxAbs(glm::vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+
+// Identifies the chain of ancestors, so a collider notices a new parent.
+size_t ancestorChain(const engine::Transform& t) {
+  size_t h = 0;
+  for (const engine::Transform* up = t.parent(); up; up = up->parent()) h = h * 31 + std::hash<const void*>{}(up);
+  return h;
+}
+
+// Bullet damps by (1 - d)^dt per step; our drag shrinks speed by 1 / (1 + drag × dt).
+float bulletDamping(float drag, float dt) {
+  if (drag <= 0 || dt <= 0) return 0;
+  return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+}
+
+// The radius of the smallest part, for continuous collision of fast bodies.
+float smallestExtent(const BodyProxy& b) {
+  float smallest = 1e9f;
+  for (const ColliderProxy* p : b.parts) {
+    const glm::vec3 s = p->params.size * (p->params.shape == Collider::Shape::Box ? 0.5f : 1.0f);
+    float e = p->params.shape == Collider::Shape::Box ? std::min({s.x, s.y, s.z}) : s.x;
+    smallest = std::min(smallest, e);
+  }
+  return smallest;
+}
+
+btTransform posed(const btCollisionObject& o) { return o.getWorldTransform(); }
+
+}  // namespace
+
+ShapeParams shapeParams(const Collider& c, glm::vec3 scale) {
+  ShapeParams p;
+  p.shape = c.shape();
+  p.scale = scale;
+  glm::vec3 s = glm::abs(scale);
+  switch (p.shape) {
+    case Collider::Shape::Box:
+      p.size = glm::max(glm::abs(static_cast<const BoxCollider&>(c).size) * s, glm::vec3(kMinExtent));
+      break;
+    case Collider::Shape::Sphere:
+      p.size = {std::max(std::abs(static_cast<const SphereCollider&>(c).radius) * maxAbs(s), kMinExtent), 0, 0};
+      break;
+    case Collider::Shape::Capsule: {
+      auto& cap = static_cast<const CapsuleCollider&>(c);
+      float r = std::max(std::abs(cap.radius) * std::max(s.x, s.z), kMinExtent);
+      p.size = {r, std::max(std::abs(cap.height) * s.y, 2 * r), 0};
+      break;
+    }
+  }
+  return p;
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const ShapeParams& p) {
+  switch (p.shape) {
+    case Collider::Shape::Box: {
+      auto box = std::make_unique<btBoxShape>(toBt(p.size * 0.5f));
+      float smallestHalf = std::min({p.size.x, p.size.y, p.size.z}) * 0.5f;
+      box->setMargin(std::min(kBoxMargin, smallestHalf * 0.5f));
+      return box;
+    }
+    case Collider::Shape::Sphere:
+      return std::make_unique<btSphereShape>(p.size.x);
+    case Collider::Shape::Capsule:
+      // Bullet's height is the distance between the two end spheres' centres.
+      return std::make_unique<btCapsuleShape>(p.size.x, p.size.y - 2 * p.size.x);
+  }
+  return nullptr;
+}
+
+void State::sync() {
+  for (auto& b : bodies) {
+    const Rigidbody& rb = *b->rigidbody;
+    if (b->body && (rb.kinematic_ != b->kinematic || rb.gameObject().layer() != b->layer)) b->partsChanged = true;
+  }
+  for (auto& p : colliders) syncCollider(*p);
+  attachmentsChanged = false;
+  for (auto& b : bodies) {
+    if (b->partsChanged || !b->body) {
+      rebuildBody(*b);
+    } else if (b->rigidbody->settingsChanged_) {
+      applySettings(*b);
+    }
+    teleportIfMoved(*b);
+    placeBodyTriggers(*b);
+  }
+}
+
+void State::syncCollider(ColliderProxy& p) {
+  Collider& c = *p.collider;
+  BodyProxy* body = p.body;
+  bool hasRigidbody = body != nullptr;
+  size_t chain = ancestorChain(c.transform());
+  if (attachmentsChanged || chain != p.chain || p.role == Role::None) {
+    p.chain = chain;
+    Rigidbody* rb = c.attachedRigidbody();
+    hasRigidbody = rb != nullptr;
+    body = rb ? rb->proxy_ : nullptr;
+  }
+  Role role = body ? (c.isTrigger ? Role::BodyTrigger : Role::Part)
+                   : (hasRigidbody ? Role::None : (p.isMover ? Role::Mover : Role::Static));
+
+  // Where the shape sits: in the world, or in its body's frame.
+  Pose world = relativePose(c.transform());
+  glm::vec3 position = world.position + world.rotation * (world.scale * c.center);
+  glm::quat rotation = world.rotation;
+  if (body) {
+    const engine::Transform& bt = body->rigidbody->transform();
+    Pose bodyWorld = relativePose(bt);
+    Pose r = &c.transform() == &bt ? Pose{} : relativePose(c.transform(), &bt);
+    position = bodyWorld.scale * r.position + r.rotation * (bodyWorld.scale * r.scale * c.center);
+    rotation = r.rotation;
+  }
+
+  ShapeParams params = shapeParams(c, world.scale);
+  int layer = c.gameObject().layer();
+  bool rebuild = role != p.role || body != p.body || !(params == p.params) || c.isTrigger != p.trigger ||
+                 (layer != p.layer && role != Role::Part);
+  if (rebuild) {
+    detach(p);
+    p.role = role;
+    p.body = body;
+    p.params = params;
+    p.trigger = c.isTrigger;
+    p.layer = layer;
+    p.position = position;
+    p.rotation = rotation;
+    attach(p);
+    return;
+  }
+  p.layer = layer;  // a part's layer only matters to queries
+  if (position == p.position && rotation == p.rotation) return;
+  p.position = position;
+  p.rotation = rotation;
+  placeCollider(p);
+}
+
+void State::attach(ColliderProxy& p) {
+  if (p.role == Role::None) return;
+  p.shape = makeShape(p.params);
+  if (p.role == Role::Part) {
+    auto& parts = p.body->parts;
+    auto at = std::lower_bound(parts.begin(), parts.end(), p.serial,
+                               [](const ColliderProxy* q, uint32_t s) { return q->serial < s; });
+    parts.insert(at, &p);
+    p.body->partsChanged = true;
+    return;
+  }
+  p.object = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *p.object;
+  o.setCollisionShape(p.shape.get());
+  o.setUserPointer(&p);
+  o.setUserIndex(kColliderTag);
+  o.setFriction(kFriction);
+  int flags = p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+  if (p.role == Role::Static) {
+    o.setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+    // Solid statics sleep so that resting bodies skip them; triggers stay
+    // awake so that sleeping bodies in them keep their contacts fresh.
+    o.forceActivationState(p.trigger ? ACTIVE_TAG : ISLAND_SLEEPING);
+    o.setWorldTransform(toBt(p.position, p.rotation));
+  } else {
+    o.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    o.forceActivationState(DISABLE_DEACTIVATION);
+    o.setWorldTransform(p.role == Role::BodyTrigger && p.body->body
+                            ? p.body->body->getWorldTransform() * toBt(p.position, p.rotation)
+                            : toBt(p.position, p.rotation));
+  }
+  addObject(o);
+  if (p.role == Role::BodyTrigger) p.body->triggers.push_back(&p);
+}
+
+void State::detach(ColliderProxy& p) {
+  switch (p.role) {
+    case Role::None:
+      break;
+    case Role::Part: {
+      std::erase(p.body->parts, &p);
+      p.body->partsChanged = true;
+      // The compound still points at this shape: out of the world until rebuilt.
+      if (p.body->inWorld) {
+        dynamics.removeRigidBody(p.body->body.get());
+        p.body->inWorld = false;
+      }
+      break;
+    }
+    case Role::BodyTrigger:
+      std::erase(p.body->triggers, &p);
+      [[fallthrough]];
+    case Role::Static:
+    case Role::Mover:
+      removeObject(*p.object);
+      break;
+  }
+  p.object.reset();
+  p.shape.reset();
+  p.role = Role::None;
+  p.body = nullptr;
+  p.childIndex = -1;
+}
+
+void State::rebuildBody(BodyProxy& b) {
+  Rigidbody& rb = *b.rigidbody;
+  if (b.inWorld) {
+    dynamics.removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+  std::unique_ptr<btCompoundShape> compound;
+  if (!b.parts.empty()) {
+    compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+      ColliderProxy& part = *b.parts[i];
+      part.childIndex = static_cast<int>(i);
+      compound->addChildShape(toBt(part.position, part.rotation), part.shape.get());
+    }
+  }
+  btCollisionShape* shape = compound ? static_cast<btCollisionShape*>(compound.get()) : &b.empty;
+  if (!b.body) {
+    Pose w = relativePose(rb.transform());
+    btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass_, kMinMass), nullptr, shape);
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setWorldTransform(toBt(w.position, w.rotation));
+    b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+    b.body->setUserPointer(&b);
+    b.body->setUserIndex(kBodyTag);
+    b.writtenPosition = w.position;
+    b.writtenRotation = w.rotation;
+    rb.velocityChanged_ = true;
+  } else {
+    b.body->setCollisionShape(shape);
+  }
+  b.compound = std::move(compound);
+  b.kinematic = rb.kinematic_;
+  b.layer = rb.gameObject().layer();
+  applySettings(b);
+  dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  b.inWorld = true;
+  b.partsChanged = false;
+  for (ColliderProxy* t : b.triggers) placeCollider(*t);
+}
+
+void State::applySettings(BodyProxy& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.kinematic) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+    body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);  // after: a zero mass marks it fixed
+    body.forceActivationState(DISABLE_DEACTIVATION);
+    body.setGravity(btVector3(0, 0, 0));
+    body.setCcdMotionThreshold(0);
+  } else {
+    float mass = std::max(rb.mass_, kMinMass);
+    btVector3 inertia(0, 0, 0);
+    if (b.compound) b.compound->calculateLocalInertia(mass, inertia);
+    body.setMassProps(mass, inertia);
+    body.setCollisionFlags(flags);
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    body.setGravity(rb.useGravity_ ? toBt(gravity) : btVector3(0, 0, 0));
+    uint32_t c = rb.constraints_;
+    body.setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
+    body.setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
+    body.setDamping(bulletDamping(rb.drag_, lastStep), bulletDamping(rb.angularDrag_, lastStep));
+    float extent = b.parts.empty() ? 0 : smallestExtent(b);
+    body.setCcdMotionThreshold(extent);
+    body.setCcdSweptSphereRadius(extent * 0.8f);
+  }
+  body.updateInertiaTensor();
+  body.setFriction(kFriction);
+  body.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+  rb.settingsChanged_ = false;
+}
+
+// A transform moved by code, or by a parent, teleports its body.
+void State::teleportIfMoved(BodyProxy& b) {
+  Pose w = relativePose(b.rigidbody->transform());
+  if (w.position == b.writtenPosition && w.rotation == b.writtenRotation) return;
+  btTransform t = toBt(w.position, w.rotation);
+  b.body->setWorldTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  if (!b.kinematic) b.body->activate(true);
+  if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
+  b.writtenPosition = w.position;
+  b.writtenRotation = w.rotation;
+}
+
+void State::placeCollider(ColliderProxy& p) {
+  switch (p.role) {
+    case Role::None:
+      return;
+    case Role::Part:
+      if (p.body->partsChanged || !p.body->compound || p.childIndex < 0) return;  // the rebuild places it
+      p.body->compound->updateChildTransform(p.childIndex, toBt(p.position, p.rotation), true);
+      if (p.body->inWorld) dynamics.updateSingleAabb(p.body->body.get());
+      return;
+    case Role::BodyTrigger:
+      if (!p.body->body) return;
+      p.object->setWorldTransform(p.body->body->getWorldTransform() * toBt(p.position, p.rotation));
+      break;
+    case Role::Static:
+    case Role::Mover:
+      p.object->setWorldTransform(toBt(p.position, p.rotation));
+      break;
+  }
+  dynamics.updateSingleAabb(p.object.get());
+}
+
+// A body's triggers follow it.
+void State::placeBodyTriggers(BodyProxy& b) {
+  if (!b.body) return;
+  for (ColliderProxy* t : b.triggers) {
+    btTransform want = b.body->getWorldTransform() * toBt(t->position, t->rotation);
+    if (!(want == posed(*t->object))) {
+      t->object->setWorldTransform(want);
+      dynamics.updateSingleAabb(t->object.get());
+    }
+  }
+}
+
+}  // namespace physics::detail
