@@ -1,0 +1,87 @@
+#include "net/net_view.h"
+
+#include <cmath>
+
+#include "net/network.h"
+
+namespace net {
+
+namespace {
+constexpr float kSnapDistance = 5.0f;  // further than this a receiver jumps instead of gliding
+Network& network(engine::World& world) { return world.system<Network>(); }
+}  // namespace
+
+void NetView::setSceneViewId(int32_t id) {
+  viewId_ = id;
+  if (isActiveAndEnabled()) network(world()).registerView(*this);
+}
+
+PeerNumber NetView::owner() const { return network(world()).client().viewOwner(viewId_); }
+PeerNumber NetView::creator() const { return network(world()).client().viewCreator(viewId_); }
+bool NetView::isMine() const { return viewId_ != 0 && network(world()).client().isMine(viewId_); }
+
+bool NetView::rpc(const std::string& method, CallTarget target, std::vector<Value> args, PeerNumber targetPeer) {
+  return network(world()).client().call(viewId_, method, target, std::move(args), targetPeer);
+}
+
+bool NetView::removeBufferedCalls() { return network(world()).client().removeBufferedCalls(viewId_); }
+bool NetView::transferOwnership(PeerNumber newOwner) {
+  return network(world()).client().transferOwnership(viewId_, newOwner);
+}
+
+void NetView::onEnable() {
+  if (viewId_ != 0) network(world()).registerView(*this);
+}
+
+void NetView::onDestroy() { network(world()).unregisterView(*this); }
+
+void NetView::deliverCall(const IncomingCall& call) {
+  auto it = handlers_.find(call.method);
+  if (it == handlers_.end()) {
+    world().log().warning("network: " + name() + " has no handler for the call " + call.method);
+    return;
+  }
+  auto handler = it->second;  // the handler may register others
+  handler(call);
+}
+
+// The first value carries the placement (nil when not synchronised), then the owner's own values.
+std::vector<Value> NetView::writeState() {
+  std::vector<Value> payload;
+  if (syncTransform)
+    payload.push_back(Value::list({Value::vec3(transform().position()), Value::quat(transform().rotation())}));
+  else
+    payload.emplace_back();
+  if (writer_)
+    for (Value& v : writer_()) payload.push_back(std::move(v));
+  return payload;
+}
+
+void NetView::readState(const std::vector<Value>& payload) {
+  if (payload.empty()) return;
+  if (const auto* placement = payload[0].get<Value::List>(); placement && placement->size() == 2) {
+    const auto* p = (*placement)[0].get<glm::vec3>();
+    const auto* q = (*placement)[1].get<glm::quat>();
+    if (p && q) {
+      targetPosition_ = *p;
+      targetRotation_ = glm::normalize(*q);
+      hasTarget_ = true;
+    }
+  }
+  if (reader_) reader_(std::vector<Value>(payload.begin() + 1, payload.end()));
+}
+
+void NetView::smooth(float dt) {
+  if (!hasTarget_) return;
+  glm::vec3 at = transform().position();
+  if (glm::length(targetPosition_ - at) > kSnapDistance) {
+    transform().setPosition(targetPosition_);
+    transform().setRotation(targetRotation_);
+    return;
+  }
+  float k = 1.0f - std::exp(-smoothing * dt);
+  transform().setPosition(glm::mix(at, targetPosition_, k));
+  transform().setRotation(glm::slerp(transform().rotation(), targetRotation_, k));
+}
+
+}  // namespace net

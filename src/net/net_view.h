@@ -1,0 +1,67 @@
+#pragma once
+// The network identity of a scene object: its view id, owner and creator,
+// the remote calls it answers by method name, its state stream and, when
+// asked, the synchronisation of its transform. Views made by network
+// instantiation get their ids from the creator; scene views have fixed ids.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/world.h"
+#include "net/room_client.h"
+
+namespace net {
+
+class NetView : public engine::Component {
+ public:
+  using CallHandler = std::function<void(const IncomingCall&)>;
+  using StreamWriter = std::function<std::vector<Value>()>;
+  using StreamReader = std::function<void(const std::vector<Value>&)>;
+
+  int32_t viewId() const { return viewId_; }
+  // A view placed in a scene, with the same id on every peer (1 .. 999).
+  void setSceneViewId(int32_t id);
+  PeerNumber owner() const;
+  PeerNumber creator() const;
+  // Whether this peer acts for the view: its owner, or the master for a view nobody owns.
+  bool isMine() const;
+
+  // Answers calls of this method that arrive through the view.
+  void onRpc(const std::string& method, CallHandler handler) { handlers_[method] = std::move(handler); }
+  bool rpc(const std::string& method, CallTarget target, std::vector<Value> args = {}, PeerNumber targetPeer = 0);
+  bool removeBufferedCalls();
+  bool transferOwnership(PeerNumber owner);
+
+  // The state stream: the owner writes it at the send rate, every other peer reads it.
+  void setStream(StreamWriter writer, StreamReader reader) {
+    writer_ = std::move(writer);
+    reader_ = std::move(reader);
+  }
+  // Sends the object's position and rotation with the stream and smooths them on receivers.
+  bool syncTransform = false;
+  // How fast a receiver closes on the last received placement (per second).
+  float smoothing = 12.0f;
+
+  void onEnable() override;
+  void onDestroy() override;
+
+  // ---- used by the network system ----
+  void assignId(int32_t id) { viewId_ = id; }
+  void deliverCall(const IncomingCall& call);
+  std::vector<Value> writeState();
+  void readState(const std::vector<Value>& payload);
+  void smooth(float dt);
+
+ private:
+  int32_t viewId_ = 0;
+  std::map<std::string, CallHandler> handlers_;
+  StreamWriter writer_;
+  StreamReader reader_;
+  bool hasTarget_ = false;
+  glm::vec3 targetPosition_{0};
+  glm::quat targetRotation_{1, 0, 0, 0};
+};
+
+}  // namespace net

@@ -1,0 +1,162 @@
+#include "net/network.h"
+
+#include "net/enet_client.h"
+#include "net/net_view.h"
+
+namespace net {
+
+Network::Network(engine::World& world) : world_(world), client_(&world.log()) {
+  client_.setListener(this);
+  factory_ = [](const std::string& host, uint16_t port) -> std::unique_ptr<ClientTransport> {
+    return std::make_unique<EnetClientTransport>(host, port);
+  };
+  // What arrived while the scene loaded waits for it, so objects are made in the new scene.
+  sceneLoadedSub_ = world.sceneLoaded().subscribe([this](int index) {
+    if (index != pendingScene_) return;
+    pendingScene_ = -1;
+    client_.setDispatchPaused(false);
+  });
+}
+
+Network::~Network() { client_.setListener(nullptr); }
+
+void Network::connectUsingSettings() {
+  engine::Prefs& prefs = world_.prefs();
+  std::string host = prefs.getString("VRK_serverAddress", "127.0.0.1");
+  int port = prefs.getInt("VRK_serverPort", kDefaultServerPort);
+  if (port <= 0 || port > 65535) port = kDefaultServerPort;
+  world_.log().info("network: connecting to " + host + ":" + std::to_string(port));
+  client_.connect(factory_(host, static_cast<uint16_t>(port)));
+}
+
+engine::GameObject* Network::instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+                                         uint8_t group, const std::vector<Value>& data) {
+  if (!world_.hasTemplate(templateName)) {
+    world_.log().error("network: no template named " + templateName);
+    return nullptr;
+  }
+  std::vector<int32_t> ids = client_.instantiate(templateName, position, rotation, group, data, 1);
+  if (ids.empty()) return nullptr;
+  return makeObject(templateName, position, rotation, ids);
+}
+
+// The view gets its id before anything on the object wakes, so a unit that
+// wakes can already ask who owns it.
+engine::GameObject* Network::makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+                                        const std::vector<int32_t>& viewIds) {
+  engine::World::BuildScope build(world_);
+  engine::GameObject* object = world_.instantiate(templateName, position, rotation);
+  if (!object || viewIds.empty()) return object;
+  NetView* view = object->getComponent<NetView>();
+  if (!view) view = &object->addComponent<NetView>();
+  view->assignId(viewIds.front());
+  return object;
+}
+
+void Network::destroy(engine::GameObject& object) {
+  if (NetView* view = object.getComponent<NetView>(); view && view->viewId() != 0) client_.destroy(view->viewId());
+  world_.destroy(object);
+}
+
+void Network::loadScene(int buildIndex) {
+  if (!client_.loadScene(buildIndex)) return;
+  followScene(buildIndex);
+}
+
+void Network::followScene(int32_t sceneIndex) {
+  if (sceneIndex == pendingScene_) return;
+  if (pendingScene_ < 0 && sceneIndex == world_.activeSceneIndex()) return;
+  pendingScene_ = sceneIndex;
+  client_.setDispatchPaused(true);
+  world_.loadScene(sceneIndex);
+}
+
+void Network::registerView(NetView& view) {
+  if (isSceneViewId(view.viewId())) client_.registerSceneView(view.viewId());
+  views_[view.viewId()] = engine::Ref<NetView>(view);
+}
+
+void Network::unregisterView(NetView& view) {
+  auto it = views_.find(view.viewId());
+  if (it != views_.end() && it->second.raw() == &view) views_.erase(it);
+}
+
+NetView* Network::findView(int32_t viewId) const {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+void Network::beforeFrame() {
+  client_.update(world_.time().realtimeSinceStartup());
+  float dt = world_.time().deltaTime();
+  for (auto& [id, ref] : views_)
+    if (NetView* v = ref.get(); v && v->syncTransform && !v->isMine()) v->smooth(dt);
+}
+
+void Network::afterFrame() {
+  double now = world_.time().realtimeSinceStartup();
+  if (now < nextSend_) return;
+  nextSend_ = now + kSendInterval;
+  sendStreams();
+}
+
+void Network::sendStreams() {
+  if (!client_.inRoom() || client_.isOffline()) return;
+  std::vector<NetView*> mine;
+  for (auto& [id, ref] : views_)
+    if (NetView* v = ref.get(); v && v->isMine() && v->isActiveAndEnabled()) mine.push_back(v);
+  for (NetView* v : mine) client_.sendStream(v->viewId(), v->writeState());
+}
+
+// ---- what the room client reports ----
+
+void Network::onConnected() { connected.invoke(); }
+void Network::onLobbyJoined() { lobbyJoined.invoke(); }
+void Network::onJoinRandomFailed(Refusal, const std::string&) { joinRandomFailed.invoke(); }
+void Network::onCreateRoomFailed(Refusal, const std::string&) { createRoomFailed.invoke(); }
+void Network::onRoomCreated() { roomCreated.invoke(); }
+
+void Network::onRoomJoined() {
+  if (automaticallySyncScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
+  roomJoined.invoke();
+}
+
+void Network::onPeerEntered(const PeerState& peer) { peerEntered.invoke(peer.number); }
+void Network::onPeerLeft(const PeerState& peer) { peerLeft.invoke(peer.number); }
+void Network::onMasterChanged(PeerNumber master) { masterChanged.invoke(master); }
+void Network::onRoomPropertiesChanged(const Properties& changes, PeerNumber) { roomPropertiesChanged.invoke(changes); }
+void Network::onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber) {
+  peerPropertiesChanged.invoke(peer, changes);
+}
+
+void Network::onCall(const IncomingCall& call) {
+  NetView* view = findView(call.viewId);
+  if (!view) {
+    world_.log().info("network: call " + call.method + " for unknown view " + std::to_string(call.viewId));
+    return;
+  }
+  view->deliverCall(call);
+}
+
+void Network::onInstantiate(const Instantiation& inst) {
+  makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds);
+}
+
+void Network::onDestroy(int32_t objectViewId, PeerNumber) {
+  if (NetView* view = findView(objectViewId)) world_.destroy(view->gameObject());
+}
+
+void Network::onStream(const IncomingStream& stream) {
+  if (NetView* view = findView(stream.viewId)) view->readState(stream.payload);
+}
+
+void Network::onSceneLoad(int32_t sceneIndex) {
+  if (automaticallySyncScene) followScene(sceneIndex);
+}
+
+void Network::onDisconnected(const std::string& reason) {
+  world_.log().info("network: disconnected (" + reason + ")");
+  disconnected.invoke(reason);
+}
+
+}  // namespace net
