@@ -11,15 +11,11 @@ namespace physics::detail {
 
 namespace {
 
-constexpr float kMinExtent = 1e-3f;  // shapes never shrink below this
 constexpr float kMinMass = 1e-4f;    // Bullet takes a zero mass for a fixed body
-constexpr float kBoxMargin = 0.04f;
 constexpr float kFriction = 0.6f;
 // Bodies slower than this for two seconds fall asleep.
 constexpr float kSleepLinearSpeed = 0.1f;
 constexpr float kSleepAngularSpeed = 0.1f;
-
-float maxAbs(glm::vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
 // Identifies the chain of ancestors, so a collider notices a new parent.
 size_t ancestorChain(const engine::Transform& t) {
@@ -45,48 +41,7 @@ float smallestExtent(const BodyProxy& b) {
   return smallest;
 }
 
-btTransform posed(const btCollisionObject& o) { return o.getWorldTransform(); }
-
 }  // namespace
-
-ShapeParams shapeParams(const Collider& c, glm::vec3 scale) {
-  ShapeParams p;
-  p.shape = c.shape();
-  p.scale = scale;
-  glm::vec3 s = glm::abs(scale);
-  switch (p.shape) {
-    case Collider::Shape::Box:
-      p.size = glm::max(glm::abs(static_cast<const BoxCollider&>(c).size) * s, glm::vec3(kMinExtent));
-      break;
-    case Collider::Shape::Sphere:
-      p.size = {std::max(std::abs(static_cast<const SphereCollider&>(c).radius) * maxAbs(s), kMinExtent), 0, 0};
-      break;
-    case Collider::Shape::Capsule: {
-      auto& cap = static_cast<const CapsuleCollider&>(c);
-      float r = std::max(std::abs(cap.radius) * std::max(s.x, s.z), kMinExtent);
-      p.size = {r, std::max(std::abs(cap.height) * s.y, 2 * r), 0};
-      break;
-    }
-  }
-  return p;
-}
-
-std::unique_ptr<btCollisionShape> makeShape(const ShapeParams& p) {
-  switch (p.shape) {
-    case Collider::Shape::Box: {
-      auto box = std::make_unique<btBoxShape>(toBt(p.size * 0.5f));
-      float smallestHalf = std::min({p.size.x, p.size.y, p.size.z}) * 0.5f;
-      box->setMargin(std::min(kBoxMargin, smallestHalf * 0.5f));
-      return box;
-    }
-    case Collider::Shape::Sphere:
-      return std::make_unique<btSphereShape>(p.size.x);
-    case Collider::Shape::Capsule:
-      // Bullet's height is the distance between the two end spheres' centres.
-      return std::make_unique<btCapsuleShape>(p.size.x, p.size.y - 2 * p.size.x);
-  }
-  return nullptr;
-}
 
 void State::syncForQuery() {
   if (!membersChanged && syncedAt == std::pair(world.time().frameCount(), stepsDone)) return;
@@ -128,9 +83,9 @@ void State::syncCollider(ColliderProxy& p) {
                    : (hasRigidbody ? Role::None : (p.isMover ? Role::Mover : Role::Static));
 
   // Where the shape sits: in the world, or in its body's frame.
-  Pose world = relativePose(c.transform());
-  glm::vec3 position = world.position + world.rotation * (world.scale * c.center);
-  glm::quat rotation = world.rotation;
+  Pose placed = relativePose(c.transform());
+  glm::vec3 position = placed.position + placed.rotation * (placed.scale * c.center);
+  glm::quat rotation = placed.rotation;
   if (body) {
     const engine::Transform& bt = body->rigidbody->transform();
     Pose bodyWorld = relativePose(bt);
@@ -139,7 +94,7 @@ void State::syncCollider(ColliderProxy& p) {
     rotation = r.rotation;
   }
 
-  ShapeParams params = shapeParams(c, world.scale);
+  ShapeParams params = shapeParams(c, placed.scale);
   int layer = c.gameObject().layer();
   bool rebuild = role != p.role || body != p.body || !(params == p.params) || c.isTrigger != p.trigger ||
                  (layer != p.layer && role != Role::Part);
@@ -345,7 +300,7 @@ void State::placeBodyTriggers(BodyProxy& b) {
   for (ColliderProxy* t : b.triggers) {
     if (t->object->getActivationState() != activation) t->object->forceActivationState(activation);
     btTransform want = b.body->getWorldTransform() * toBt(t->position, t->rotation);
-    if (!(want == posed(*t->object))) {
+    if (!(want == t->object->getWorldTransform())) {
       t->object->setWorldTransform(want);
       dynamics.updateSingleAabb(t->object.get());
     }

@@ -82,6 +82,22 @@ TEST_F(TriggerPair, DestroyingAnObjectLeavesBeforeItGoes) {
   EXPECT_EQ(world.system<physics::PhysicsWorld>().contactCount(), 0u);
 }
 
+TEST_F(TriggerPair, RebuildingABodyKeepsItsContactsWithoutNewCallbacks) {
+  moveBall({0, 1, 0});
+  lines.clear();
+  auto* rb = ball->getComponent<physics::Rigidbody>();
+  rb->setIsKinematic(false);
+  rb->setUseGravity(false);
+  run(world, 0.05);
+  ball->getComponent<physics::SphereCollider>()->radius = 0.6f;
+  run(world, 0.05);
+  rb->setIsKinematic(true);
+  ball->setLayer(5);
+  run(world, 0.05);
+  EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+  EXPECT_EQ(world.system<physics::PhysicsWorld>().contactCount(), 1u);
+}
+
 TEST_F(TriggerPair, ATriggerTurnedSolidStopsTouching) {
   moveBall({0, 1, 0});
   lines.clear();
