@@ -8,6 +8,9 @@
 // contacts and travel by their velocity (and angular velocity) every physics
 // step, or to the pose given to movePosition / moveRotation; they push
 // dynamic bodies aside and carry their triggers along.
+//
+// A rigid body whose component is disabled takes its colliders out of the
+// simulation and the queries until it is enabled again.
 
 #include <cstdint>
 #include <glm/glm.hpp>
