@@ -90,6 +90,7 @@ class Network : public engine::WorldSystem, public RoomListener {
   std::map<int32_t, engine::Ref<NetView>> views_;
   engine::Subscription sceneLoadedSub_;
   int pendingScene_ = -1;
+  bool createdPending_ = false;
   double nextSend_ = 0;
 };
 
