@@ -41,8 +41,21 @@ void NetView::deliverCall(const IncomingCall& call) {
     world().log().warning("network: " + name() + " has no handler for the call " + call.method);
     return;
   }
-  auto handler = it->second;  // the handler may register others
+  if (it->second.from == From::Master && call.sender != network(world()).client().masterPeer()) {
+    world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
+                       " ignored: only the master sends it");
+    return;
+  }
+  auto handler = it->second.run;  // the handler may register others
   handler(call);
+}
+
+void NetView::resetPlacement(glm::vec3 position, glm::quat rotation) {
+  targetPosition_ = position;
+  targetRotation_ = rotation;
+  hasTarget_ = true;
+  transform().setPosition(position);
+  transform().setRotation(rotation);
 }
 
 // The first value carries the placement (nil when not synchronised), then the owner's own values.

@@ -28,8 +28,12 @@ class NetView : public engine::Component {
   // Whether this peer acts for the view: its owner, or the master for a view nobody owns.
   bool isMine() const;
 
-  // Answers calls of this method that arrive through the view.
-  void onRpc(const std::string& method, CallHandler handler) { handlers_[method] = std::move(handler); }
+  enum class From { Anyone, Master };
+  // Answers calls of this method that arrive through the view. A call that
+  // only the master may send is ignored, with a log line, from anyone else.
+  void onRpc(const std::string& method, CallHandler handler, From from = From::Anyone) {
+    handlers_[method] = {std::move(handler), from};
+  }
   bool rpc(const std::string& method, CallTarget target, std::vector<Value> args = {}, PeerNumber targetPeer = 0);
   bool removeBufferedCalls();
   bool transferOwnership(PeerNumber owner);
@@ -41,6 +45,13 @@ class NetView : public engine::Component {
   }
   // Sends the object's position and rotation with the stream and smooths them on receivers.
   bool syncTransform = false;
+  // Whether the view has anything to stream.
+  bool streams() const { return syncTransform || static_cast<bool>(writer_); }
+  // As if this placement had just been received: the object goes there at
+  // once and smoothing starts from it (no glide from where it was).
+  void resetPlacement(glm::vec3 position, glm::quat rotation);
+  // The data its creator gave the network instantiation.
+  const std::vector<Value>& instantiationData() const { return data_; }
   // How fast a receiver closes on the last received placement (per second).
   float smoothing = 12.0f;
 
@@ -49,14 +60,20 @@ class NetView : public engine::Component {
 
   // ---- used by the network system ----
   void assignId(int32_t id) { viewId_ = id; }
+  void setInstantiationData(std::vector<Value> data) { data_ = std::move(data); }
   void deliverCall(const IncomingCall& call);
   std::vector<Value> writeState();
   void readState(const std::vector<Value>& payload);
   void smooth(float dt);
 
  private:
+  struct Handler {
+    CallHandler run;
+    From from = From::Anyone;
+  };
   int32_t viewId_ = 0;
-  std::map<std::string, CallHandler> handlers_;
+  std::map<std::string, Handler> handlers_;
+  std::vector<Value> data_;
   StreamWriter writer_;
   StreamReader reader_;
   bool hasTarget_ = false;

@@ -37,24 +37,30 @@ engine::GameObject* Network::instantiate(const std::string& templateName, glm::v
   }
   std::vector<int32_t> ids = client_.instantiate(templateName, position, rotation, group, data, 1);
   if (ids.empty()) return nullptr;
-  return makeObject(templateName, position, rotation, ids);
+  return makeObject(templateName, position, rotation, ids, data);
 }
 
 // The view gets its id before anything on the object wakes, so a unit that
 // wakes can already ask who owns it.
 engine::GameObject* Network::makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
-                                        const std::vector<int32_t>& viewIds) {
+                                        const std::vector<int32_t>& viewIds, const std::vector<Value>& data) {
   engine::World::BuildScope build(world_);
   engine::GameObject* object = world_.instantiate(templateName, position, rotation);
   if (!object || viewIds.empty()) return object;
   NetView* view = object->getComponent<NetView>();
   if (!view) view = &object->addComponent<NetView>();
   view->assignId(viewIds.front());
+  view->setInstantiationData(data);
   return object;
 }
 
 void Network::destroy(engine::GameObject& object) {
-  if (NetView* view = object.getComponent<NetView>(); view && view->viewId() != 0) client_.destroy(view->viewId());
+  NetView* view = object.getComponent<NetView>();
+  // Removing here what stays everywhere else would split the room's picture.
+  if (view && view->viewId() != 0 && client_.inRoom() && !client_.destroy(view->viewId())) {
+    world_.log().warning("network: " + object.name() + " was not destroyed: only its owner or the master may");
+    return;
+  }
   world_.destroy(object);
 }
 
@@ -94,6 +100,14 @@ void Network::beforeFrame() {
 }
 
 void Network::afterFrame() {
+  // A scene load happens before this hook; one that did not happen (an
+  // unknown scene, or another load asked for later) must not hold the room's
+  // messages for ever.
+  if (pendingScene_ >= 0 && world_.activeSceneIndex() != pendingScene_) {
+    world_.log().warning("network: scene " + std::to_string(pendingScene_) + " did not load; delivery resumes");
+    pendingScene_ = -1;
+    client_.setDispatchPaused(false);
+  }
   double now = world_.time().realtimeSinceStartup();
   if (now < nextSend_) return;
   nextSend_ = now + kSendInterval;
@@ -104,7 +118,7 @@ void Network::sendStreams() {
   if (!client_.inRoom() || client_.isOffline()) return;
   std::vector<NetView*> mine;
   for (auto& [id, ref] : views_)
-    if (NetView* v = ref.get(); v && v->isMine() && v->isActiveAndEnabled()) mine.push_back(v);
+    if (NetView* v = ref.get(); v && v->streams() && v->isMine() && v->isActiveAndEnabled()) mine.push_back(v);
   for (NetView* v : mine) client_.sendStream(v->viewId(), v->writeState());
 }
 
@@ -151,7 +165,7 @@ void Network::onCall(const IncomingCall& call) {
 }
 
 void Network::onInstantiate(const Instantiation& inst) {
-  makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds);
+  makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds, inst.data);
 }
 
 void Network::onDestroy(int32_t objectViewId, PeerNumber) {

@@ -38,7 +38,8 @@ class Network : public engine::WorldSystem, public RoomListener {
   // Makes the object on every peer of the room; this peer owns it. Null on failure.
   engine::GameObject* instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                   uint8_t group = 0, const std::vector<Value>& data = {});
-  // Removes the object on every peer (only its owner or the master may).
+  // Removes the object on every peer (only its owner or the master may; for
+  // anyone else nothing happens, here either).
   void destroy(engine::GameObject& object);
   // Loads the scene here and on every peer of the room (master only).
   void loadScene(int buildIndex);
@@ -80,7 +81,7 @@ class Network : public engine::WorldSystem, public RoomListener {
   void onDisconnected(const std::string& reason) override;
 
   engine::GameObject* makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
-                                 const std::vector<int32_t>& viewIds);
+                                 const std::vector<int32_t>& viewIds, const std::vector<Value>& data);
   void followScene(int32_t sceneIndex);
   void sendStreams();
 

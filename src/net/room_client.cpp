@@ -66,7 +66,10 @@ void RoomClient::resetRoom() {
   sceneIndex_ = -1;
   peers_.clear();
   roomProps_.clear();
-  views_.clear();
+  // Scene views are facts of the local scene, not of the room: they stay,
+  // back in the room's hands; every object's view goes.
+  std::erase_if(views_, [](const auto& kv) { return kv.second.objectViewId != 0; });
+  for (auto& [id, v] : views_) v.owner = 0;
 }
 
 void RoomClient::update(double now) {
@@ -306,8 +309,9 @@ PeerNumber RoomClient::viewCreator(int32_t viewId) const {
 }
 
 bool RoomClient::isMine(int32_t viewId) const {
+  if (!inRoom()) return false;
   const ViewState* v = view(viewId);
-  if (!v || !inRoom()) return false;
+  if (!v) return isSceneViewId(viewId) && isMaster();  // a scene view nobody handed over
   return v->owner != 0 ? v->owner == localPeer_ : isMaster();
 }
 

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdint>
 
 #include "net/enet_support.h"
@@ -44,19 +45,29 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
+  startedAt_ = enet_time_get();
   log_.info("listening on " + host + ":" + std::to_string(port_));
   return true;
 }
 
-void EnetServer::serviceOnce(uint32_t timeoutMs, double now) {
+double EnetServer::now() const { return static_cast<double>(enet_time_get() - startedAt_) / 1000.0; }
+
+void EnetServer::serviceTick(uint32_t tickMs) {
   if (!host_) return;
-  core_.tick(now);
+  // Every enet_host_service walks all peers, so the tick lets datagrams pile
+  // up in the socket and then takes them in a few large batches, rather than
+  // one walk per datagram.
+  std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
+  tickStart_ = std::chrono::steady_clock::now();
+  core_.tick(now());
+  int handled = 0;
   ENetEvent e;
-  int got = enet_host_service(host_, &e, timeoutMs);
-  // Take everything that is waiting, but not forever: answers go out between batches.
-  for (int handled = 0; got > 0 && handled < 10000; ++handled) {
-    handleEvent(e);
-    got = enet_host_service(host_, &e, 0);
+  for (int got = enet_host_service(host_, &e, 0); got > 0 && handled < kMaxEventsPerTick;
+       got = enet_host_service(host_, &e, 0)) {
+    do {
+      handleEvent(e);
+      ++handled;
+    } while (enet_host_check_events(host_, &e) > 0);
   }
   flushOutgoing();
 }

@@ -2,6 +2,7 @@
 // Serves a PacketServer on a UDP port through ENet: channel 0 reliable and
 // ordered, channel 1 unreliable and sequenced.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,10 @@ namespace server {
 
 class EnetServer {
  public:
+  // Replies to a peer go out together once per tick: fewer datagrams, at most
+  // one tick of added delay.
+  static constexpr uint32_t kDefaultTickMs = 4;
+
   EnetServer(net::PacketServer& core, engine::Log& log);
   ~EnetServer();
   EnetServer(const EnetServer&) = delete;
@@ -27,20 +32,26 @@ class EnetServer {
   bool start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxPacketBytes);
   // The port actually bound.
   uint16_t port() const { return port_; }
-  // Waits up to `timeoutMs` for traffic, hands all of it to the core with the
-  // clock at `now` (seconds), and sends what the core answers.
-  void serviceOnce(uint32_t timeoutMs, double now);
+  // One server tick: for `tickMs` takes in traffic and hands it to the core,
+  // then sends everything the core answered at once, so that what goes to a
+  // peer in one tick travels in as few datagrams as possible.
+  void serviceTick(uint32_t tickMs);
+  // Seconds since start(): the core's clock.
+  double now() const;
   // Tells every connection goodbye and waits up to `timeoutMs` for them to hear it.
   void shutdown(uint32_t timeoutMs);
   size_t connectionCount() const { return peers_.size(); }
 
  private:
+  static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
   void handleEvent(const ENetEvent& e);
   void flushOutgoing();
 
   net::PacketServer& core_;
   engine::Log& log_;
   ENetHost* host_ = nullptr;
+  uint32_t startedAt_ = 0;  // ENet's millisecond clock at start()
+  std::chrono::steady_clock::time_point tickStart_ = std::chrono::steady_clock::now();
   uint16_t port_ = 0;
   net::ConnectionId nextId_ = 1;
   std::unordered_map<net::ConnectionId, ENetPeer*> peers_;

@@ -31,6 +31,9 @@ void ServerCore::disconnected(ConnectionId conn) {
 
 void ServerCore::tick(double now) {
   now_ = std::max(now_, now);
+  // Called before every batch of input; the empty-room sweep need not be.
+  if (now_ < nextSweep_) return;
+  nextSweep_ = now_ + kSweepInterval;
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     Room& room = *it->second;
     const double ttl = room.options().emptyRoomTtlMs / 1000.0;

@@ -72,7 +72,9 @@ class ServerCore : public net::PacketServer {
   engine::Log& log_;
   Limits limits_;
   uint64_t rng_;
+  static constexpr double kSweepInterval = 0.1;  // seconds between sweeps for expired empty rooms
   double now_ = 0.0;
+  double nextSweep_ = 0.0;
   Outbox outbox_;
   std::unordered_map<ConnectionId, Connection> connections_;
   // Rooms in the order they were made, which is the order random join tries them.

@@ -1,8 +1,6 @@
 // torvane-server: the room server on a UDP port.
 #include <CLI/CLI.hpp>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -24,9 +22,13 @@ int main(int argc, char** argv) {
   uint16_t port = 27015;
   std::string host = "0.0.0.0";
   size_t maxConnections = 4000;
+  uint32_t tickMs = server::EnetServer::kDefaultTickMs;
   app.add_option("--port", port, "UDP port to listen on (0: any free port)")->capture_default_str();
   app.add_option("--host", host, "Address to bind")->capture_default_str();
   app.add_option("--max-connections", maxConnections, "Connections served at once")->capture_default_str();
+  app.add_option("--tick-ms", tickMs, "Milliseconds between the server's sends (more: fewer datagrams, more delay)")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 100u));
   CLI11_PARSE(app, argc, argv);
 
   engine::Log log;
@@ -40,15 +42,11 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
-  const auto started = std::chrono::steady_clock::now();
-  auto secondsSinceStart = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  };
-  while (!stopRequested) enet.serviceOnce(5, secondsSinceStart());
+  while (!stopRequested) enet.serviceTick(tickMs);
 
   log.info("shutting down");
   enet.shutdown(500);
-  core.tick(secondsSinceStart());
+  core.tick(enet.now());
   log.info("stopped");
   return 0;
 }
