@@ -227,13 +227,17 @@ void Player::recoverSpeed(float dt) {
   if (moveSpeed < cap) moveSpeed += acceleration * dt;
 }
 
-net::PeerNumber nextPeerAfterMaster(const net::RoomClient& room) {
-  auto peers = room.peers();
+net::PeerNumber nextPeerAfterMaster(const std::vector<net::PeerNumber>& peers, net::PeerNumber master) {
   if (peers.size() < 2) return 0;
-  net::PeerNumber master = room.masterPeer();
-  for (const net::PeerState* p : peers)
-    if (p->number > master) return p->number;
-  return peers.front()->number;
+  for (net::PeerNumber p : peers)
+    if (p > master) return p;
+  return peers.front();
+}
+
+net::PeerNumber nextPeerAfterMaster(const net::RoomClient& room) {
+  std::vector<net::PeerNumber> numbers;
+  for (const net::PeerState* p : room.peers()) numbers.push_back(p->number);
+  return nextPeerAfterMaster(numbers, room.masterPeer());
 }
 
 // The master pings the next peer through every human unit; that peer takes

@@ -98,6 +98,7 @@ class Player : public engine::Behaviour {
 
 // The peer that takes over when the master falls silent: the next higher
 // number after the master, wrapping to the lowest; none (0) when alone.
+net::PeerNumber nextPeerAfterMaster(const std::vector<net::PeerNumber>& peers, net::PeerNumber master);
 net::PeerNumber nextPeerAfterMaster(const net::RoomClient& room);
 
 }  // namespace combat

@@ -125,12 +125,14 @@ int NetworkManagerCustom::GetEmptyTeam() {
 }
 
 void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
-  if (!room().isMaster()) return;
+  // A master that has handed its role over makes no more master decisions,
+  // even before the server confirms the change.
+  if (!room().isMaster() || handedOverTo_ != 0) return;
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the
   // newcomer takes over and seats itself; the old master's watch seats it later.
   if (player != localPeer() && team == PlayerExtensions::GetTeam(localPeer())) {
-    room().setMaster(player);
+    if (room().setMaster(player)) handedOverTo_ = player;
     return;
   }
   RoomExtensions::AddSize(room(), team, +1, false);
@@ -209,6 +211,7 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
+  handedOverTo_ = 0;
   engine::trace(world(), "master", {{"actor", master}});
   if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
 }

@@ -73,6 +73,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
 
   std::vector<engine::Subscription> subscriptions_;
+  net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
 };
 
 }  // namespace connection
