@@ -27,6 +27,7 @@ void RoomClient::connect(std::unique_ptr<ClientTransport> transport) {
   offline_ = false;
   clock_.reset();
   kickReason_.clear();
+  createdPending_ = false;
   transport_ = std::move(transport);
   state_ = State::Connecting;
   transport_->open();

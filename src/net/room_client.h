@@ -77,7 +77,7 @@ class RoomListener {
   virtual void onJoinRandomFailed(Refusal, const std::string& /*detail*/) {}
   virtual void onCreateRoomFailed(Refusal, const std::string& /*detail*/) {}
   virtual void onJoinRoomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onRoomCreated() {}
+  virtual void onRoomCreated() {}  // in the room already, just before onRoomJoined
   virtual void onRoomJoined() {}
   virtual void onRoomLeft() {}
   virtual void onPeerEntered(const PeerState&) {}
@@ -240,6 +240,7 @@ class RoomClient {
   std::vector<Packet> held_;
   std::vector<Deferred> deferred_;
   std::string kickReason_;
+  bool createdPending_ = false;  // the server made our room; its join follows
   double now_ = 0.0;
   double helloSentAt_ = 0.0;
   ClockSync clock_;

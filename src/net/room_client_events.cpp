@@ -44,7 +44,9 @@ void RoomClient::on(const ev::Refused& e) {
   listener().onRefused(op, e.reason, e.detail);
 }
 
-void RoomClient::on(const ev::RoomCreated&) { listener().onRoomCreated(); }
+// Reported together with the join that follows it, so that the creator can
+// already write the room's properties when it hears that it made the room.
+void RoomClient::on(const ev::RoomCreated&) { createdPending_ = true; }
 
 void RoomClient::on(const ev::Joined& e) {
   resetRoom();
@@ -57,7 +59,10 @@ void RoomClient::on(const ev::Joined& e) {
   for (const PeerInfo& p : e.peers) peers_[p.number] = PeerState{p.number, p.nickname, p.props, true};
   roomProps_ = e.roomProps;
   state_ = State::InRoom;
-  listener().onRoomJoined();
+  const bool created = createdPending_;
+  createdPending_ = false;
+  if (created) listener().onRoomCreated();
+  if (inRoom()) listener().onRoomJoined();  // unless the creator left at once
 }
 
 void RoomClient::on(const ev::PeerEntered& e) {

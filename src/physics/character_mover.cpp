@@ -22,7 +22,7 @@ constexpr float kSmallestMove = 1e-6f;
 
 uint32_t CharacterMover::move(glm::vec3 delta) {
   detail::State& s = world().system<PhysicsWorld>().state();
-  s.sync();
+  s.syncForQuery();
   auto* self = static_cast<detail::ColliderProxy*>(handle);
   detail::QueryFilter filter{s.collisionMatrix[static_cast<size_t>(gameObject().layer() & 31)], QueryTriggers::Ignore,
                              self && self->object ? self->object.get() : nullptr};

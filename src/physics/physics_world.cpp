@@ -24,14 +24,14 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 
 std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 LayerMask mask, QueryTriggers triggers) {
-  state_->sync();
+  state_->syncForQuery();
   return state_->raycast(origin, direction, maxDistance, {mask, triggers});
 }
 
 std::optional<RaycastHit> PhysicsWorld::sphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
                                                    float maxDistance, LayerMask mask, QueryTriggers triggers) {
   if (radius <= 0) return raycast(origin, direction, maxDistance, mask, triggers);
-  state_->sync();
+  state_->syncForQuery();
   btSphereShape sphere(radius);
   return state_->sweep(sphere, detail::toBt(origin, glm::quat(1, 0, 0, 0)), direction, maxDistance,
                        {mask, triggers});
@@ -46,10 +46,12 @@ std::optional<RaycastHit> PhysicsWorld::linecast(glm::vec3 a, glm::vec3 b, Layer
 std::vector<Collider*> PhysicsWorld::overlapSphere(glm::vec3 center, float radius, LayerMask mask,
                                                    QueryTriggers triggers) {
   if (!(radius >= 0)) return {};
-  state_->sync();
+  state_->syncForQuery();
   btSphereShape sphere(radius);
   return state_->overlap(sphere, detail::toBt(center, glm::quat(1, 0, 0, 0)), {mask, triggers});
 }
+
+void PhysicsWorld::syncTransforms() { state_->sync(); }
 
 size_t PhysicsWorld::contactCount() const { return state_->contacts.size(); }
 

@@ -56,6 +56,10 @@ class PhysicsWorld : public engine::WorldSystem {
   std::vector<Collider*> overlapSphere(glm::vec3 center, float radius, LayerMask mask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Collide);
 
+  // Places every collider where its transform is now, for queries later in
+  // the same frame (see queries.h).
+  void syncTransforms();
+
   // Number of trigger contacts going on (for tests and diagnostics).
   size_t contactCount() const;
 

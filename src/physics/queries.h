@@ -1,7 +1,12 @@
 #pragma once
 // Scene queries: ray and sphere casts, line tests and sphere overlaps, each
 // limited to a layer mask. Queries see every enabled collider on an active
-// object, placed where its transform is at the moment of the query.
+// object. They place the colliders where their transforms are at the first
+// query after each physics step and each frame began, and again whenever a
+// collider or rigid body was enabled or disabled since; so an object moved by
+// code is found at its new place from the next frame on, or at once after
+// PhysicsWorld::syncTransforms(). (A query per bot and frame then costs a
+// lookup in Bullet, not a pass over the whole scene.)
 //
 //   if (auto hit = physics::sphereCast(world(), from, 0.2f, forward, 10, physics::layerBit(0)))
 //     forward = glm::reflect(forward, hit->normal);

@@ -97,6 +97,7 @@ State::~State() {
 
 void State::addCollider(Collider& collider) {
   if (collider.handle) return;
+  membersChanged = true;
   auto p = std::make_unique<ColliderProxy>();
   p->collider = &collider;
   p->serial = nextSerial++;
@@ -108,6 +109,7 @@ void State::addCollider(Collider& collider) {
 void State::removeCollider(Collider& collider) {
   auto* p = static_cast<ColliderProxy*>(collider.handle);
   if (!p) return;
+  membersChanged = true;
   collider.handle = nullptr;
   detach(*p);
   auto it = std::find_if(colliders.begin(), colliders.end(), [p](auto& q) { return q.get() == p; });
@@ -119,6 +121,7 @@ void State::removeCollider(Collider& collider) {
 
 void State::addBody(Rigidbody& rigidbody) {
   if (rigidbody.proxy_) return;
+  membersChanged = true;
   auto b = std::make_unique<BodyProxy>();
   b->rigidbody = &rigidbody;
   b->serial = nextSerial++;
@@ -131,6 +134,7 @@ void State::addBody(Rigidbody& rigidbody) {
 void State::removeBody(Rigidbody& rigidbody) {
   BodyProxy* b = rigidbody.proxy_;
   if (!b) return;
+  membersChanged = true;
   rigidbody.proxy_ = nullptr;
   attachmentsChanged = true;
   // Its colliders leave the simulation until they find their next body.
@@ -161,6 +165,7 @@ void State::setLayerCollision(int a, int b, bool collide) {
   };
   set(a, b);
   set(b, a);
+  membersChanged = true;
   // The broadphase only asks the filter when a pair first overlaps: put every
   // object in again so the new matrix applies to pairs already overlapping.
   for (auto& p : colliders)

@@ -86,11 +86,14 @@ struct BodyProxy {
   uint32_t serial = 0;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
-  btEmptyShape empty;  // the shape of a body without solid colliders
+  btEmptyShape empty;  // the shape of a loose body
   std::vector<ColliderProxy*> parts;
   std::vector<ColliderProxy*> triggers;
   bool partsChanged = true;
+  // In Bullet's world; a body without solid colliders touches nothing itself,
+  // so it stays out and we move it (its triggers are objects of their own).
   bool inWorld = false;
+  bool loose() const { return parts.empty(); }
   bool kinematic = false;
   int layer = 0;
   // The world pose the physics step last gave the transform; any other pose
@@ -146,6 +149,9 @@ struct State {
   // ---- stepping (world_sync.cpp, world_step.cpp) ----
   // Brings every proxy up to date with its component and transform.
   void sync();
+  // The same, for a query: at most once per frame and physics step, unless
+  // colliders or bodies came or went since.
+  void syncForQuery();
   void step(float dt);
 
   // ---- contacts (world_triggers.cpp) ----
@@ -189,6 +195,9 @@ struct State {
   float lastStep = static_cast<float>(engine::Time::kFixedStep);
   uint32_t nextSerial = 1;
   bool attachmentsChanged = true;  // a rigid body came or went: colliders look theirs up again
+  bool membersChanged = true;      // a collider or body came or went since the last sync
+  uint64_t stepsDone = 0;
+  std::pair<int, uint64_t> syncedAt{-1, 0};  // frame and step of the last sync
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in registration order
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<Contact> contacts;  // sorted by key
@@ -209,6 +218,7 @@ struct State {
   void removeObject(btCollisionObject& object);
   // world_step.cpp
   void drive(BodyProxy& b, float dt);
+  void moveLoose(BodyProxy& b, float dt);
   void writeBack(BodyProxy& b);
 };
 

@@ -24,9 +24,10 @@ void State::step(float dt) {
   sync();
   for (auto& b : bodies) {
     drive(*b, dt);
-    placeBodyTriggers(*b);
+    if (b->body->isActive()) placeBodyTriggers(*b);
   }
   dynamics.stepSimulation(dt, 0, dt);
+  ++stepsDone;
   for (auto& b : bodies) writeBack(*b);
   updateTriggers();
 }
@@ -40,6 +41,8 @@ void State::drive(BodyProxy& b, float dt) {
     glm::vec3 position = rb.movePosition_.value_or(toGlm(now.getOrigin()) + rb.velocity_ * dt);
     glm::quat rotation = rb.moveRotation_.value_or(turned(toGlm(now.getRotation()), rb.angularVelocity_, dt));
     body.setWorldTransform(toBt(position, rotation));
+  } else if (b.loose()) {
+    moveLoose(b, dt);
   } else {
     if (rb.movePosition_ || rb.moveRotation_) {
       btTransform t = body.getWorldTransform();
@@ -71,11 +74,35 @@ void State::drive(BodyProxy& b, float dt) {
   rb.sleepRequest_ = Rigidbody::SleepRequest::None;
 }
 
+// A loose dynamic body falls and drifts by itself; nothing touches it.
+void State::moveLoose(BodyProxy& b, float dt) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (rb.sleepRequest_ == Rigidbody::SleepRequest::Sleep) body.setActivationState(ISLAND_SLEEPING);
+  if (rb.sleepRequest_ == Rigidbody::SleepRequest::Wake || rb.movePosition_ || rb.moveRotation_) body.activate(true);
+  if (!body.isActive()) {
+    rb.velocity_ = rb.angularVelocity_ = glm::vec3(0);
+    return;
+  }
+  glm::vec3 v = rb.velocity_ + rb.force_ / rb.mass_ * dt;
+  if (rb.useGravity_) v += gravity * dt;
+  v /= 1 + rb.drag_ * dt;
+  uint32_t c = rb.constraints_;
+  v *= glm::vec3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1);
+  const btTransform& now = body.getWorldTransform();
+  glm::vec3 position = rb.movePosition_.value_or(toGlm(now.getOrigin()) + v * dt);
+  glm::quat rotation = rb.moveRotation_.value_or(turned(toGlm(now.getRotation()), rb.angularVelocity_, dt));
+  body.setWorldTransform(toBt(position, rotation));
+  rb.velocity_ = v;
+}
+
 void State::writeBack(BodyProxy& b) {
   Rigidbody& rb = *b.rigidbody;
   btRigidBody& body = *b.body;
   if (!body.isActive()) {
     rb.velocity_ = rb.angularVelocity_ = glm::vec3(0);  // asleep: nothing moved
+    if (!b.triggers.empty() && b.triggers.front()->object->getActivationState() != ISLAND_SLEEPING)
+      placeBodyTriggers(b);  // just fell asleep: so do its triggers
     return;
   }
   const btTransform& t = body.getWorldTransform();
@@ -87,7 +114,7 @@ void State::writeBack(BodyProxy& b) {
   Pose w = relativePose(transform);
   b.writtenPosition = w.position;
   b.writtenRotation = w.rotation;
-  if (!b.kinematic) {
+  if (b.inWorld && !b.kinematic) {
     rb.velocity_ = toGlm(body.getLinearVelocity());
     rb.angularVelocity_ = toGlm(body.getAngularVelocity());
   }

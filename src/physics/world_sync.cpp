@@ -88,7 +88,14 @@ std::unique_ptr<btCollisionShape> makeShape(const ShapeParams& p) {
   return nullptr;
 }
 
+void State::syncForQuery() {
+  if (!membersChanged && syncedAt == std::pair(world.time().frameCount(), stepsDone)) return;
+  sync();
+}
+
 void State::sync() {
+  membersChanged = false;
+  syncedAt = {world.time().frameCount(), stepsDone};
   for (auto& b : bodies) {
     const Rigidbody& rb = *b->rigidbody;
     if (b->body && (rb.kinematic_ != b->kinematic || rb.gameObject().layer() != b->layer)) b->partsChanged = true;
@@ -102,7 +109,7 @@ void State::sync() {
       applySettings(*b);
     }
     teleportIfMoved(*b);
-    placeBodyTriggers(*b);
+    if (b->body->isActive()) placeBodyTriggers(*b);  // a sleeping body has not moved
   }
 }
 
@@ -245,16 +252,18 @@ void State::rebuildBody(BodyProxy& b) {
     b.body->setUserIndex(kBodyTag);
     b.writtenPosition = w.position;
     b.writtenRotation = w.rotation;
-    rb.velocityChanged_ = true;
   } else {
     b.body->setCollisionShape(shape);
   }
+  rb.velocityChanged_ = true;  // a loose body's speed was ours alone
   b.compound = std::move(compound);
   b.kinematic = rb.kinematic_;
   b.layer = rb.gameObject().layer();
   applySettings(b);
-  dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
-  b.inWorld = true;
+  if (!b.loose()) {
+    dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    b.inWorld = true;
+  }
   b.partsChanged = false;
   for (ColliderProxy* t : b.triggers) placeCollider(*t);
 }
@@ -303,6 +312,7 @@ void State::teleportIfMoved(BodyProxy& b) {
   if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
   b.writtenPosition = w.position;
   b.writtenRotation = w.rotation;
+  placeBodyTriggers(b);
 }
 
 void State::placeCollider(ColliderProxy& p) {
@@ -326,10 +336,14 @@ void State::placeCollider(ColliderProxy& p) {
   dynamics.updateSingleAabb(p.object.get());
 }
 
-// A body's triggers follow it.
+// A body's triggers follow it, and sleep with it: a pair of sleeping or
+// static objects keeps its contact as it was, which is right, since neither
+// has moved; an awake unit walking into a sleeping orb's trigger still counts.
 void State::placeBodyTriggers(BodyProxy& b) {
   if (!b.body) return;
+  int activation = b.kinematic ? DISABLE_DEACTIVATION : (b.body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
   for (ColliderProxy* t : b.triggers) {
+    if (t->object->getActivationState() != activation) t->object->forceActivationState(activation);
     btTransform want = b.body->getWorldTransform() * toBt(t->position, t->rotation);
     if (!(want == posed(*t->object))) {
       t->object->setWorldTransform(want);

@@ -175,6 +175,20 @@ TEST(Queries, InactiveObjectsAndDisabledCollidersAreNotThere) {
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10)), "far");
 }
 
+TEST(Queries, FindAColliderMovedByCodeAfterASyncOrInTheNextFrame) {
+  engine::World world;
+  engine::GameObject& door = box(world, "door", {0, 0, 5}, {2, 2, 0.5f});
+  ASSERT_TRUE(physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 10));
+  door.transform().setPosition({0, 0, 50});
+  world.system<physics::PhysicsWorld>().syncTransforms();
+  EXPECT_FALSE(physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 10));
+  door.transform().setPosition({0, 0, 3});
+  world.step(kFrame);
+  auto hit = physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 2.75f, 1e-3f);
+}
+
 TEST(Linecast, IsBlockedOnlyByWhatLiesBetweenThePoints) {
   engine::World world;
   box(world, "cover", {5, 1, 0}, {1, 2, 1}, physics::kObstacleLayer);
