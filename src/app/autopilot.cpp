@@ -22,6 +22,11 @@ void Autopilot::update() {
     inMatch();
 }
 
+void Autopilot::onDisable() {
+  auto* gm = connection::GameManager::GetInstance();
+  if (gm && gm->ui && gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
+}
+
 void Autopilot::onMenu() {
   if (pressedPlay_) return;
   auto* menu = world().findObjectOfType<frontend::UIMain>();

@@ -16,6 +16,8 @@ class Autopilot : public engine::Behaviour {
   bool pressedPlay() const { return pressedPlay_; }
 
   void update() override;
+  // A pilot that stops lets go of the stick.
+  void onDisable() override;
 
  private:
   void onMenu();

@@ -54,7 +54,7 @@ void Player::registerCalls() {
     AssembleTorvane(call.args[0].toInt(), call.args[1].toInt(), call.args[2].toInt(), call.args[3].toInt(),
                     call.args[4].toInt());
   });
-  view.onRpc("CheckNetworkLag", [this](const net::IncomingCall&) { CheckNetworkLag(); });
+  view.onRpc("CheckNetworkLag", [this](const net::IncomingCall&) { CheckNetworkLag(); }, net::NetView::From::Master);
   // The stream carries exactly one value: the turret's heading.
   view.setStream([this] { return std::vector<net::Value>{net::Value::i16(turretRotation)}; },
                  [this](const std::vector<net::Value>& payload) {
@@ -212,6 +212,9 @@ void Player::ResetPosition() {
 
 void Player::update() {
   float dt = world().time().deltaTime();
+  // Only the owner simulates the body; elsewhere it follows the owner's stream.
+  bool mine = GetView().isMine();
+  if (rb && rb->isKinematic() == mine) rb->setIsKinematic(!mine);
   recoverSpeed(dt);
   watchMaster(dt);
 }

@@ -45,7 +45,7 @@ void NetworkManagerCustom::awake() {
     if (call.args.size() < 2) return;
     const auto* peer = call.args[0].get<net::PeerRef>();
     spawnPrefab(peer ? peer->number : 0, call.args[1].toInt());
-  });
+  }, net::NetView::From::Master);
   subscribe();
 }
 
@@ -204,8 +204,11 @@ bots::BotOverride* NetworkManagerCustom::GetAIUnit(int team) {
   return nullptr;
 }
 
+// The role is judged after this frame's network news, so a master that has
+// just handed its role over (a joiner came while it loaded) is watched too.
 engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
-  if (room().masterPeer() == player) co_return;
+  co_await engine::NextFrame();
+  if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
   if (!GetPlayerUnit(player)) room().setMaster(player);
 }

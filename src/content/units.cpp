@@ -32,7 +32,7 @@ engine::Slider& bar(engine::World& world, engine::GameObject& unit, const std::s
 // What a human's and a bot's machine share: body, collider, view, assembly, bars and label.
 combat::Player& buildUnit(engine::World& world, engine::GameObject& root) {
   root.setLayer(physics::kPlayerLayer);
-  root.addComponent<net::NetView>();
+  root.addComponent<net::NetView>().syncTransform = true;  // other peers see the body move
   auto& body = root.addComponent<physics::Rigidbody>();
   body.setMass(kUnitMass);
   body.setFreezeRotation(true);  // the unit turns by code, never by contacts

@@ -128,21 +128,9 @@ void Network::onConnected() { connected.invoke(); }
 void Network::onLobbyJoined() { lobbyJoined.invoke(); }
 void Network::onJoinRandomFailed(Refusal, const std::string&) { joinRandomFailed.invoke(); }
 void Network::onCreateRoomFailed(Refusal, const std::string&) { createRoomFailed.invoke(); }
-// The server says "created" just before "joined"; the creator's first writes
-// need the room, so the news waits until this peer is in it.
-void Network::onRoomCreated() {
-  if (!client_.inRoom()) {
-    createdPending_ = true;
-    return;
-  }
-  roomCreated.invoke();
-}
+void Network::onRoomCreated() { roomCreated.invoke(); }
 
 void Network::onRoomJoined() {
-  if (createdPending_) {
-    createdPending_ = false;
-    roomCreated.invoke();
-  }
   if (automaticallySyncScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
   roomJoined.invoke();
 }

@@ -91,7 +91,6 @@ class Network : public engine::WorldSystem, public RoomListener {
   std::map<int32_t, engine::Ref<NetView>> views_;
   engine::Subscription sceneLoadedSub_;
   int pendingScene_ = -1;
-  bool createdPending_ = false;
   double nextSend_ = 0;
 };
 

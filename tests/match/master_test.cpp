@@ -14,10 +14,12 @@ TEST(MasterWatchdog, ThePeerAfterTheMasterTakesOverAfterASecondOfSilence) {
   ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
   s.run(5);  // past every unit's grace period
   ASSERT_EQ(masterOf(s.peer(1)), 1);
-  for (int i = 0; i < 54; ++i) s.stepOnly({1, 2});  // 0.9 s: still within the limit
+  // The last ping came at most half a second before the freeze, so the
+  // silence passes one second between 0.5 and 1 s after it.
+  for (int i = 0; i < 24; ++i) s.stepOnly({1, 2});
   EXPECT_EQ(masterOf(s.peer(1)), 1);
   EXPECT_EQ(masterOf(s.peer(2)), 1);
-  for (int i = 0; i < 60; ++i) s.stepOnly({1, 2});
+  for (int i = 0; i < 42; ++i) s.stepOnly({1, 2});
   EXPECT_EQ(masterOf(s.peer(1)), 2);
   EXPECT_EQ(masterOf(s.peer(2)), 2) << "the third peer never asked for the role";
 }

@@ -102,3 +102,18 @@ TEST(Seating, TheCreatorAndJoinerRace) {
   EXPECT_EQ(roomArray(s.peer(0), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(roomArray(s.peer(0), kBotSize), std::vector<int>(12, 0));
 }
+
+TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(runUntil(s, 15, [&] { return s.seated(0) && s.seated(1); }));
+  s.run(3);  // the autopilots drive and turn their units
+  combat::Player* own = unitInSeat(s.peer(0), 0);
+  combat::Player* copy = unitInSeat(s.peer(1), 0);
+  ASSERT_TRUE(own && copy);
+  ASSERT_NE(own, copy);
+  glm::vec3 a = own->transform().position(), b = copy->transform().position();
+  EXPECT_GT(glm::length(a - glm::vec3(0, 1, 22)), 3.0f) << "the unit left its spawn point";
+  EXPECT_LT(glm::length(glm::vec2(a.x - b.x, a.z - b.z)), 2.0f) << "the copy follows within a few updates";
+  EXPECT_LT(std::abs(own->turretRotation - copy->turretRotation), 10) << "the turret heading is streamed";
+  EXPECT_NE(copy->turretRotation, 0);
+}
