@@ -73,9 +73,10 @@ void Session::makePeer(size_t index) {
   auto& network = world.system<net::Network>();
   if (loopback_) network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
-  peer.joined = network.roomJoined.subscribe([&world, &network] {
-    world.statics<engine::Trace>().peer = network.client().localPeer();
-  });
+  // Before the game hears of the room, so its first trace lines carry the peer's number.
+  auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
+  peer.created = network.roomCreated.subscribe(learnPeerNumber);
+  peer.joined = network.roomJoined.subscribe(learnPeerNumber);
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
@@ -121,6 +122,7 @@ void Session::removePeer(size_t index) {
   if (!alive(index)) return;
   peers_[index].pilot.reset();
   peers_[index].joined.reset();
+  peers_[index].created.reset();
   peers_[index].world.reset();
 }
 

@@ -60,7 +60,7 @@ class Session {
   struct Peer {
     std::unique_ptr<engine::World> world;
     engine::Ref<Autopilot> pilot;
-    engine::Subscription joined;
+    engine::Subscription created, joined;
   };
   void makePeer(size_t index);
 
