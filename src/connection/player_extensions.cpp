@@ -65,8 +65,19 @@ int PlayerExtensions::BotNumber(const net::NetView& view) {
 
 namespace {
 int botValue(int aiid, const std::string& base) { return RoomExtensions::GetInt(room(), keys::botKey(base, aiid)); }
-void setBotValue(int aiid, const std::string& base, int value) {
-  RoomExtensions::SetInt(room(), keys::botKey(base, aiid), value);
+
+// A unit's value: the room key with the bot's number, or the owner's player property.
+int unitValue(const net::NetView& view, const std::string& base) {
+  int aiid = PlayerExtensions::BotNumber(view);
+  return aiid < 0 ? peerValue(view.owner(), base) : botValue(aiid, base);
+}
+
+void setUnitValue(const net::NetView& view, const std::string& base, int value) {
+  int aiid = PlayerExtensions::BotNumber(view);
+  if (aiid < 0)
+    setPeerValues(view.owner(), {{base, asByte(value)}});
+  else
+    RoomExtensions::SetInt(room(), keys::botKey(base, aiid), value);
 }
 }  // namespace
 
@@ -91,41 +102,18 @@ int PlayerExtensions::GetTeam(const net::NetView& view) {
   return team;
 }
 
-int PlayerExtensions::GetHealth(const net::NetView& view) {
-  int aiid = BotNumber(view);
-  return aiid < 0 ? GetHealth(view.owner()) : botValue(aiid, keys::kHealth);
-}
-
-void PlayerExtensions::SetHealth(const net::NetView& view, int value) {
-  int aiid = BotNumber(view);
-  if (aiid < 0)
-    SetHealth(view.owner(), value);
-  else
-    setBotValue(aiid, keys::kHealth, value);
-}
-
-int PlayerExtensions::GetShield(const net::NetView& view) {
-  int aiid = BotNumber(view);
-  return aiid < 0 ? GetShield(view.owner()) : botValue(aiid, keys::kShield);
-}
-
-void PlayerExtensions::SetShield(const net::NetView& view, int value) {
-  int aiid = BotNumber(view);
-  if (aiid < 0)
-    SetShield(view.owner(), value);
-  else
-    setBotValue(aiid, keys::kShield, value);
-}
+int PlayerExtensions::GetHealth(const net::NetView& view) { return unitValue(view, keys::kHealth); }
+void PlayerExtensions::SetHealth(const net::NetView& view, int value) { setUnitValue(view, keys::kHealth, value); }
+int PlayerExtensions::GetShield(const net::NetView& view) { return unitValue(view, keys::kShield); }
+void PlayerExtensions::SetShield(const net::NetView& view, int value) { setUnitValue(view, keys::kShield, value); }
+int PlayerExtensions::GetAmmo(const net::NetView& view) { return unitValue(view, keys::kAmmo); }
+int PlayerExtensions::GetBullet(const net::NetView& view) { return unitValue(view, keys::kBullet); }
+void PlayerExtensions::SetBullet(const net::NetView& view, int value) { setUnitValue(view, keys::kBullet, value); }
 
 int PlayerExtensions::DecreaseShield(const net::NetView& view, int value) {
   int s = GetShield(view) - value;
   SetShield(view, s);
   return s;
-}
-
-int PlayerExtensions::GetAmmo(const net::NetView& view) {
-  int aiid = BotNumber(view);
-  return aiid < 0 ? GetAmmo(view.owner()) : botValue(aiid, keys::kAmmo);
 }
 
 void PlayerExtensions::SetAmmo(const net::NetView& view, int value, int index) {
@@ -141,19 +129,6 @@ int PlayerExtensions::DecreaseAmmo(const net::NetView& view, int value) {
   int a = GetAmmo(view) - value;
   SetAmmo(view, a, a > 0 ? -1 : 0);
   return a;
-}
-
-int PlayerExtensions::GetBullet(const net::NetView& view) {
-  int aiid = BotNumber(view);
-  return aiid < 0 ? GetBullet(view.owner()) : botValue(aiid, keys::kBullet);
-}
-
-void PlayerExtensions::SetBullet(const net::NetView& view, int value) {
-  int aiid = BotNumber(view);
-  if (aiid < 0)
-    SetBullet(view.owner(), value);
-  else
-    setBotValue(aiid, keys::kBullet, value);
 }
 
 void PlayerExtensions::SetTeam(const net::NetView& view, int teamIndex) { SetTeam(view.owner(), teamIndex); }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/headless_run.h"
+#include "common/capture.h"
 #include "common/child_process.h"
 
 namespace {
@@ -44,15 +45,7 @@ std::map<int, PeerView> readTrace(const std::filesystem::path& file) {
 }
 
 std::string run(app::Options options) {
-  std::FILE* out = std::tmpfile();
-  EXPECT_EQ(app::runHeadless(options, out), 0);
-  std::rewind(out);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
-  std::fclose(out);
-  return text;
+  return test_support::capture([&](std::FILE* out) { EXPECT_EQ(app::runHeadless(options, out), 0); });
 }
 
 const std::set<int> kAllSeats = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
