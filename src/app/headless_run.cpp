@@ -1,36 +1,58 @@
 #include "app/headless_run.h"
 
-#include "content/scenes.h"
-#include "engine/world.h"
+#include <chrono>
+#include <thread>
+
+#include "app/match_table.h"
+#include "app/session.h"
 
 namespace app {
 
 namespace {
 // A run without --seconds still ends, so scripts and tests never hang.
 constexpr double kDefaultSeconds = 60;
-
-engine::Prefs openPrefs(const Options& options, engine::Log& log) {
-  engine::Prefs prefs(options.prefsFile.empty() ? engine::Prefs::defaultPath()
-                                                : std::filesystem::path(options.prefsFile));
-  prefs.load(log);
-  return prefs;
-}
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out) {
-  engine::World world(options.seed);
-  world.log().echoTo(out, "[peer 1] ");
-  world.setPrefs(openPrefs(options, world.log()));
-  content::registerContent(world);
-  world.log().info("headless run: seed " + std::to_string(options.seed));
-  world.loadSceneNow(content::kMenuScene);
+  SessionOptions so;
+  so.peers = options.peers;
+  so.seed = options.seed;
+  so.unlockAll = options.unlockAll;
+  so.server = options.server;
+  so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
+  so.log = out;
+  if (!options.traceFile.empty()) {
+    so.trace.reset(std::fopen(options.traceFile.c_str(), "w"), [](std::FILE* f) {
+      if (f) std::fclose(f);
+    });
+    if (!so.trace) {
+      std::fprintf(stderr, "torvane: cannot write the trace file %s\n", options.traceFile.c_str());
+      return 2;
+    }
+  }
+  Session session(so);
+  if (!session.ready()) return 2;
+
   double seconds = options.seconds > 0 ? options.seconds : kDefaultSeconds;
-  world.run(seconds, kHeadlessFrame);
-  world.prefs().save(&world.log());
-  char summary[128];
-  std::snprintf(summary, sizeof summary, "run ended: %d frames, %.3f s of game time, scene %s",
-                world.time().frameCount(), world.time().timeExact(), world.activeSceneName().c_str());
-  world.log().info(summary);
+  engine::World& first = session.peer(0);
+  // Against a real server the frames keep to the wall clock, so that the
+  // handshake, the other processes and their timers meet this peer's time.
+  const bool paced = !options.server.empty();
+  const auto started = std::chrono::steady_clock::now();
+  while (first.time().timeExact() + 1e-9 < seconds) {
+    if (paced) std::this_thread::sleep_until(started + std::chrono::duration<double>(first.time().timeExact()));
+    session.step();
+  }
+
+  session.saveAll();
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    engine::World& world = session.peer(i);
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "run ended: %d frames, %.3f s of game time, scene %s",
+                  world.time().frameCount(), world.time().timeExact(), world.activeSceneName().c_str());
+    world.log().info(summary);
+  }
+  printMatchTable(first, out);
   return 0;
 }
 

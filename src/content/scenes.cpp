@@ -1,16 +1,87 @@
 #include "content/scenes.h"
 
+#include "connection/game_manager.h"
+#include "connection/network_manager.h"
+#include "content/arena.h"
+#include "content/parts.h"
+#include "content/units.h"
+#include "engine/camera.h"
+#include "engine/widgets.h"
+#include "frontend/follow_target.h"
+#include "frontend/ui_game.h"
+#include "frontend/ui_joystick.h"
+#include "frontend/ui_main.h"
 #include "pickups/pool_manager.h"
 
 namespace content {
 
 namespace {
+engine::Button& button(engine::World& world, engine::Transform& parent, const std::string& name,
+                       const std::string& label) {
+  auto& b = world.createObject(name, &parent).addComponent<engine::Button>();
+  b.label = label;
+  return b;
+}
+
+engine::GameObject& window(engine::World& world, engine::Transform& parent, const std::string& name) {
+  engine::GameObject& w = world.createObject(name, &parent);
+  w.setActive(false);
+  return w;
+}
+
+void buildConnection(engine::World& world) {
+  auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
+  manager.playerTemplate = kPlayerTemplate;
+  manager.AiTemplates = botTemplateNames();
+  manager.AiNames = botNames();
+}
+
 void buildMenu(engine::World& world) {
-  world.createObject("Main Camera");
+  world.createObject("Main Camera").addComponent<engine::Camera>().isMain = true;
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  buildConnection(world);
+  engine::GameObject& canvas = world.createObject("Canvas");
+  auto& menu = canvas.addComponent<frontend::UIMain>();
+  menu.playButton = engine::Ref<engine::Button>(button(world, canvas.transform(), "Play", "PLAY"));
+  engine::GameObject& tutorial = window(world, canvas.transform(), "Tutorial");
+  menu.tutorial = engine::Ref<engine::GameObject>(tutorial);
+  menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
+  menu.loadingWindow = engine::Ref<engine::GameObject>(window(world, canvas.transform(), "Loading"));
+  menu.errorWindow = engine::Ref<engine::GameObject>(window(world, canvas.transform(), "Connection Error"));
+}
+
+frontend::UIGame& buildMatchDisplay(engine::World& world) {
+  engine::GameObject& canvas = world.createObject("Game Canvas");
+  auto& ui = canvas.addComponent<frontend::UIGame>();
+  engine::GameObject& stick = world.createObject("Move Joystick", &canvas.transform());
+  ui.moveControl = engine::Ref<frontend::UIJoystick>(stick.addComponent<frontend::UIJoystick>());
+  engine::GameObject& loading = world.createObject("Loading Screen", &canvas.transform());
+  ui.loadingScreen = engine::Ref<engine::GameObject>(loading);
+  engine::GameObject& health = world.createObject("Local Health", &canvas.transform());
+  ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health.addComponent<engine::Slider>());
+  engine::GameObject& death = world.createObject("Death Text", &canvas.transform());
+  ui.deathText = engine::Ref<engine::Text>(death.addComponent<engine::Text>());
+  return ui;
+}
+
+void buildMatch(engine::World& world) {
+  engine::GameObject& camera = world.createObject("Main Camera");
+  camera.addComponent<engine::Camera>().isMain = true;
+  camera.addComponent<frontend::FollowTarget>();
+  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  buildArena(world);
+  std::vector<engine::Transform*> spawns = buildSpawnPoints(world);
+  auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
+  for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::GameObject>(spawn->gameObject())});
+  gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
 }
 }  // namespace
 
-void registerContent(engine::World& world) { world.registerScene(kMenuScene, "Menu", buildMenu); }
+void registerContent(engine::World& world) {
+  registerPartTemplates(world);
+  registerUnitTemplates(world);
+  world.registerScene(kMenuScene, "Menu", buildMenu);
+  world.registerScene(kMatchScene, "Match", buildMatch);
+}
 
 }  // namespace content

@@ -6,18 +6,11 @@
 #include <sstream>
 
 #include "app/headless_run.h"
+#include "common/capture.h"
 
 namespace {
 std::string runAndCapture(app::Options options) {
-  std::FILE* out = std::tmpfile();
-  EXPECT_EQ(app::runHeadless(options, out), 0);
-  std::rewind(out);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
-  std::fclose(out);
-  return text;
+  return test_support::capture([&](std::FILE* out) { EXPECT_EQ(app::runHeadless(options, out), 0); });
 }
 
 std::filesystem::path scratchPrefs(const std::string& name) {

@@ -1,0 +1,75 @@
+#pragma once
+// The peers of one run: a world per peer, each with its own stored
+// preferences and autopilot, and (for several peers in one process) an
+// in-process room server over the loopback transport. The headless program
+// and the match tests drive the same sessions.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "engine/world.h"
+#include "net/loopback.h"
+#include "server/server_core.h"
+
+namespace app {
+
+struct SessionOptions {
+  int peers = 1;
+  uint64_t seed = 1;
+  bool unlockAll = false;
+  std::string server;      // HOST:PORT of a real server; empty: offline or in-process
+  std::string prefsFile;   // empty: in memory only
+  std::shared_ptr<std::FILE> trace;
+  std::FILE* log = nullptr;  // where every peer's log is echoed, if anywhere
+  bool joinInTurn = true;    // a peer presses Play once the one before it is seated
+  net::LoopbackOptions loopback;
+};
+
+class Session {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  explicit Session(SessionOptions options);
+  ~Session();
+
+  // False when the options could not be applied (a bad --server); see the log.
+  bool ready() const { return ready_; }
+  size_t peerCount() const { return peers_.size(); }
+  engine::World& peer(size_t index) { return *peers_.at(index).world; }
+  bool alive(size_t index) const { return index < peers_.size() && peers_[index].world != nullptr; }
+  Autopilot* pilot(size_t index) { return peers_.at(index).pilot.get(); }
+  server::ServerCore* server() { return core_.get(); }
+  net::LoopbackNetwork* loopback() { return loopback_.get(); }
+
+  // One frame: the loopback network, then every live peer in order.
+  void step();
+  // Steps only the loopback network and the peers named, for races.
+  void stepOnly(const std::vector<size_t>& peers);
+  void run(double seconds);
+  // The peer's program ends: its world goes, its connection with it.
+  void removePeer(size_t index);
+  // Whether the peer's own unit is in the match and built.
+  bool seated(size_t index);
+  // Saves every live peer's preferences.
+  void saveAll();
+
+ private:
+  struct Peer {
+    std::unique_ptr<engine::World> world;
+    engine::Ref<Autopilot> pilot;
+    engine::Subscription created, joined;
+  };
+  void makePeer(size_t index);
+
+  SessionOptions options_;
+  engine::Log serverLog_;
+  std::unique_ptr<server::ServerCore> core_;
+  std::unique_ptr<net::LoopbackNetwork> loopback_;
+  std::vector<Peer> peers_;
+  bool ready_ = true;
+};
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+// The match scene's manager: the seats with their spawn points, the match
+// settings, the local human's unit, and the timing of a dead human's exit.
+
+#include <string>
+#include <vector>
+
+#include "engine/world.h"
+
+namespace combat {
+class Player;
+}
+namespace frontend {
+class UIGame;
+}
+
+namespace connection {
+
+enum class ScoreType { Kill = 0, Capture = 1 };
+enum class GameMode { TDM = 0, CTF = 1 };
+
+// One seat. `name` is the display name of its current occupant ("" when empty).
+struct Team {
+  std::string name;
+  engine::Ref<engine::GameObject> spawn;
+};
+
+class GameManager : public engine::Behaviour {
+ public:
+  struct Statics {
+    engine::Ref<GameManager> instance;
+  };
+  static GameManager* GetInstance();
+  static bool isMaster();
+
+  engine::Ref<combat::Player> localPlayer;
+  engine::Ref<frontend::UIGame> ui;
+  GameMode gameMode = GameMode::TDM;
+  std::vector<Team> teams;
+  int maxScore = 30;
+  int respawnTime = 5;
+  bool friendlyFire = false;
+
+  // A point in the seat's spawn volume, or the spawn point itself when it has none.
+  glm::vec3 GetSpawnPosition(int teamIndex);
+  void AddScore(ScoreType scoreType, int teamIndex);
+  void updateRank();
+
+  void awake() override;
+  void start() override;
+};
+
+}  // namespace connection

@@ -1,0 +1,40 @@
+#pragma once
+// The game's one door to the networking service, for the world being
+// stepped: the room, its events, and objects made and removed for everyone.
+// Game classes use these and the unit views, nothing else of the service.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+
+#include "engine/event.h"
+#include "engine/world.h"
+#include "net/network.h"
+#include "net/room_client.h"
+
+namespace connection {
+
+// The local copy of the current room (and the connection behind it).
+net::RoomClient& room();
+bool isMasterClient();
+net::PeerNumber localPeer();
+
+// Network events of this peer, raised at the start of a frame.
+using NetEvents = net::Network;
+NetEvents& netEvents();
+
+// Makes an object from a template on every peer of the room; this peer owns it.
+engine::GameObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation);
+// Removes an object (by its view) on every peer.
+void netDestroy(engine::GameObject& object);
+// Loads a scene on every peer of the room.
+void netLoadScene(int buildIndex);
+
+}  // namespace connection
+
+namespace connection {
+// Peers that join a room load the scene its master loaded.
+void setAutomaticallySyncScene(bool sync);
+// Connects to the room server named by the stored settings.
+void connectUsingSettings();
+}  // namespace connection

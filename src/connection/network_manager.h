@@ -1,0 +1,79 @@
+#pragma once
+// The long-lived connection object: starts a match online or offline, finds
+// or creates a room, has the room's creator load the match scene for all,
+// seats every human in a free slot and keeps a bot in every other slot.
+// Seating and bots are decided only by whichever peer is master right now,
+// always from the shared room state, so the role can move at any time.
+
+#include <string>
+#include <vector>
+
+#include "engine/event.h"
+#include "engine/world.h"
+#include "net/room_client.h"
+
+namespace net {
+class NetView;
+}
+namespace bots {
+class BotOverride;
+}
+
+namespace connection {
+
+enum class NetworkMode { Online = 0, Offline = 1 };
+
+struct AINames {
+  std::vector<std::string> Name;
+};
+
+class NetworkManagerCustom : public engine::Behaviour {
+ public:
+  static constexpr int kViewId = 999;  // the same on every peer, so calls through it meet
+  static constexpr double kSeatingWatchSeconds = 30;
+
+  struct Statics {
+    engine::Ref<NetworkManagerCustom> instance;
+    engine::Event<> connectionFailedEvent;
+  };
+  static NetworkManagerCustom* GetInstance();
+  static engine::Event<>& connectionFailedEvent();
+  static void StartMatch(NetworkMode mode);
+
+  int offlineSceneIndex = 0;
+  int onlineSceneIndex = 1;
+  int maxPlayers = 12;
+  std::string playerTemplate;             // template of a human unit
+  std::vector<std::string> AiTemplates;   // entry i carries bot number i
+  std::vector<AINames> AiNames;
+  bool disconnected = false;
+
+  engine::Routine AddPlayer(net::PeerNumber player);
+  engine::Routine WaitForSceneChange();
+  void respawnAI(int aiid);
+  void RemoveAI(int teamID);
+  int GetEmptyTeam();
+  engine::GameObject* GetPlayerUnit(net::PeerNumber player);
+  bots::BotOverride* GetAIUnit(int team);
+
+  void awake() override;
+  void onDestroy() override;
+
+ private:
+  void subscribe();
+  void onConnected();
+  void onJoinRandomFailed();
+  void onRoomCreated();
+  void onRoomJoined();
+  void onPeerEntered(net::PeerNumber player);
+  void onPeerLeft(net::PeerNumber player);
+  void onMasterChanged(net::PeerNumber master);
+  void onDisconnected();
+  void spawnPrefab(net::PeerNumber player, int teamIndex);
+  glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
+
+  std::vector<engine::Subscription> subscriptions_;
+  net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
+};
+
+}  // namespace connection

@@ -1,0 +1,88 @@
+#include "content/units.h"
+
+#include "bots/bot_override.h"
+#include "combat/player.h"
+#include "content/arena.h"
+#include "content/parts.h"
+#include "engine/shape.h"
+#include "engine/widgets.h"
+#include "garage/torvane_builder.h"
+#include "navigation/nav_agent.h"
+#include "net/net_view.h"
+#include "physics/collider.h"
+#include "physics/layers.h"
+#include "physics/rigidbody.h"
+
+namespace content {
+
+namespace {
+constexpr float kUnitMass = 5.0f;
+constexpr float kUnitRadius = 0.6f;
+constexpr float kUnitHeight = 2.0f;
+constexpr float kLabelHeight = 3.2f;
+
+engine::Slider& bar(engine::World& world, engine::GameObject& unit, const std::string& name, float y) {
+  engine::GameObject& o = world.createObject(name, &unit.transform());
+  o.transform().setLocalPosition({0, y, 0});
+  auto& slider = o.addComponent<engine::Slider>();
+  slider.rect = {0, 0, 60, 6};
+  return slider;
+}
+
+// What a human's and a bot's machine share: body, collider, view, assembly, bars and label.
+combat::Player& buildUnit(engine::World& world, engine::GameObject& root) {
+  root.setLayer(physics::kPlayerLayer);
+  root.addComponent<net::NetView>().syncTransform = true;  // other peers see the body move
+  auto& body = root.addComponent<physics::Rigidbody>();
+  body.setMass(kUnitMass);
+  body.setFreezeRotation(true);  // the unit turns by code, never by contacts
+  auto& capsule = root.addComponent<physics::CapsuleCollider>();
+  capsule.radius = kUnitRadius;
+  capsule.height = kUnitHeight;
+  capsule.center = {0, kUnitHeight / 2, 0};
+  fillPartLists(world, root.addComponent<garage::TorvaneBuilder>());
+  auto& player = root.addComponent<combat::Player>();
+  engine::GameObject& labelObject = world.createObject("Label", &root.transform());
+  labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
+  player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
+  player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
+  engine::GameObject& shield = world.createObject("Shield", &root.transform());
+  shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
+  shield.setActive(false);
+  player.shieldFrefab = engine::Ref<engine::GameObject>(shield);
+  return player;
+}
+}  // namespace
+
+std::vector<std::string> botTemplateNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kSeatCount; ++i) names.push_back("Bot" + std::to_string(i));
+  return names;
+}
+
+std::vector<connection::AINames> botNames() {
+  static const char* kNames[kSeatCount][3] = {
+      {"Rex", "Brick", "Anvil"},   {"Vex", "Spark", "Cinder"}, {"Mako", "Rivet", "Bolt"},
+      {"Onyx", "Forge", "Tarn"},   {"Juno", "Piston", "Ash"},  {"Kite", "Gauge", "Drift"},
+      {"Nova", "Clamp", "Ridge"},  {"Echo", "Torque", "Flint"}, {"Zed", "Rotor", "Basalt"},
+      {"Lynx", "Socket", "Quill"}, {"Orca", "Valve", "Slate"}, {"Pike", "Ratchet", "Ember"}};
+  std::vector<connection::AINames> out;
+  for (auto& row : kNames) out.push_back({{row[0], row[1], row[2]}});
+  return out;
+}
+
+void registerUnitTemplates(engine::World& world) {
+  world.registerTemplate(kPlayerTemplate, [&world](engine::GameObject& root) { buildUnit(world, root); });
+  auto names = botTemplateNames();
+  for (int i = 0; i < kSeatCount; ++i) {
+    world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::GameObject& root) {
+      buildUnit(world, root);
+      root.addComponent<bots::BotOverride>().AIID = i;
+      // Off until the owner's brain switches it on, so other peers leave the unit to its stream.
+      root.addComponent<navigation::NavAgent>().setEnabled(false);
+    });
+  }
+}
+
+}  // namespace content

@@ -1,0 +1,20 @@
+#pragma once
+// The unit templates: one for a human's machine and one per bot slot.
+
+#include <string>
+#include <vector>
+
+#include "connection/network_manager.h"
+#include "engine/world.h"
+
+namespace content {
+
+inline const std::string kPlayerTemplate = "Player";
+// "Bot0" .. "Bot11"; entry i carries bot number i.
+std::vector<std::string> botTemplateNames();
+// Display names each bot may take.
+std::vector<connection::AINames> botNames();
+
+void registerUnitTemplates(engine::World& world);
+
+}  // namespace content

@@ -1,0 +1,31 @@
+#pragma once
+// The follow camera: stays at a fixed height behind its target, facing it and
+// tilted down. Its yaw is the turret's heading, so stick movement is relative
+// to where the turret points.
+
+#include <cstdint>
+
+#include "engine/camera.h"
+#include "engine/world.h"
+
+namespace frontend {
+
+class FollowTarget : public engine::Behaviour {
+ public:
+  engine::Ref<engine::GameObject> target;
+  uint32_t respawnMask = 0;
+  float distance = 10;
+  float height = 5;
+  float nose = 15;
+  float lookAtRot = 0;
+  float Sensitivity = 0.25f;
+
+  void HideMask(bool shouldHide);
+  // The camera's yaw in degrees.
+  float yaw() const;
+
+  void start() override;
+  void lateUpdate() override;
+};
+
+}  // namespace frontend

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "match_fixture.h"
+
+using namespace match_test;
+
+// A master that falls silent (its program hangs) loses the role after one
+// second without pings, and only to the peer after it.
+TEST(MasterWatchdog, ThePeerAfterTheMasterTakesOverAfterASecondOfSilence) {
+  app::Session s(onlinePeers(3));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  s.run(5);  // past every unit's grace period
+  ASSERT_EQ(masterOf(s.peer(1)), 1);
+  // The last ping came at most half a second before the freeze, so the
+  // silence passes one second between 0.5 and 1 s after it.
+  for (int i = 0; i < 24; ++i) s.stepOnly({1, 2});
+  EXPECT_EQ(masterOf(s.peer(1)), 1);
+  EXPECT_EQ(masterOf(s.peer(2)), 1);
+  for (int i = 0; i < 42; ++i) s.stepOnly({1, 2});
+  EXPECT_EQ(masterOf(s.peer(1)), 2);
+  EXPECT_EQ(masterOf(s.peer(2)), 2) << "the third peer never asked for the role";
+}
+
+TEST(MasterWatchdog, TheNextPeerWrapsToTheLowestAndAloneThereIsNone) {
+  struct Case {
+    std::vector<net::PeerNumber> peers;
+    net::PeerNumber master, next;
+  };
+  const Case cases[] = {{{1}, 1, 0}, {{1, 2, 3}, 1, 2}, {{1, 2, 3}, 3, 1}, {{2, 5, 9}, 5, 9}, {{2, 5, 9}, 9, 2}};
+  for (const Case& c : cases) EXPECT_EQ(combat::nextPeerAfterMaster(c.peers, c.master), c.next) << c.master;
+}
+
+TEST(LateJoiner, BuildsEveryUnitOnceFromTheBufferedCalls) {
+  auto trace = std::shared_ptr<std::FILE>(std::tmpfile(), [](std::FILE* f) { std::fclose(f); });
+  app::SessionOptions o = onlinePeers(2, false);
+  o.trace = trace;
+  app::Session s(o);
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+  s.run(3);
+  s.pilot(1)->allowedToPlay = true;
+  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(1); }));
+  s.run(2);
+  std::vector<combat::Player*> seen = units(s.peer(1));
+  EXPECT_EQ(seen.size(), 12u);
+  for (combat::Player* p : seen) EXPECT_TRUE(p->assembled) << p->name();
+  std::fflush(trace.get());
+  std::rewind(trace.get());
+  std::map<int, int> assemblies;  // view -> count, on the late joiner
+  char line[1024];
+  std::map<int, int> seatOfTeam;
+  while (std::fgets(line, sizeof line, trace.get())) {
+    auto j = nlohmann::json::parse(line);
+    if (j["peer"] == 2 && j["ev"] == "assemble") ++assemblies[j["team"].get<int>()];
+  }
+  // Bot 1 was built before the joiner took its slot; then the joiner's own unit.
+  EXPECT_EQ(assemblies.size(), 12u);
+  for (auto& [team, n] : assemblies) EXPECT_EQ(n, team == 1 ? 2 : 1) << "team " << team;
+  engine::World::Scope in(s.peer(1));
+  auto* gm = connection::GameManager::GetInstance();
+  EXPECT_FALSE(gm->ui->loadingScreen->activeSelf());
+}

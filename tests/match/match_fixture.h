@@ -1,0 +1,75 @@
+#pragma once
+// Helpers for match tests: read a peer's view of the shared state.
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "bots/bot_override.h"
+#include "combat/player.h"
+#include "connection/game_manager.h"
+#include "connection/keys.h"
+#include "frontend/ui_game.h"
+#include "connection/net_access.h"
+#include "connection/network_manager.h"
+#include "connection/player_extensions.h"
+#include "connection/room_extensions.h"
+#include "net/net_view.h"
+
+namespace match_test {
+
+inline std::vector<int> roomArray(engine::World& world, const std::string& key) {
+  engine::World::Scope in(world);
+  auto it = connection::room().roomProperties().find(key);
+  if (it == connection::room().roomProperties().end()) return {};
+  const auto* a = it->second.get<std::vector<int32_t>>();
+  return a ? std::vector<int>(a->begin(), a->end()) : std::vector<int>{};
+}
+
+inline std::vector<combat::Player*> units(engine::World& world) {
+  engine::World::Scope in(world);
+  return world.findObjectsOfType<combat::Player>();
+}
+
+// The unit seated in a slot on this peer, or null.
+inline combat::Player* unitInSeat(engine::World& world, int seat) {
+  engine::World::Scope in(world);
+  for (combat::Player* p : world.findObjectsOfType<combat::Player>())
+    if (!p->gameObject().destroyQueued() && p->team() == seat) return p;
+  return nullptr;
+}
+
+inline net::PeerNumber masterOf(engine::World& world) {
+  engine::World::Scope in(world);
+  return connection::room().masterPeer();
+}
+
+inline net::PeerNumber localOf(engine::World& world) {
+  engine::World::Scope in(world);
+  return connection::room().localPeer();
+}
+
+inline int localSeat(engine::World& world) {
+  engine::World::Scope in(world);
+  return connection::PlayerExtensions::GetTeam(connection::localPeer());
+}
+
+// Steps until the condition holds or the time runs out; returns whether it held.
+template <class F>
+bool runUntil(app::Session& s, double seconds, F condition) {
+  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+    if (condition()) return true;
+    s.step();
+  }
+  return condition();
+}
+
+inline app::SessionOptions onlinePeers(int peers, bool joinInTurn = true) {
+  app::SessionOptions o;
+  o.peers = peers;
+  o.unlockAll = true;
+  o.joinInTurn = joinInTurn;
+  return o;
+}
+
+}  // namespace match_test

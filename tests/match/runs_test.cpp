@@ -1,0 +1,127 @@
+// Whole runs of the game program: headless matches read back from their traces.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "app/headless_run.h"
+#include "common/capture.h"
+#include "common/child_process.h"
+
+namespace {
+
+std::filesystem::path scratch(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("torvane-runs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+// What one peer's trace says about the seats.
+struct PeerView {
+  std::set<int> seated, assembled, humanSeats;
+  std::vector<int> lastLevels;
+};
+
+std::map<int, PeerView> readTrace(const std::filesystem::path& file) {
+  std::map<int, PeerView> peers;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line);
+    EXPECT_TRUE(j.contains("t") && j.contains("peer") && j.contains("ev")) << line;
+    PeerView& v = peers[j["peer"].get<int>()];
+    const std::string ev = j["ev"];
+    if (ev == "seat") {
+      v.seated.insert(j["team"].get<int>());
+      if (!j["bot"].get<bool>()) v.humanSeats.insert(j["team"].get<int>());
+    }
+    if (ev == "assemble") v.assembled.insert(j["team"].get<int>());
+    if (ev == "score") v.lastLevels = j["levels"].get<std::vector<int>>();
+  }
+  return peers;
+}
+
+std::string run(app::Options options) {
+  return test_support::capture([&](std::FILE* out) { EXPECT_EQ(app::runHeadless(options, out), 0); });
+}
+
+const std::set<int> kAllSeats = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+}  // namespace
+
+TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
+  app::Options o;
+  o.headless = true;
+  o.seconds = 30;
+  o.seed = 1;
+  o.prefsFile = scratch("offline.json");
+  o.traceFile = scratch("offline.jsonl");
+  std::string out = run(o);
+  auto peers = readTrace(o.traceFile);
+  ASSERT_EQ(peers.size(), 1u) << out;
+  PeerView& v = peers.begin()->second;
+  EXPECT_EQ(v.seated, kAllSeats);
+  EXPECT_EQ(v.assembled, kAllSeats);
+  EXPECT_EQ(v.humanSeats, std::set<int>{0});
+  EXPECT_NE(out.find("0     User"), std::string::npos) << out;
+}
+
+TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
+  app::Options o;
+  o.headless = true;
+  o.seconds = 30;
+  o.seed = 1;
+  o.peers = 3;
+  o.unlockAll = true;
+  o.prefsFile = scratch("three.json");
+  o.traceFile = scratch("three.jsonl");
+  std::string out = run(o);
+  auto peers = readTrace(o.traceFile);
+  ASSERT_EQ(peers.size(), 3u) << out;
+  for (auto& [peer, v] : peers) {
+    EXPECT_EQ(v.seated, kAllSeats) << "peer " << peer;
+    EXPECT_EQ(v.assembled, kAllSeats) << "peer " << peer;
+    EXPECT_EQ(v.humanSeats, (std::set<int>{0, 1, 2})) << "peer " << peer;
+  }
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(std::filesystem::exists(scratch("three-peer" + std::to_string(i) + ".json")))
+        << "every peer keeps its own preferences";
+}
+
+// Two game processes meet through a real room server.
+TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
+  using test_support::Child;
+  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0"});
+  ASSERT_TRUE(server.started());
+  auto listening = server.waitFor("listening on 127.0.0.1:", 10);
+  ASSERT_TRUE(listening) << server.transcript();
+  std::string address = "127.0.0.1:" + listening->substr(listening->rfind(':') + 1);
+  auto client = [&](int n, const std::string& seconds) {
+    std::string id = std::to_string(n);
+    return std::vector<std::string>{TORVANE_BIN, "--headless", "--unlock-all", "--seconds", seconds, "--seed", id,
+                                    "--server", address, "--prefs", scratch("client" + id + ".json").string(),
+                                    "--trace", scratch("client" + id + ".jsonl").string()};
+  };
+  Child first(client(1, "10"));
+  ASSERT_TRUE(server.waitFor("created", 10)) << server.transcript();
+  Child second(client(2, "8"));
+  EXPECT_EQ(second.waitExit(30), 0) << second.transcript();
+  EXPECT_EQ(first.waitExit(30), 0) << first.transcript();
+  for (int n : {1, 2}) {
+    auto peers = readTrace(scratch("client" + std::to_string(n) + ".jsonl"));
+    ASSERT_EQ(peers.size(), 1u) << "client " << n;
+    PeerView& v = peers.begin()->second;
+    EXPECT_EQ(v.humanSeats, (std::set<int>{0, 1})) << "client " << n;
+    EXPECT_EQ(v.seated, kAllSeats) << "client " << n << ": bots in the ten other seats";
+    EXPECT_EQ(v.assembled, kAllSeats) << "client " << n;
+  }
+  // Both peers saw the same levels: the creator heard every change, the joiner got them on entry.
+  auto creator = readTrace(scratch("client1.jsonl")).begin()->second.lastLevels;
+  EXPECT_EQ(creator, std::vector<int>(12, 8));
+  EXPECT_NE(second.transcript().find("1     User"), std::string::npos) << second.transcript();
+  EXPECT_NE(second.transcript().find("0     User"), std::string::npos) << second.transcript();
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.waitExit(10), 0);
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "match_fixture.h"
+
+using namespace match_test;
+using connection::keys::kBotSize;
+using connection::keys::kPlayerSize;
+using connection::keys::kScore;
+
+namespace {
+const std::vector<int> kAllEight(12, 8);
+}
+
+TEST(Seating, AnOfflineStartSeatsTheHumanFirstAndBotsEverywhereElse) {
+  app::Session s({});  // a new player: the tutorial opens, the autopilot goes on past it
+  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+  s.run(1);
+  engine::World& w = s.peer(0);
+  EXPECT_EQ(roomArray(w, kPlayerSize), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(roomArray(w, kBotSize), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(roomArray(w, kScore), kAllEight);
+  EXPECT_EQ(units(w).size(), 12u);
+  for (int seat = 1; seat < 12; ++seat) {
+    combat::Player* bot = unitInSeat(w, seat);
+    ASSERT_NE(bot, nullptr) << seat;
+    EXPECT_TRUE(bot->isAi);
+    EXPECT_TRUE(bot->assembled);
+  }
+  engine::World::Scope in(w);
+  EXPECT_TRUE(connection::room().isOffline());
+  auto* gm = connection::GameManager::GetInstance();
+  EXPECT_EQ(gm->localPlayer->team(), 0);
+  EXPECT_FALSE(gm->ui->loadingScreen->activeSelf()) << "the loading screen goes once the unit is built";
+}
+
+TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {
+  app::Session s(onlinePeers(2, false));
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+  {
+    engine::World::Scope in(s.peer(0));
+    connection::RoomExtensions::AddScore(connection::room(), 1, 12);  // bot 1 has collected orbs
+  }
+  s.run(0.5);
+  s.pilot(1)->allowedToPlay = true;
+  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(1); }));
+  s.run(1);
+  for (size_t p = 0; p < 2; ++p) {
+    engine::World& w = s.peer(p);
+    EXPECT_EQ(roomArray(w, kPlayerSize)[1], 1) << "peer " << p;
+    EXPECT_EQ(roomArray(w, kBotSize)[1], 0) << "bot 1 leaves without replacement";
+    EXPECT_EQ(roomArray(w, kScore)[1], 20) << "the newcomer starts at bot 1's level";
+    combat::Player* inSeat1 = unitInSeat(w, 1);
+    ASSERT_NE(inSeat1, nullptr);
+    EXPECT_FALSE(inSeat1->isAi);
+    EXPECT_EQ(units(w).size(), 12u);
+  }
+  EXPECT_EQ(localSeat(s.peer(1)), 1);
+
+  // The human leaves: the slot's level returns to 8, the master removes its
+  // unit and a new bot 1 appears at team 1's spawn point.
+  s.removePeer(1);
+  s.run(1);
+  engine::World& w = s.peer(0);
+  EXPECT_EQ(roomArray(w, kPlayerSize)[1], 0);
+  EXPECT_EQ(roomArray(w, kBotSize)[1], 1);
+  EXPECT_EQ(roomArray(w, kScore)[1], 8);
+  combat::Player* bot = unitInSeat(w, 1);
+  ASSERT_NE(bot, nullptr);
+  EXPECT_TRUE(bot->isAi);
+  engine::World::Scope in(w);
+  glm::vec3 spawn = connection::GameManager::GetInstance()->teams[1].spawn->transform().position();
+  glm::vec3 at = bot->transform().position();
+  EXPECT_LT(glm::length(glm::vec2(at.x - spawn.x, at.z - spawn.z)), 0.5f);
+  EXPECT_EQ(units(w).size(), 12u);
+}
+
+// The joiner arrives while the creator is still loading the match scene: the
+// creator hands the master role over, the joiner seats itself in slot 0, and
+// the creator's seating watch takes the role back 30 seconds later and seats
+// it in slot 1. Neither seating happens alone in the room, so no bots appear.
+TEST(Seating, TheCreatorAndJoinerRace) {
+  app::Session s(onlinePeers(2, false));
+  s.pilot(1)->allowedToPlay = false;
+  for (int i = 0; i < 600 && s.peer(0).activeSceneIndex() != 1; ++i) s.stepOnly({0});
+  ASSERT_EQ(s.peer(0).activeSceneIndex(), 1);
+  s.pilot(1)->allowedToPlay = true;
+  for (int i = 0; i < 600; ++i) {
+    s.stepOnly({1});
+    engine::World::Scope in(s.peer(1));
+    if (connection::room().inRoom()) break;
+  }
+  s.stepOnly({1});  // the server tells the creator of the joiner
+  ASSERT_TRUE(runUntil(s, 5, [&] { return s.seated(1); }));
+  EXPECT_EQ(masterOf(s.peer(0)), 2);
+  EXPECT_EQ(localSeat(s.peer(1)), 0);
+  EXPECT_FALSE(s.seated(0));
+  ASSERT_TRUE(runUntil(s, 35, [&] { return s.seated(0); }));
+  EXPECT_EQ(masterOf(s.peer(1)), 1) << "the watch made the creator master again";
+  EXPECT_EQ(localSeat(s.peer(0)), 1);
+  s.run(1);
+  EXPECT_EQ(roomArray(s.peer(0), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(roomArray(s.peer(0), kBotSize), std::vector<int>(12, 0));
+}
+
+TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(runUntil(s, 15, [&] { return s.seated(0) && s.seated(1); }));
+  s.run(3);  // the autopilots drive and turn their units
+  combat::Player* own = unitInSeat(s.peer(0), 0);
+  combat::Player* copy = unitInSeat(s.peer(1), 0);
+  ASSERT_TRUE(own && copy);
+  ASSERT_NE(own, copy);
+  glm::vec3 a = own->transform().position(), b = copy->transform().position();
+  EXPECT_GT(glm::length(a - glm::vec3(0, 1, 22)), 3.0f) << "the unit left its spawn point";
+  EXPECT_LT(glm::length(glm::vec2(a.x - b.x, a.z - b.z)), 2.0f) << "the copy follows within a few updates";
+  EXPECT_LT(std::abs(own->turretRotation - copy->turretRotation), 10) << "the turret heading is streamed";
+  EXPECT_NE(copy->turretRotation, 0);
+}

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "match_fixture.h"
+
+using namespace match_test;
+using connection::PlayerExtensions;
+using connection::RoomExtensions;
+namespace keys = connection::keys;
+
+namespace {
+// An offline match: the local peer is the master and every seat is filled.
+class SharedState : public ::testing::Test {
+ protected:
+  SharedState() : s({}), scope(s.peer(0)) {
+    EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+    s.pilot(0)->setEnabled(false);
+    subs.push_back(connection::netEvents().roomPropertiesChanged.subscribe(
+        [this](const net::Properties& c) { roomWrites.push_back(c); }));
+    subs.push_back(connection::netEvents().peerPropertiesChanged.subscribe(
+        [this](net::PeerNumber, const net::Properties& c) { peerWrites.push_back(c); }));
+  }
+  net::RoomClient& room() { return connection::room(); }
+  net::NetView& botView(int seat) { return unitInSeat(s.peer(0), seat)->GetView(); }
+  app::Session s;
+  engine::World::Scope scope;
+  std::vector<engine::Subscription> subs;
+  std::vector<net::Properties> roomWrites, peerWrites;
+};
+}  // namespace
+
+TEST_F(SharedState, ArrayUpdatesShowAtOnceOnTheWriter) {
+  auto humans = RoomExtensions::AddSize(room(), 4, 1, false);
+  EXPECT_EQ(*humans, (std::vector<int32_t>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(*RoomExtensions::GetSize(room(), false), *humans) << "the local copy holds it before any relay";
+  EXPECT_EQ((*RoomExtensions::GetSize(room(), true))[4], 1) << "bots untouched";
+  ASSERT_EQ(roomWrites.size(), 1u);
+  EXPECT_EQ(roomWrites[0].size(), 1u) << "a write names only its key";
+}
+
+TEST_F(SharedState, AResetSkipsASlotAHumanHolds) {
+  RoomExtensions::AddScore(room(), 0, 32);
+  RoomExtensions::AddScore(room(), 3, 32);
+  roomWrites.clear();
+  EXPECT_EQ((*RoomExtensions::ResetScore(room(), 0))[0], 40);
+  EXPECT_TRUE(roomWrites.empty()) << "nothing is sent for a human's slot";
+  EXPECT_EQ((*RoomExtensions::ResetScore(room(), 3))[3], 8) << "a bot's slot goes back to 8";
+  EXPECT_EQ(roomWrites.size(), 1u);
+}
+
+TEST_F(SharedState, AmmunitionAndBulletTravelTogether) {
+  net::PeerNumber me = connection::localPeer();
+  PlayerExtensions::SetAmmo(me, 5, 1);
+  ASSERT_EQ(peerWrites.size(), 1u);
+  EXPECT_EQ(peerWrites[0].size(), 2u) << "one write of both keys";
+  PlayerExtensions::SetAmmo(me, 3, -1);
+  EXPECT_EQ(peerWrites.back().size(), 1u);
+  EXPECT_EQ(PlayerExtensions::GetAmmo(me), 3);
+  EXPECT_EQ(PlayerExtensions::GetBullet(me), 1);
+
+  net::NetView& bot = botView(6);
+  PlayerExtensions::SetAmmo(bot, 1, 2);
+  EXPECT_EQ(PlayerExtensions::DecreaseAmmo(bot, 1), 0);
+  EXPECT_EQ(PlayerExtensions::GetBullet(bot), 0) << "out of rounds: back to the plain bullet";
+  PlayerExtensions::SetAmmo(bot, 5, 2);
+  EXPECT_EQ(PlayerExtensions::DecreaseAmmo(bot, 1), 4);
+  EXPECT_EQ(PlayerExtensions::GetBullet(bot), 2);
+  EXPECT_EQ(RoomExtensions::GetInt(room(), "ammo6"), 4) << "a bot's values live in room keys with its number";
+}
+
+TEST_F(SharedState, ValuesReadBackAndAHumansFitInAByte) {
+  net::NetView& bot = botView(3);
+  PlayerExtensions::SetHealth(bot, 12);
+  EXPECT_EQ(PlayerExtensions::GetHealth(bot), 12);
+  EXPECT_EQ(RoomExtensions::GetInt(room(), "health3"), 12);
+  net::NetView& human = unitInSeat(s.peer(0), 0)->GetView();
+  PlayerExtensions::SetHealth(human, 12);
+  EXPECT_EQ(PlayerExtensions::GetHealth(human), 12);
+  PlayerExtensions::SetHealth(human, 300);
+  EXPECT_EQ(PlayerExtensions::GetHealth(human), 300 & 0xFF) << "only the low byte travels";
+  EXPECT_EQ(PlayerExtensions::DecreaseShield(bot, 4), 6) << "bots wake with a shield of 10";
+}
+
+TEST_F(SharedState, ABotsTeamLookupNamesItsSeat) {
+  auto* gm = connection::GameManager::GetInstance();
+  gm->teams[7].name.clear();
+  net::NetView& bot = botView(7);
+  EXPECT_EQ(RoomExtensions::GetInt(room(), "team7"), 7);
+  EXPECT_EQ(PlayerExtensions::GetTeam(bot), 7);
+  EXPECT_EQ(gm->teams[7].name, PlayerExtensions::GetName(bot));
+  EXPECT_FALSE(gm->teams[7].name.empty());
+  EXPECT_EQ(PlayerExtensions::GetTeam(424242), 0) << "a peer without values reads team 0";
+}
