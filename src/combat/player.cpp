@@ -210,6 +210,10 @@ void Player::ResetPosition() {
   transform().setRotation(glm::quat(1, 0, 0, 0));
 }
 
+void Player::CmdPlayerDead() {
+  GetView().rpc("RpcPlayerDead", net::CallTarget::AllViaServer, {net::Value::i16(0)});
+}
+
 void Player::update() {
   float dt = world().time().deltaTime();
   // Only the owner simulates the body; elsewhere it follows the owner's stream.

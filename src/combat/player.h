@@ -69,6 +69,8 @@ class Player : public engine::Behaviour {
   void AssembleTorvane(int leg, int shoulder, int cockpit, int weapon, int back);
   void CheckNetworkLag() { lagTimer = 0; }
   void ResetPosition();
+  // The owner's second death call: every peer hears "RpcPlayerDead" with no killer.
+  void CmdPlayerDead();
   // Shows the shared health and shield on the bars.
   void OnHealthChange();
   void OnShieldChange();

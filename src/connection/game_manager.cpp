@@ -1,6 +1,10 @@
 #include "connection/game_manager.h"
 
+#include "combat/player.h"
 #include "connection/net_access.h"
+#include "connection/player_extensions.h"
+#include "frontend/ui_game.h"
+#include "net/net_view.h"
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
 #include "physics/collider.h"
@@ -32,6 +36,23 @@ void GameManager::AddScore(ScoreType scoreType, int teamIndex) {
 
 // The ranking board comes with its own behaviour; until a scene has one there is nothing to refresh.
 void GameManager::updateRank() {}
+
+void GameManager::DisplayDeath() {
+  combat::Player* self = localPlayer.get();
+  if (!self) return;
+  combat::Player* killer = self;
+  if (self->killedBy)
+    if (auto* k = self->killedBy->getComponent<combat::Player>()) killer = k;
+  std::string name = killer == self ? "YOURSELF" : PlayerExtensions::GetName(killer->GetView());
+  if (ui) ui->SetDeathText(name);
+  startRoutine(SpawnRoutine());
+}
+
+engine::Routine GameManager::SpawnRoutine() {
+  double target = world().time().timeExact() + respawnTime;
+  while (target - world().time().timeExact() > 1e-9) co_await engine::NextFrame();
+  if (localPlayer) localPlayer->CmdPlayerDead();
+}
 
 // A spawn volume gives a random point at the volume's own height. Only x and z
 // are drawn, so a volume whose vertical extent misses its own height fails

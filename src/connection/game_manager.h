@@ -45,6 +45,9 @@ class GameManager : public engine::Behaviour {
   glm::vec3 GetSpawnPosition(int teamIndex);
   void AddScore(ScoreType scoreType, int teamIndex);
   void updateRank();
+  // The local human's unit died: name the killer, then end the match after respawnTime.
+  void DisplayDeath();
+  engine::Routine SpawnRoutine();
 
   void awake() override;
   void start() override;

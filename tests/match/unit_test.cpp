@@ -167,3 +167,53 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
   EXPECT_LE(std::abs(outside.x), 2);
   EXPECT_LE(std::abs(outside.z), 2);
 }
+
+TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
+  combat::Player& p = local();
+  int sentAtFrame = -1;
+  p.GetView().onRpc("RpcPlayerDead", [&](const net::IncomingCall& call) {
+    sentAtFrame = w().time().frameCount();
+    EXPECT_EQ(call.args.at(0).toInt(), 0) << "the second death call names no killer";
+  });
+  auto* gm = [&] {
+    engine::World::Scope in(w());
+    return connection::GameManager::GetInstance();
+  }();
+  int start = w().time().frameCount();
+  {
+    engine::World::Scope in(w());
+    gm->DisplayDeath();
+  }
+  EXPECT_EQ(gm->ui->deathText->text, "YOURSELF") << "no killer recorded";
+  s.run(5.0 - 1.0 / 60);
+  EXPECT_EQ(sentAtFrame, -1);
+  s.stepOnly({0});
+  EXPECT_EQ(sentAtFrame, start + 300) << "on the first frame at which 5 seconds have passed";
+
+  p.killedBy = engine::Ref<engine::GameObject>(bot(9).gameObject());
+  {
+    engine::World::Scope in(w());
+    gm->DisplayDeath();
+    EXPECT_EQ(gm->ui->deathText->text, connection::PlayerExtensions::GetName(bot(9).GetView()));
+  }
+}
+
+TEST_F(UnitTest, ScoreByModeAndType) {
+  engine::World::Scope in(w());
+  auto* gm = connection::GameManager::GetInstance();
+  struct Case {
+    connection::GameMode mode;
+    connection::ScoreType type;
+    int added;
+  };
+  const Case cases[] = {{connection::GameMode::TDM, connection::ScoreType::Kill, 1},
+                        {connection::GameMode::TDM, connection::ScoreType::Capture, 0},
+                        {connection::GameMode::CTF, connection::ScoreType::Kill, 1},
+                        {connection::GameMode::CTF, connection::ScoreType::Capture, 10}};
+  for (const Case& c : cases) {
+    gm->gameMode = c.mode;
+    int before = (*connection::RoomExtensions::GetScore(connection::room()))[2];
+    gm->AddScore(c.type, 2);
+    EXPECT_EQ((*connection::RoomExtensions::GetScore(connection::room()))[2], before + c.added);
+  }
+}
