@@ -53,7 +53,7 @@ void Player::registerCalls() {
     if (call.args.size() < 5) return;
     AssembleTorvane(call.args[0].toInt(), call.args[1].toInt(), call.args[2].toInt(), call.args[3].toInt(),
                     call.args[4].toInt());
-  });
+  }, net::NetView::From::Creator);  // nobody else may choose how another's machine looks
   view.onRpc("CheckNetworkLag", [this](const net::IncomingCall&) { CheckNetworkLag(); }, net::NetView::From::Master);
   // The stream carries exactly one value: the turret's heading.
   view.setStream([this] { return std::vector<net::Value>{net::Value::i16(turretRotation)}; },

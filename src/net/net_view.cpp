@@ -46,6 +46,12 @@ void NetView::deliverCall(const IncomingCall& call) {
                        " ignored: only the master sends it");
     return;
   }
+  // The creator is fixed for life, so calls it buffered still pass for late joiners.
+  if (it->second.from == From::Creator && call.sender != creator()) {
+    world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
+                       " ignored: only the peer that made " + name() + " sends it");
+    return;
+  }
   auto handler = it->second.run;  // the handler may register others
   handler(call);
 }

@@ -28,7 +28,8 @@ class NetView : public engine::Component {
   // Whether this peer acts for the view: its owner, or the master for a view nobody owns.
   bool isMine() const;
 
-  enum class From { Anyone, Master };
+  // Who may send a call: anyone, the master, or the peer that made the view's object.
+  enum class From { Anyone, Master, Creator };
   // Answers calls of this method that arrive through the view. A call that
   // only the master may send is ignored, with a log line, from anyone else.
   void onRpc(const std::string& method, CallHandler handler, From from = From::Anyone) {

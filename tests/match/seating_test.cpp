@@ -117,3 +117,20 @@ TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
   EXPECT_LT(std::abs(own->turretRotation - copy->turretRotation), 10) << "the turret heading is streamed";
   EXPECT_NE(copy->turretRotation, 0);
 }
+
+TEST(Trust, OnlyAUnitsMakerChoosesHowItIsBuilt) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(runUntil(s, 15, [&] { return s.seated(0) && s.seated(1); }));
+  combat::Player* theirs = unitInSeat(s.peer(1), 0);  // peer 2's copy of peer 1's unit
+  ASSERT_NE(theirs, nullptr);
+  {
+    engine::World::Scope in(s.peer(1));
+    std::vector<net::Value> parts(5, net::Value::i32(4));
+    theirs->GetView().rpc("AssembleTorvane", net::CallTarget::AllViaServer, parts);
+  }
+  s.run(0.5);
+  EXPECT_TRUE(s.peer(0).log().contains(
+      engine::LogLevel::Info, "network: AssembleTorvane from peer 2 ignored: only the peer that made Player(Clone) sends it"));
+  EXPECT_TRUE(s.peer(1).log().contains(
+      engine::LogLevel::Info, "network: AssembleTorvane from peer 2 ignored: only the peer that made Player(Clone) sends it"));
+}
