@@ -162,6 +162,11 @@ void NetworkManagerCustom::spawnPrefab(net::PeerNumber player, int teamIndex) {
   netInstantiate(playerTemplate, position, rotation);
 }
 
+int NetworkManagerCustom::nameCount(int aiid) const {
+  if (aiid < 0 || aiid >= static_cast<int>(AiNames.size())) return 1;
+  return static_cast<int>(AiNames[static_cast<size_t>(aiid)].Name.size());
+}
+
 void NetworkManagerCustom::respawnAI(int aiid) {
   auto bots = RoomExtensions::GetSize(room(), true);
   auto humans = RoomExtensions::GetSize(room(), false);
@@ -170,9 +175,7 @@ void NetworkManagerCustom::respawnAI(int aiid) {
   RoomExtensions::SetTeam(room(), aiid, aiid);
   RoomExtensions::AddSize(room(), aiid, +1, true);
   RoomExtensions::ResetScore(room(), aiid);
-  int names = aiid < static_cast<int>(AiNames.size()) ? static_cast<int>(AiNames[static_cast<size_t>(aiid)].Name.size()) : 1;
-  int nameIndex = world().random().range(0, names);
-  RoomExtensions::SetName(room(), aiid, nameIndex);
+  RoomExtensions::SetName(room(), aiid, world().random().range(0, nameCount(aiid)));
   int team = RoomExtensions::GetInt(room(), keys::botKey(keys::kTeam, aiid));
   glm::quat rotation;
   glm::vec3 position = spawnPointPosition(team, rotation);

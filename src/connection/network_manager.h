@@ -71,6 +71,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onDisconnected();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
+  int nameCount(int aiid) const;
 
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
