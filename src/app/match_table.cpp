@@ -18,7 +18,9 @@ void printMatchTable(engine::World& world, std::FILE* out) {
   }
   std::fprintf(out, "%-5s %-16s %-6s %s\n", "seat", "name", "level", "held by");
   for (size_t seat = 0; seat < gm->teams.size() && seat < score->size(); ++seat) {
-    const char* holder = (*humans)[seat] > 0 ? "human" : ((*bots)[seat] > 0 ? "bot" : "empty");
+    bool human = seat < humans->size() && (*humans)[seat] > 0;
+    bool bot = seat < bots->size() && (*bots)[seat] > 0;
+    const char* holder = human ? "human" : (bot ? "bot" : "empty");
     std::fprintf(out, "%-5zu %-16s %-6d %s\n", seat, gm->teams[seat].name.c_str(), (*score)[seat], holder);
   }
 }

@@ -58,6 +58,8 @@ engine::Routine GameManager::SpawnRoutine() {
 // are drawn, so a volume whose vertical extent misses its own height fails
 // every draw; the tenth is used anyway.
 glm::vec3 GameManager::GetSpawnPosition(int teamIndex) {
+  // Team numbers come from shared state; one outside the seats spawns at the origin.
+  if (teamIndex < 0 || teamIndex >= static_cast<int>(teams.size())) return glm::vec3(0);
   engine::GameObject* spawn = teams[static_cast<size_t>(teamIndex)].spawn.get();
   if (!spawn) return glm::vec3(0);
   glm::vec3 p = spawn->transform().position();

@@ -1,5 +1,7 @@
 #include "connection/network_manager.h"
 
+#include <algorithm>
+
 #include "bots/bot_override.h"
 #include "combat/player.h"
 #include "connection/game_manager.h"
@@ -170,7 +172,8 @@ int NetworkManagerCustom::nameCount(int aiid) const {
 void NetworkManagerCustom::respawnAI(int aiid) {
   auto bots = RoomExtensions::GetSize(room(), true);
   auto humans = RoomExtensions::GetSize(room(), false);
-  if (!bots || !humans || aiid < 0 || aiid >= static_cast<int>(bots->size())) return;
+  // Shared arrays come from peers: a short one must not be read past its end.
+  if (!bots || !humans || aiid < 0 || aiid >= static_cast<int>(std::min(bots->size(), humans->size()))) return;
   if ((*bots)[static_cast<size_t>(aiid)] + (*humans)[static_cast<size_t>(aiid)] != 0) return;
   RoomExtensions::SetTeam(room(), aiid, aiid);
   RoomExtensions::AddSize(room(), aiid, +1, true);

@@ -90,3 +90,18 @@ TEST_F(SharedState, ABotsTeamLookupNamesItsSeat) {
   EXPECT_FALSE(gm->teams[7].name.empty());
   EXPECT_EQ(PlayerExtensions::GetTeam(424242), 0) << "a peer without values reads team 0";
 }
+
+// Room values come from peers; short arrays and seat numbers out of range
+// must read safely (under the sanitizers a stray index fails this test).
+TEST_F(SharedState, MalformedSharedValuesReadSafely) {
+  room().setRoomProperties({{keys::kPlayerSize, net::Value::i32Array({1, 0, 0})},
+                            {keys::botKey(keys::kTeam, 5), net::Value::i32(99)}});
+  auto* manager = connection::NetworkManagerCustom::GetInstance();
+  manager->respawnAI(5);
+  EXPECT_EQ(manager->GetEmptyTeam(), 1);
+  auto* gm = connection::GameManager::GetInstance();
+  EXPECT_EQ(gm->GetSpawnPosition(99), glm::vec3(0));
+  EXPECT_EQ(gm->GetSpawnPosition(-1), glm::vec3(0));
+  s.run(0.2);  // every unit reacts to the change
+  EXPECT_EQ(units(s.peer(0)).size(), 12u);
+}
