@@ -21,7 +21,11 @@ namespace combat {
 
 using connection::PlayerExtensions;
 
-net::NetView& Player::GetView() const { return *gameObject().getComponent<net::NetView>(); }
+// Every unit template carries its view; it is looked up once, not on every frame.
+net::NetView& Player::GetView() const {
+  if (!view_) view_ = engine::Ref<net::NetView>(gameObject().getComponent<net::NetView>());
+  return *view_;
+}
 
 int Player::team() const { return PlayerExtensions::GetTeam(GetView()); }
 
@@ -80,7 +84,7 @@ void Player::start() {
   writeLabel();
   rb = engine::Ref<physics::Rigidbody>(gameObject().getComponent<physics::Rigidbody>());
   net::NetView& view = GetView();
-  int t = team();
+  int t = team();  // also records the display name in the seat's record
   engine::trace(world(), "seat", {{"team", t}, {"bot", isAi}, {"name", PlayerExtensions::GetName(view)}});
   glm::vec3 p = transform().position();
   auto mm = [](float v) { return std::round(v * 1000.0f) / 1000.0f; };
@@ -97,7 +101,6 @@ void Player::start() {
   }
   OnHealthChange();
   OnShieldChange();
-  team();  // records the display name in the seat's record
 }
 
 void Player::startAsOwner() {

@@ -96,6 +96,7 @@ class Player : public engine::Behaviour {
   void onMasterChanged(net::PeerNumber master);
 
   std::vector<engine::Subscription> subscriptions_;
+  mutable engine::Ref<net::NetView> view_;
 };
 
 // The peer that takes over when the master falls silent: the next higher

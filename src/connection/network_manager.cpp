@@ -40,8 +40,8 @@ void NetworkManagerCustom::awake() {
   }
   statics.instance = engine::Ref<NetworkManagerCustom>(this);
   world().dontDestroyOnLoad(gameObject());
-  auto& view = gameObject().getComponent<net::NetView>() ? *gameObject().getComponent<net::NetView>()
-                                                           : gameObject().addComponent<net::NetView>();
+  auto* existing = gameObject().getComponent<net::NetView>();
+  auto& view = existing ? *existing : gameObject().addComponent<net::NetView>();
   view.setSceneViewId(kViewId);
   view.onRpc("spawnPrefab", [this](const net::IncomingCall& call) {
     if (call.args.size() < 2) return;

@@ -225,6 +225,16 @@ class World {
   void refreshActive(GameObject& object);
   void flushPendingWakes();
   void runPendingStarts();
+  // Calls f on every enabled behaviour (that has started, when asked) that
+  // existed when the walk began; ones made during it wait for the next walk.
+  template <class F>
+  void forEachRunning(bool startedOnly, F&& f) {
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Behaviour* b = behaviours_[i];
+      if (b && b->enableDelivered_ && (b->started_ || !startedOnly)) f(*b);
+    }
+  }
   void fixedPhase(double dt);
   void framePhase();
   void resumeRoutines(bool endOfFrame);

@@ -38,11 +38,7 @@ void World::fixedPhase(double) {
     time_.fixedTime_ += time_.fixedDelta_;
     time_.inFixedStep_ = true;
     runPendingStarts();
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->started_ && b->enableDelivered_) b->fixedUpdate();
-    }
+    forEachRunning(true, [](Behaviour& b) { b.fixedUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDelta_);
     time_.inFixedStep_ = false;
   }
@@ -51,19 +47,11 @@ void World::fixedPhase(double) {
 void World::framePhase() {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeFrame();
   runPendingStarts();
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enableDelivered_) b->update();
-  }
+  forEachRunning(true, [](Behaviour& b) { b.update(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterUpdate();
   resumeRoutines(false);
   runInvokes();
-  n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enableDelivered_) b->lateUpdate();
-  }
+  forEachRunning(true, [](Behaviour& b) { b.lateUpdate(); });
   resumeRoutines(true);
   sweepRoutines();
   processDestroyQueue();
@@ -123,16 +111,12 @@ void World::processDestroyQueue() {
 
 void World::sendApplicationFocus(bool focus) {
   Scope scope(*this);
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && b->enableDelivered_) b->onApplicationFocus(focus);
+  forEachRunning(false, [focus](Behaviour& b) { b.onApplicationFocus(focus); });
 }
 
 void World::sendApplicationPause(bool paused) {
   Scope scope(*this);
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && b->enableDelivered_) b->onApplicationPause(paused);
+  forEachRunning(false, [paused](Behaviour& b) { b.onApplicationPause(paused); });
 }
 
 }  // namespace engine

@@ -10,21 +10,12 @@ using engine::LogLevel;
 using engine::World;
 using garage::Assembly;
 using garage::TorvaneBuilder;
+using garage_test::partsUnder;
 using garage_test::slotOf;
 
 namespace {
 bool near(glm::vec3 a, glm::vec3 b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
 
-// The template names of every part below an object, depth first.
-std::vector<std::string> partsUnder(const GameObject& root) {
-  std::vector<std::string> out;
-  for (int i = 0; i < root.transform().childCount(); ++i) {
-    const GameObject& child = root.transform().child(i).gameObject();
-    if (!child.templateName().empty()) out.push_back(child.templateName());
-    for (auto& name : partsUnder(child)) out.push_back(name);
-  }
-  return out;
-}
 
 // A unit standing somewhere in the arena, turned, with its builder.
 class Assembling : public ::testing::Test {

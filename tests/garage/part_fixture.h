@@ -51,4 +51,15 @@ inline engine::Transform& slotOf(engine::GameObject& part, int slot) {
   return *part.getComponent<garage::PartConnector>()->slot(slot);
 }
 
+// The template names of every part below an object, depth first.
+inline std::vector<std::string> partsUnder(const engine::GameObject& root) {
+  std::vector<std::string> out;
+  for (int i = 0; i < root.transform().childCount(); ++i) {
+    const engine::GameObject& child = root.transform().child(i).gameObject();
+    if (!child.templateName().empty()) out.push_back(child.templateName());
+    for (auto& name : partsUnder(child)) out.push_back(name);
+  }
+  return out;
+}
+
 }  // namespace garage_test

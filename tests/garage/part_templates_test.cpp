@@ -9,11 +9,13 @@
 #include "garage/create_torvane.h"
 #include "garage/part_connector.h"
 #include "garage/torvane_builder.h"
+#include "part_fixture.h"
 #include "progression/upgrade_manager.h"
 
 using engine::GameObject;
 using engine::World;
 using garage::Part;
+using garage_test::partsUnder;
 using progression::upgradeManager;
 
 namespace {
@@ -167,16 +169,6 @@ TEST(MachineFromIndices, SameTupleBuildsTheSameMachineOnEveryPeer) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
-// The template names of every part below an object, depth first.
-std::vector<std::string> partsUnder(const GameObject& root) {
-  std::vector<std::string> out;
-  for (int i = 0; i < root.transform().childCount(); ++i) {
-    const GameObject& child = root.transform().child(i).gameObject();
-    if (!child.templateName().empty()) out.push_back(child.templateName());
-    for (auto& name : partsUnder(child)) out.push_back(name);
-  }
-  return out;
-}
 
 // The preview can show every tuple the garage can choose, complete, and turn it.
 TEST(MachineFromIndices, PreviewShowsEveryTupleAndTurnsIt) {

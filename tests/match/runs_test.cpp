@@ -10,14 +10,10 @@
 #include "app/headless_run.h"
 #include "common/capture.h"
 #include "common/child_process.h"
+#include "common/scratch_folder.h"
 
 namespace {
 
-std::filesystem::path scratch(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("torvane-runs-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir / name;
-}
 
 // What one peer's trace says about the seats.
 struct PeerView {
@@ -52,12 +48,13 @@ const std::set<int> kAllSeats = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 }  // namespace
 
 TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
+  test_support::ScratchFolder dir;
   app::Options o;
   o.headless = true;
   o.seconds = 30;
   o.seed = 1;
-  o.prefsFile = scratch("offline.json");
-  o.traceFile = scratch("offline.jsonl");
+  o.prefsFile = dir.file("offline.json");
+  o.traceFile = dir.file("offline.jsonl");
   std::string out = run(o);
   auto peers = readTrace(o.traceFile);
   ASSERT_EQ(peers.size(), 1u) << out;
@@ -69,14 +66,15 @@ TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
 }
 
 TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
+  test_support::ScratchFolder dir;
   app::Options o;
   o.headless = true;
   o.seconds = 30;
   o.seed = 1;
   o.peers = 3;
   o.unlockAll = true;
-  o.prefsFile = scratch("three.json");
-  o.traceFile = scratch("three.jsonl");
+  o.prefsFile = dir.file("three.json");
+  o.traceFile = dir.file("three.jsonl");
   std::string out = run(o);
   auto peers = readTrace(o.traceFile);
   ASSERT_EQ(peers.size(), 3u) << out;
@@ -86,12 +84,13 @@ TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
     EXPECT_EQ(v.humanSeats, (std::set<int>{0, 1, 2})) << "peer " << peer;
   }
   for (int i = 1; i <= 3; ++i)
-    EXPECT_TRUE(std::filesystem::exists(scratch("three-peer" + std::to_string(i) + ".json")))
+    EXPECT_TRUE(std::filesystem::exists(dir.file("three-peer" + std::to_string(i) + ".json")))
         << "every peer keeps its own preferences";
 }
 
 // Two game processes meet through a real room server.
 TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
+  test_support::ScratchFolder dir;
   using test_support::Child;
   Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0"});
   ASSERT_TRUE(server.started());
@@ -101,8 +100,8 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
   auto client = [&](int n, const std::string& seconds) {
     std::string id = std::to_string(n);
     return std::vector<std::string>{TORVANE_BIN, "--headless", "--unlock-all", "--seconds", seconds, "--seed", id,
-                                    "--server", address, "--prefs", scratch("client" + id + ".json").string(),
-                                    "--trace", scratch("client" + id + ".jsonl").string()};
+                                    "--server", address, "--prefs", dir.file("client" + id + ".json").string(),
+                                    "--trace", dir.file("client" + id + ".jsonl").string()};
   };
   Child first(client(1, "10"));
   ASSERT_TRUE(server.waitFor("created", 10)) << server.transcript();
@@ -110,7 +109,7 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
   EXPECT_EQ(second.waitExit(30), 0) << second.transcript();
   EXPECT_EQ(first.waitExit(30), 0) << first.transcript();
   for (int n : {1, 2}) {
-    auto peers = readTrace(scratch("client" + std::to_string(n) + ".jsonl"));
+    auto peers = readTrace(dir.file("client" + std::to_string(n) + ".jsonl"));
     ASSERT_EQ(peers.size(), 1u) << "client " << n;
     PeerView& v = peers.begin()->second;
     EXPECT_EQ(v.humanSeats, (std::set<int>{0, 1})) << "client " << n;
@@ -118,7 +117,7 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
     EXPECT_EQ(v.assembled, kAllSeats) << "client " << n;
   }
   // Both peers saw the same levels: the creator heard every change, the joiner got them on entry.
-  auto creator = readTrace(scratch("client1.jsonl")).begin()->second.lastLevels;
+  auto creator = readTrace(dir.file("client1.jsonl")).begin()->second.lastLevels;
   EXPECT_EQ(creator, std::vector<int>(12, 8));
   EXPECT_NE(second.transcript().find("1     User"), std::string::npos) << second.transcript();
   EXPECT_NE(second.transcript().find("0     User"), std::string::npos) << second.transcript();

@@ -9,7 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "prefs/scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using engine::Log;
 using engine::LogLevel;
 using engine::Prefs;
-using prefs_test::readBytes;
-using prefs_test::ScratchFolder;
-using prefs_test::writeBytes;
+using test_support::readBytes;
+using test_support::ScratchFolder;
+using test_support::writeBytes;
 
 std::string validFileBytes() {
   ScratchFolder dir;

@@ -15,14 +15,14 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "prefs/scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::Prefs;
-using prefs_test::ScratchFolder;
+using test_support::ScratchFolder;
 
 // A few hundred keys of every type, so one save takes long enough for kills
 // to land inside it.

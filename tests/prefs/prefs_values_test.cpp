@@ -11,13 +11,13 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "prefs/scratch_folder.h"
+#include "common/scratch_folder.h"
 
 namespace {
 
 using engine::Log;
 using engine::Prefs;
-using prefs_test::ScratchFolder;
+using test_support::ScratchFolder;
 using Values = std::map<std::string, Prefs::Value>;
 
 void store(Prefs& prefs, const Values& values) {
@@ -90,7 +90,7 @@ TEST(PrefsRoundTrip, FileIsPlainTaggedJson) {
   out.setInt("HighScore", 3);
   out.setString("VRK_playerName", "User0042");
   ASSERT_TRUE(out.save());
-  auto doc = nlohmann::json::parse(prefs_test::readBytes(out.file()));
+  auto doc = nlohmann::json::parse(test_support::readBytes(out.file()));
   EXPECT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["values"]["VRK_appVolume"]["float"].dump(), "0.1");
   EXPECT_EQ(doc["values"]["whole"]["float"].dump(), "3.0");

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace prefs_test {
+namespace test_support {
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "torvane-prefs-XXXXXX").string();
+    std::string name = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
     if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
     path_ = name;
   }
@@ -28,6 +28,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path file(const std::string& name) const { return path_ / name; }
 
   // Names of the entries directly in the folder whose name contains `part`.
   std::vector<std::filesystem::path> entriesContaining(const std::string& part) const {
@@ -50,4 +51,4 @@ inline std::string readBytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace prefs_test
+}  // namespace test_support
