@@ -11,7 +11,7 @@
 
 #include "engine/log.h"
 #include "net/protocol.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 namespace {
 

@@ -9,19 +9,19 @@ namespace {
 
 struct Spinner : engine::Behaviour {
   float angle = 0;
-  void update() override { angle += world().time().deltaTime(); }
+  void onFrame() override { angle += world().time().delta(); }
 };
 
 void BM_PooledSpawnAndDespawn(benchmark::State& state) {
   engine::World world;
   engine::World::Scope scope(world);
-  world.registerTemplate("Bullet", [](engine::GameObject& root) { root.addComponent<Spinner>(); });
+  world.registerTemplate("Bullet", [](engine::SceneObject& root) { root.addComponent<Spinner>(); });
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
-  engine::GameObject& bullet = *world.templateObject("Bullet");
+  engine::SceneObject& bullet = *world.templateObject("Bullet");
   pickups::PoolManager::CreatePool(bullet, 64, false, 0);
   const glm::quat identity(1, 0, 0, 0);
   for (auto _ : state) {
-    engine::GameObject* copy = pickups::PoolManager::Spawn(bullet, {1, 2, 3}, identity);
+    engine::SceneObject* copy = pickups::PoolManager::Spawn(bullet, {1, 2, 3}, identity);
     pickups::PoolManager::Despawn(*copy);
   }
   state.SetItemsProcessed(state.iterations());

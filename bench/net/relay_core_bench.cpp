@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/log.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 #include "traffic.h"
 
 namespace bench_net {

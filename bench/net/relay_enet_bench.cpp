@@ -19,7 +19,7 @@
 #include "engine/log.h"
 #include "net/enet_support.h"
 #include "server/enet_server.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 #include "traffic.h"
 
 namespace bench_net {

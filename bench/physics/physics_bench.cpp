@@ -19,11 +19,11 @@ constexpr float kStep = 0.02f;
 
 struct HitCounter : engine::Behaviour {
   long* hits = nullptr;
-  void onTriggerEnter(physics::Collider&) override { ++*hits; }
+  void onTriggerEntered(physics::Collider&) override { ++*hits; }
 };
 
-engine::GameObject& staticBox(engine::World& w, glm::vec3 position, glm::vec3 size, int layer) {
-  engine::GameObject& o = w.createObject("scenery");
+engine::SceneObject& staticBox(engine::World& w, glm::vec3 position, glm::vec3 size, int layer) {
+  engine::SceneObject& o = w.createObject("scenery");
   o.setLayer(layer);
   o.transform().setPosition(position);
   o.addComponent<physics::BoxCollider>().size = size;
@@ -34,7 +34,7 @@ struct Arena {
   engine::World world{11};
   physics::PhysicsWorld& physics = world.system<physics::PhysicsWorld>();
   std::vector<physics::Rigidbody*> units;
-  std::vector<engine::GameObject*> projectiles;
+  std::vector<engine::SceneObject*> projectiles;
   std::vector<physics::Rigidbody*> orbs;
   long hits = 0;
   float clock = 0;
@@ -62,7 +62,7 @@ struct Arena {
   }
 
   void addUnit(int i) {
-    engine::GameObject& o = world.createObject("unit");
+    engine::SceneObject& o = world.createObject("unit");
     o.setLayer(physics::kPlayerLayer);
     float a = static_cast<float>(i) * 0.5236f;
     o.transform().setPosition({20 * std::cos(a), 1, 20 * std::sin(a)});
@@ -76,7 +76,7 @@ struct Arena {
   }
 
   void addProjectile() {
-    engine::GameObject& o = world.createObject("projectile");
+    engine::SceneObject& o = world.createObject("projectile");
     o.transform().setPosition({world.random().range(-28.0f, 28.0f), 1, world.random().range(-28.0f, 28.0f)});
     auto& sphere = o.addComponent<physics::SphereCollider>();
     sphere.radius = 0.2f;
@@ -92,7 +92,7 @@ struct Arena {
   // Orbs lie in the middle of the arena, inside the units' round; their
   // triggers reach into the floor as an orb's do.
   void addOrb(int i) {
-    engine::GameObject& o = world.createObject("orb");
+    engine::SceneObject& o = world.createObject("orb");
     o.transform().setPosition({static_cast<float>(i % 10) * 2.5f - 11.25f, 0.25f, static_cast<float>(i / 10) * 2.5f - 11.25f});
     o.addComponent<physics::SphereCollider>().radius = 0.25f;
     auto& sense = o.addComponent<physics::SphereCollider>();
@@ -109,7 +109,7 @@ struct Arena {
       float a = clock * 0.4f + static_cast<float>(i) * 0.5236f;
       units[i]->movePosition(units[i]->position() + glm::vec3(-std::sin(a), 0, std::cos(a)) * (9 * kStep));
     }
-    for (engine::GameObject* p : projectiles) {
+    for (engine::SceneObject* p : projectiles) {
       glm::vec3 at = p->transform().position();
       if (std::abs(at.x) > 28 || std::abs(at.z) > 28) p->transform().setPosition({-0.9f * at.x, 1, -0.9f * at.z});
     }

@@ -15,29 +15,29 @@ constexpr float kArrivalDistance = 3;
 constexpr int kGoalStride = 5;  // seats to skip between goals, so the unit crosses the arena
 }  // namespace
 
-void Autopilot::update() {
+void Autopilot::onFrame() {
   if (world().activeSceneIndex() == content::kMenuScene)
     onMenu();
   else
     inMatch();
 }
 
-void Autopilot::onDisable() {
+void Autopilot::onDisabled() {
   auto* gm = connection::GameManager::GetInstance();
   if (gm && gm->ui && gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
 }
 
 void Autopilot::onMenu() {
   if (pressedPlay_) return;
-  auto* menu = world().findObjectOfType<frontend::UIMain>();
+  auto* menu = world().findFirst<frontend::UIMain>();
   if (!menu || ++menuFrames_ < menuDelayFrames || !allowedToPlay) return;
-  if (menu->tutorial && menu->tutorial->activeSelf()) {
+  if (menu->tutorial && menu->tutorial->activeFlag()) {
     menu->tutorialContinueButton->click();
     pressedPlay_ = true;
     return;
   }
   if (menu->playButton) menu->playButton->click();
-  if (!menu->tutorial || !menu->tutorial->activeSelf()) pressedPlay_ = true;
+  if (!menu->tutorial || !menu->tutorial->activeFlag()) pressedPlay_ = true;
 }
 
 void Autopilot::inMatch() {
@@ -61,7 +61,7 @@ void Autopilot::inMatch() {
     stick.BeginDrag(offset);
   else
     stick.Drag(offset);
-  turret_ += kTurretDegreesPerSecond * world().time().deltaTime();
+  turret_ += kTurretDegreesPerSecond * world().time().delta();
   if (turret_ >= 360) turret_ -= 360;
   unit.RotateTurret(turret_);
 }

@@ -15,9 +15,9 @@ class Autopilot : public engine::Behaviour {
   bool allowedToPlay = true;
   bool pressedPlay() const { return pressedPlay_; }
 
-  void update() override;
+  void onFrame() override;
   // A pilot that stops lets go of the stick.
-  void onDisable() override;
+  void onDisabled() override;
 
  private:
   void onMenu();

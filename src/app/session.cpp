@@ -80,8 +80,8 @@ void Session::makePeer(size_t index) {
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
-  engine::GameObject& pilot = world.createObject("Autopilot");
-  world.dontDestroyOnLoad(pilot);
+  engine::SceneObject& pilot = world.createObject("Autopilot");
+  world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
 }

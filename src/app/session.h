@@ -12,7 +12,7 @@
 #include "app/autopilot.h"
 #include "engine/world.h"
 #include "net/loopback.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 namespace app {
 

@@ -9,9 +9,9 @@
 namespace bots {
 
 void BotOverride::KillBot(bool respawn) {
-  auto* view = gameObject().getComponent<net::NetView>();
+  auto* view = sceneObject().component<net::NetView>();
   int team = view ? connection::PlayerExtensions::GetTeam(*view) : AIID;
-  connection::netDestroy(gameObject());
+  connection::netDestroy(sceneObject());
   connection::RoomExtensions::AddSize(connection::room(), team, -1, true);
   if (!respawn) return;
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->respawnAI(team);

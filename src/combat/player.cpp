@@ -23,7 +23,7 @@ using connection::PlayerExtensions;
 
 // Every unit template carries its view; it is looked up once, not on every frame.
 net::NetView& Player::GetView() const {
-  if (!view_) view_ = engine::Ref<net::NetView>(gameObject().getComponent<net::NetView>());
+  if (!view_) view_ = engine::Ref<net::NetView>(sceneObject().component<net::NetView>());
   return *view_;
 }
 
@@ -41,9 +41,9 @@ bool Player::hasUpgrade(const std::string& name) const {
   return false;
 }
 
-void Player::awake() {
+void Player::onWake() {
   savedMaxHP = maxHealth;
-  isAi = gameObject().getComponent<bots::BotOverride>() != nullptr;
+  isAi = sceneObject().component<bots::BotOverride>() != nullptr;
   registerCalls();
   subscribeToRoom();
   if (!connection::isMasterClient()) return;
@@ -77,12 +77,12 @@ void Player::subscribeToRoom() {
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
 }
 
-void Player::onDestroy() { subscriptions_.clear(); }
+void Player::onDestroyed() { subscriptions_.clear(); }
 
-void Player::start() {
+void Player::onStart() {
   if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui;
   writeLabel();
-  rb = engine::Ref<physics::Rigidbody>(gameObject().getComponent<physics::Rigidbody>());
+  rb = engine::Ref<physics::Rigidbody>(sceneObject().component<physics::Rigidbody>());
   net::NetView& view = GetView();
   int t = team();  // also records the display name in the seat's record
   engine::trace(world(), "seat", {{"team", t}, {"bot", isAi}, {"name", PlayerExtensions::GetName(view)}});
@@ -105,17 +105,17 @@ void Player::start() {
 
 void Player::startAsOwner() {
   if (auto* gm = connection::GameManager::GetInstance()) gm->localPlayer = engine::Ref<Player>(this);
-  camFollow = engine::Ref<frontend::FollowTarget>(world().findObjectOfType<frontend::FollowTarget>());
+  camFollow = engine::Ref<frontend::FollowTarget>(world().findFirst<frontend::FollowTarget>());
   if (ui && ui->moveControl) {
     subscriptions_.push_back(ui->moveControl->onDrag.subscribe([this](glm::vec2 d) { Move(d); }));
     subscriptions_.push_back(ui->moveControl->onDragEnd.subscribe([this] { MoveEnd(); }));
   }
   if (ui && ui->LocalPlayerHealthSlider) {
-    if (healthSlider) world().destroy(healthSlider->gameObject());
+    if (healthSlider) world().destroy(healthSlider->sceneObject());
     healthSlider = ui->LocalPlayerHealthSlider;
   }
   // The local player never sees its own label.
-  if (label) world().destroy(label->gameObject());
+  if (label) world().destroy(label->sceneObject());
   label.reset();
 }
 
@@ -126,7 +126,7 @@ void Player::writeLabel() {
 
 void Player::AssembleTorvane(int leg, int shoulder, int cockpit, int weapon, int back) {
   if (assembled) return;  // buffered copies arrive again for late joiners
-  auto* builder = gameObject().getComponent<garage::TorvaneBuilder>();
+  auto* builder = sceneObject().component<garage::TorvaneBuilder>();
   if (builder) {
     garage::Assembly a = builder->assembleParts(leg, shoulder, cockpit, weapon, back);
     if (a.complete) {
@@ -134,8 +134,8 @@ void Player::AssembleTorvane(int leg, int shoulder, int cockpit, int weapon, int
       for (size_t i = 0; i < a.shotPos.size() && i < shotPos.size(); ++i) shotPos[i] = a.shotPos[i];
       if (camFollow) camFollow->target = a.cameraTarget;
       if (isAi && a.leg)
-        if (auto* bot = gameObject().getComponent<bots::BotOverride>())
-          bot->anim = engine::Ref<engine::Animator>(a.leg->getComponentInChildren<engine::Animator>());
+        if (auto* bot = sceneObject().component<bots::BotOverride>())
+          bot->anim = engine::Ref<engine::Animator>(a.leg->componentInTree<engine::Animator>());
     }
   }
   engine::trace(world(), "assemble", {{"team", team()}, {"parts", {leg, shoulder, cockpit, weapon, back}}});
@@ -188,7 +188,7 @@ void Player::Move(glm::vec2 direction) {
     glm::quat heading = engine::eulerDegrees(0, cameraYaw, 0) * engine::lookRotation({direction.x, 0, direction.y});
     transform().setRotation(heading);
   }
-  glm::vec3 step = transform().forward() * moveSpeed * world().time().deltaTime();
+  glm::vec3 step = transform().forward() * moveSpeed * world().time().delta();
   glm::vec3 at = rb->position();
   // A unit that climbed on something is pushed down instead of advancing.
   rb->movePosition(at.y < kMaxStepHeight ? at + step : at + glm::vec3(0, -1, 0));
@@ -217,8 +217,8 @@ void Player::CmdPlayerDead() {
   GetView().rpc("RpcPlayerDead", net::CallTarget::AllViaServer, {net::Value::i16(0)});
 }
 
-void Player::update() {
-  float dt = world().time().deltaTime();
+void Player::onFrame() {
+  float dt = world().time().delta();
   // Only the owner simulates the body; elsewhere it follows the owner's stream.
   bool mine = GetView().isMine();
   if (rb && rb->isKinematic() == mine) rb->setIsKinematic(!mine);
@@ -280,7 +280,7 @@ void Player::onMasterChanged(net::PeerNumber master) {
   }
   lagTimer = kMasterPingInterval;
   const net::PeerState* owner = room.peer(GetView().owner());
-  if (!isAi && (!owner || !owner->inRoom)) connection::netDestroy(gameObject());
+  if (!isAi && (!owner || !owner->inRoom)) connection::netDestroy(sceneObject());
 }
 
 }  // namespace combat

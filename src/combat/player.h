@@ -45,12 +45,12 @@ class Player : public engine::Behaviour {
   float moveSpeed = 9;
   engine::Ref<engine::Slider> healthSlider;
   engine::Ref<engine::Slider> shieldSlider;
-  engine::Ref<engine::GameObject> turret;
-  engine::Ref<engine::GameObject> shieldFrefab;
-  std::vector<engine::Ref<engine::GameObject>> shotPos = std::vector<engine::Ref<engine::GameObject>>(3);
+  engine::Ref<engine::SceneObject> turret;
+  engine::Ref<engine::SceneObject> shieldFrefab;
+  std::vector<engine::Ref<engine::SceneObject>> shotPos = std::vector<engine::Ref<engine::SceneObject>>(3);
   int shotPosTurn = 0;
   std::vector<std::string> upgrades;
-  engine::Ref<engine::GameObject> killedBy;
+  engine::Ref<engine::SceneObject> killedBy;
   engine::Ref<frontend::FollowTarget> camFollow;
   bool isAlive = true;
   float nextFire = 0;
@@ -79,10 +79,10 @@ class Player : public engine::Behaviour {
   int level() const;
   bool hasUpgrade(const std::string& name) const;
 
-  void awake() override;
-  void start() override;
-  void update() override;
-  void onDestroy() override;
+  void onWake() override;
+  void onStart() override;
+  void onFrame() override;
+  void onDestroyed() override;
 
  private:
   void registerCalls();

@@ -17,12 +17,12 @@ constexpr int kSpawnDraws = 10;
 
 GameManager* GameManager::GetInstance() { return engine::World::currentOrDie().statics<Statics>().instance.get(); }
 
-void GameManager::awake() { world().statics<Statics>().instance = engine::Ref<GameManager>(this); }
+void GameManager::onWake() { world().statics<Statics>().instance = engine::Ref<GameManager>(this); }
 
 bool GameManager::isMaster() { return isMasterClient(); }
 
 // The seating watch: a peer still without a unit after a while takes the master role and seats itself.
-void GameManager::start() {
+void GameManager::onStart() {
   // Owned by the manager of this scene, so the watch ends with the match.
   if (auto* manager = NetworkManagerCustom::GetInstance()) startRoutine(manager->AddPlayer(localPeer()));
 }
@@ -42,7 +42,7 @@ void GameManager::DisplayDeath() {
   if (!self) return;
   combat::Player* killer = self;
   if (self->killedBy)
-    if (auto* k = self->killedBy->getComponent<combat::Player>()) killer = k;
+    if (auto* k = self->killedBy->component<combat::Player>()) killer = k;
   std::string name = killer == self ? "YOURSELF" : PlayerExtensions::GetName(killer->GetView());
   if (ui) ui->SetDeathText(name);
   startRoutine(SpawnRoutine());
@@ -60,10 +60,10 @@ engine::Routine GameManager::SpawnRoutine() {
 glm::vec3 GameManager::GetSpawnPosition(int teamIndex) {
   // Team numbers come from shared state; one outside the seats spawns at the origin.
   if (teamIndex < 0 || teamIndex >= static_cast<int>(teams.size())) return glm::vec3(0);
-  engine::GameObject* spawn = teams[static_cast<size_t>(teamIndex)].spawn.get();
+  engine::SceneObject* spawn = teams[static_cast<size_t>(teamIndex)].spawn.get();
   if (!spawn) return glm::vec3(0);
   glm::vec3 p = spawn->transform().position();
-  auto* volume = spawn->getComponent<physics::BoxCollider>();
+  auto* volume = spawn->component<physics::BoxCollider>();
   if (!volume) return p;
   physics::Bounds b = volume->bounds();
   engine::Random& random = world().random();

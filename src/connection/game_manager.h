@@ -22,7 +22,7 @@ enum class GameMode { TDM = 0, CTF = 1 };
 // One seat. `name` is the display name of its current occupant ("" when empty).
 struct Team {
   std::string name;
-  engine::Ref<engine::GameObject> spawn;
+  engine::Ref<engine::SceneObject> spawn;
 };
 
 class GameManager : public engine::Behaviour {
@@ -49,8 +49,8 @@ class GameManager : public engine::Behaviour {
   void DisplayDeath();
   engine::Routine SpawnRoutine();
 
-  void awake() override;
-  void start() override;
+  void onWake() override;
+  void onStart() override;
 };
 
 }  // namespace connection

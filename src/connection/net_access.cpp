@@ -12,11 +12,11 @@ net::RoomClient& room() { return network().client(); }
 bool isMasterClient() { return room().isMaster(); }
 net::PeerNumber localPeer() { return room().localPeer(); }
 
-engine::GameObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation) {
+engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation) {
   return network().instantiate(templateName, position, rotation);
 }
 
-void netDestroy(engine::GameObject& object) { network().destroy(object); }
+void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
 void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
 void connectUsingSettings() { network().connectUsingSettings(); }

@@ -24,9 +24,9 @@ using NetEvents = net::Network;
 NetEvents& netEvents();
 
 // Makes an object from a template on every peer of the room; this peer owns it.
-engine::GameObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation);
+engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation);
 // Removes an object (by its view) on every peer.
-void netDestroy(engine::GameObject& object);
+void netDestroy(engine::SceneObject& object);
 // Loads a scene on every peer of the room.
 void netLoadScene(int buildIndex);
 

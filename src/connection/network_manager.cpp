@@ -32,16 +32,16 @@ engine::Event<>& NetworkManagerCustom::connectionFailedEvent() {
 }
 
 // The first copy lives on across scene loads; a later one removes itself.
-void NetworkManagerCustom::awake() {
+void NetworkManagerCustom::onWake() {
   auto& statics = world().statics<Statics>();
   if (statics.instance && statics.instance.get() != this) {
-    world().destroy(gameObject());
+    world().destroy(sceneObject());
     return;
   }
   statics.instance = engine::Ref<NetworkManagerCustom>(this);
-  world().dontDestroyOnLoad(gameObject());
-  auto* existing = gameObject().getComponent<net::NetView>();
-  auto& view = existing ? *existing : gameObject().addComponent<net::NetView>();
+  world().keepAcrossLoads(sceneObject());
+  auto* existing = sceneObject().component<net::NetView>();
+  auto& view = existing ? *existing : sceneObject().addComponent<net::NetView>();
   view.setSceneViewId(kViewId);
   view.onRpc("spawnPrefab", [this](const net::IncomingCall& call) {
     if (call.args.size() < 2) return;
@@ -51,14 +51,14 @@ void NetworkManagerCustom::awake() {
   subscribe();
 }
 
-void NetworkManagerCustom::onDestroy() { subscriptions_.clear(); }
+void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
   subscriptions_.push_back(ev.lobbyJoined.subscribe([] { room().joinRandomRoom(); }));
   subscriptions_.push_back(ev.joinRandomFailed.subscribe([this] { onJoinRandomFailed(); }));
-  subscriptions_.push_back(ev.createRoomFailed.subscribe([] { connectionFailedEvent().invoke(); }));
+  subscriptions_.push_back(ev.createRoomFailed.subscribe([] { connectionFailedEvent().raise(); }));
   subscriptions_.push_back(ev.roomCreated.subscribe([this] { onRoomCreated(); }));
   subscriptions_.push_back(ev.roomJoined.subscribe([this] { onRoomJoined(); }));
   subscriptions_.push_back(ev.peerEntered.subscribe([this](net::PeerNumber p) { onPeerEntered(p); }));
@@ -139,7 +139,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   }
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
-  if (auto* view = gameObject().getComponent<net::NetView>())
+  if (auto* view = sceneObject().component<net::NetView>())
     view->rpc("spawnPrefab", net::CallTarget::Peer, {net::Value::peer(player), net::Value::i32(team)}, player);
   if (room().peerCount() == 1)
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
@@ -150,7 +150,7 @@ glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rot
   rotation = glm::quat(1, 0, 0, 0);
   GameManager* gm = GameManager::GetInstance();
   if (!gm || teamIndex < 0 || teamIndex >= static_cast<int>(gm->teams.size())) return glm::vec3(0);
-  engine::GameObject* spawn = gm->teams[static_cast<size_t>(teamIndex)].spawn.get();
+  engine::SceneObject* spawn = gm->teams[static_cast<size_t>(teamIndex)].spawn.get();
   if (!spawn) return glm::vec3(0);
   rotation = spawn->transform().rotation();
   return spawn->transform().position();
@@ -190,21 +190,21 @@ void NetworkManagerCustom::RemoveAI(int teamID) {
   if (bots::BotOverride* bot = GetAIUnit(teamID)) bot->KillBot(false);
 }
 
-engine::GameObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player) {
-  for (engine::GameObject* root : world().rootObjects()) {
-    auto* unit = root->getComponentInChildren<combat::Player>(true);
+engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player) {
+  for (engine::SceneObject* root : world().rootObjects()) {
+    auto* unit = root->componentInTree<combat::Player>(true);
     if (!unit || unit->isAi) continue;
-    auto* view = unit->gameObject().getComponent<net::NetView>();
-    if (view && view->creator() == player) return &unit->gameObject();
+    auto* view = unit->sceneObject().component<net::NetView>();
+    if (view && view->creator() == player) return &unit->sceneObject();
   }
   return nullptr;
 }
 
 bots::BotOverride* NetworkManagerCustom::GetAIUnit(int team) {
-  for (engine::GameObject* root : world().rootObjects()) {
-    auto* bot = root->getComponentInChildren<bots::BotOverride>(true);
+  for (engine::SceneObject* root : world().rootObjects()) {
+    auto* bot = root->componentInTree<bots::BotOverride>(true);
     if (!bot) continue;
-    auto* view = bot->gameObject().getComponent<net::NetView>();
+    auto* view = bot->sceneObject().component<net::NetView>();
     if (view && PlayerExtensions::GetTeam(*view) == team) return bot;
   }
   return nullptr;
@@ -233,13 +233,13 @@ void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
   if (!room().isMaster()) return;
   RoomExtensions::AddSize(room(), team, -1, false);
   RoomExtensions::ResetScore(room(), team);
-  if (engine::GameObject* unit = GetPlayerUnit(player)) netDestroy(*unit);
+  if (engine::SceneObject* unit = GetPlayerUnit(player)) netDestroy(*unit);
   respawnAI(team);
 }
 
 void NetworkManagerCustom::onDisconnected() {
   auto& failed = connectionFailedEvent();
-  if (failed.size() > 0 && disconnected) failed.invoke();
+  if (failed.size() > 0 && disconnected) failed.raise();
   if (world().activeSceneIndex() != offlineSceneIndex) world().loadScene(offlineSceneIndex);
 }
 

@@ -53,11 +53,11 @@ class NetworkManagerCustom : public engine::Behaviour {
   void respawnAI(int aiid);
   void RemoveAI(int teamID);
   int GetEmptyTeam();
-  engine::GameObject* GetPlayerUnit(net::PeerNumber player);
+  engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
   bots::BotOverride* GetAIUnit(int team);
 
-  void awake() override;
-  void onDestroy() override;
+  void onWake() override;
+  void onDestroyed() override;
 
  private:
   void subscribe();

@@ -59,7 +59,7 @@ void PlayerExtensions::Clear(net::PeerNumber peer) {
 // ---- by owner view ----
 
 int PlayerExtensions::BotNumber(const net::NetView& view) {
-  auto* bot = view.gameObject().getComponent<bots::BotOverride>();
+  auto* bot = view.sceneObject().component<bots::BotOverride>();
   return bot ? bot->AIID : -1;
 }
 

@@ -14,9 +14,9 @@ constexpr float kSpawnRingRadius = 22.0f;
 constexpr float kSpawnHeight = 1.0f;
 const glm::vec3 kSpawnVolume{6.0f, 4.0f, 6.0f};
 
-engine::GameObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
+engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
                           int layer) {
-  engine::GameObject& o = world.createObject(name);
+  engine::SceneObject& o = world.createObject(name);
   o.setLayer(layer);
   o.transform().setPosition(center);
   o.addComponent<physics::BoxCollider>().size = size;
@@ -51,11 +51,11 @@ void buildArena(engine::World& world) {
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {
   std::vector<engine::Transform*> spawns;
-  engine::GameObject& holder = world.createObject("Spawn Points");
+  engine::SceneObject& holder = world.createObject("Spawn Points");
   for (int seat = 0; seat < kSeatCount; ++seat) {
     float angle = glm::radians(30.0f * static_cast<float>(seat));
     glm::vec3 at{kSpawnRingRadius * std::sin(angle), kSpawnHeight, kSpawnRingRadius * std::cos(angle)};
-    engine::GameObject& spawn = world.createObject("Spawn " + std::to_string(seat), &holder.transform());
+    engine::SceneObject& spawn = world.createObject("Spawn " + std::to_string(seat), &holder.transform());
     spawn.transform().setPosition(at);
     // Face the centre, so a unit enters the fight looking at it.
     spawn.transform().setRotation(engine::lookRotation(glm::vec3(-at.x, 0, -at.z)));

@@ -12,25 +12,25 @@ namespace content {
 namespace {
 using garage::Part;
 
-void addPiece(engine::GameObject& root, const PartPiece& piece) {
-  engine::GameObject& object = root.world().createObject(std::string(piece.name), &root.transform());
+void addPiece(engine::SceneObject& root, const PartPiece& piece) {
+  engine::SceneObject& object = root.world().createObject(std::string(piece.name), &root.transform());
   object.transform().setLocalPosition(piece.position);
   object.transform().setLocalEulerAngles(piece.turn);
   object.addComponent<engine::Shape>(piece.primitive, piece.size, glm::vec4(piece.colour, 1));
 }
 
-void addConnectors(engine::GameObject& root, Part category) {
+void addConnectors(engine::SceneObject& root, Part category) {
   const auto& layout = connectorLayout(category);
   if (layout.empty()) return;  // a back hangs on the cockpit and holds nothing
   auto& connectors = root.addComponent<garage::PartConnector>();
   for (const ConnectorPoint& point : layout) {
-    engine::GameObject& object = root.world().createObject(std::string(point.name), &root.transform());
+    engine::SceneObject& object = root.world().createObject(std::string(point.name), &root.transform());
     object.transform().setLocalPosition(point.position);
     connectors.connector.emplace_back(object);
   }
 }
 
-void buildPart(engine::GameObject& root, const PartDesign& design) {
+void buildPart(engine::SceneObject& root, const PartDesign& design) {
   for (const PartPiece& piece : design.pieces) addPiece(root, piece);
   addConnectors(root, design.category);
   // The legs walk; a bot's brain drives the first animator below its unit.
@@ -51,7 +51,7 @@ const std::array<std::string_view, kPartsPerCategory>& partTemplateNames(Part ca
 
 void registerPartTemplates(engine::World& world) {
   for (const PartDesign& design : partDesigns())
-    world.registerTemplate(std::string(design.name), [&design](engine::GameObject& root) { buildPart(root, design); });
+    world.registerTemplate(std::string(design.name), [&design](engine::SceneObject& root) { buildPart(root, design); });
 }
 
 void fillPartLists(engine::World& world, garage::PartLists& lists) {

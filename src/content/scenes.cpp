@@ -23,8 +23,8 @@ engine::Button& button(engine::World& world, engine::Transform& parent, const st
   return b;
 }
 
-engine::GameObject& window(engine::World& world, engine::Transform& parent, const std::string& name) {
-  engine::GameObject& w = world.createObject(name, &parent);
+engine::SceneObject& window(engine::World& world, engine::Transform& parent, const std::string& name) {
+  engine::SceneObject& w = world.createObject(name, &parent);
   w.setActive(false);
   return w;
 }
@@ -40,39 +40,39 @@ void buildMenu(engine::World& world) {
   world.createObject("Main Camera").addComponent<engine::Camera>().isMain = true;
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildConnection(world);
-  engine::GameObject& canvas = world.createObject("Canvas");
+  engine::SceneObject& canvas = world.createObject("Canvas");
   auto& menu = canvas.addComponent<frontend::UIMain>();
   menu.playButton = engine::Ref<engine::Button>(button(world, canvas.transform(), "Play", "PLAY"));
-  engine::GameObject& tutorial = window(world, canvas.transform(), "Tutorial");
-  menu.tutorial = engine::Ref<engine::GameObject>(tutorial);
+  engine::SceneObject& tutorial = window(world, canvas.transform(), "Tutorial");
+  menu.tutorial = engine::Ref<engine::SceneObject>(tutorial);
   menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
-  menu.loadingWindow = engine::Ref<engine::GameObject>(window(world, canvas.transform(), "Loading"));
-  menu.errorWindow = engine::Ref<engine::GameObject>(window(world, canvas.transform(), "Connection Error"));
+  menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
+  menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
 }
 
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
-  engine::GameObject& canvas = world.createObject("Game Canvas");
+  engine::SceneObject& canvas = world.createObject("Game Canvas");
   auto& ui = canvas.addComponent<frontend::UIGame>();
-  engine::GameObject& stick = world.createObject("Move Joystick", &canvas.transform());
+  engine::SceneObject& stick = world.createObject("Move Joystick", &canvas.transform());
   ui.moveControl = engine::Ref<frontend::UIJoystick>(stick.addComponent<frontend::UIJoystick>());
-  engine::GameObject& loading = world.createObject("Loading Screen", &canvas.transform());
-  ui.loadingScreen = engine::Ref<engine::GameObject>(loading);
-  engine::GameObject& health = world.createObject("Local Health", &canvas.transform());
+  engine::SceneObject& loading = world.createObject("Loading Screen", &canvas.transform());
+  ui.loadingScreen = engine::Ref<engine::SceneObject>(loading);
+  engine::SceneObject& health = world.createObject("Local Health", &canvas.transform());
   ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health.addComponent<engine::Slider>());
-  engine::GameObject& death = world.createObject("Death Text", &canvas.transform());
+  engine::SceneObject& death = world.createObject("Death Text", &canvas.transform());
   ui.deathText = engine::Ref<engine::Text>(death.addComponent<engine::Text>());
   return ui;
 }
 
 void buildMatch(engine::World& world) {
-  engine::GameObject& camera = world.createObject("Main Camera");
+  engine::SceneObject& camera = world.createObject("Main Camera");
   camera.addComponent<engine::Camera>().isMain = true;
   camera.addComponent<frontend::FollowTarget>();
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildArena(world);
   std::vector<engine::Transform*> spawns = buildSpawnPoints(world);
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
-  for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::GameObject>(spawn->gameObject())});
+  for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
 }
 }  // namespace

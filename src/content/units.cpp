@@ -21,8 +21,8 @@ constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
 
-engine::Slider& bar(engine::World& world, engine::GameObject& unit, const std::string& name, float y) {
-  engine::GameObject& o = world.createObject(name, &unit.transform());
+engine::Slider& bar(engine::World& world, engine::SceneObject& unit, const std::string& name, float y) {
+  engine::SceneObject& o = world.createObject(name, &unit.transform());
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
   slider.rect = {0, 0, 60, 6};
@@ -30,7 +30,7 @@ engine::Slider& bar(engine::World& world, engine::GameObject& unit, const std::s
 }
 
 // What a human's and a bot's machine share: body, collider, view, assembly, bars and label.
-combat::Player& buildUnit(engine::World& world, engine::GameObject& root) {
+combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   root.setLayer(physics::kPlayerLayer);
   root.addComponent<net::NetView>().syncTransform = true;  // other peers see the body move
   auto& body = root.addComponent<physics::Rigidbody>();
@@ -42,15 +42,15 @@ combat::Player& buildUnit(engine::World& world, engine::GameObject& root) {
   capsule.center = {0, kUnitHeight / 2, 0};
   fillPartLists(world, root.addComponent<garage::TorvaneBuilder>());
   auto& player = root.addComponent<combat::Player>();
-  engine::GameObject& labelObject = world.createObject("Label", &root.transform());
+  engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
   labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
   player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
   player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
   player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
-  engine::GameObject& shield = world.createObject("Shield", &root.transform());
+  engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
-  player.shieldFrefab = engine::Ref<engine::GameObject>(shield);
+  player.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
   return player;
 }
 }  // namespace
@@ -73,10 +73,10 @@ std::vector<connection::AINames> botNames() {
 }
 
 void registerUnitTemplates(engine::World& world) {
-  world.registerTemplate(kPlayerTemplate, [&world](engine::GameObject& root) { buildUnit(world, root); });
+  world.registerTemplate(kPlayerTemplate, [&world](engine::SceneObject& root) { buildUnit(world, root); });
   auto names = botTemplateNames();
   for (int i = 0; i < kSeatCount; ++i) {
-    world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::GameObject& root) {
+    world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::SceneObject& root) {
       buildUnit(world, root);
       root.addComponent<bots::BotOverride>().AIID = i;
       // Off until the owner's brain switches it on, so other peers leave the unit to its stream.

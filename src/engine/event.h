@@ -49,8 +49,8 @@ class Event {
     });
   }
 
-  // Handlers added while invoking wait for the next invoke; removed ones are skipped.
-  void invoke(Args... args) {
+  // Handlers added while raising wait for the next raise; removed ones are skipped.
+  void raise(Args... args) {
     auto snapshot = state_->handlers;
     for (auto& [id, handler] : snapshot) {
       if (state_->has(id)) handler(args...);

@@ -14,19 +14,19 @@ void Component::setEnabled(bool enabled) {
   if (owner_) owner_->world().componentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enableDelivered_; }
+bool Component::isLive() const { return enableDelivered_; }
 
 Behaviour::~Behaviour() = default;
 
 void Behaviour::markBehaviour() { static_cast<Component*>(this)->isBehaviour_ = true; }
 
-bool Behaviour::receiveMessage(std::string_view message) {
+bool Behaviour::receive(std::string_view message) {
   if (message == "OnSpawn") {
-    onSpawn();
+    onSpawned();
     return true;
   }
   if (message == "OnDespawn") {
-    onDespawn();
+    onDespawned();
     return true;
   }
   bool received = false;
@@ -41,49 +41,49 @@ bool Behaviour::receiveMessage(std::string_view message) {
   return received;
 }
 
-void Behaviour::handleMessage(std::string name, std::function<void()> handler) {
+void Behaviour::onMessage(std::string name, std::function<void()> handler) {
   handlers_.emplace_back(std::move(name), std::move(handler));
 }
 
 RoutineId Behaviour::startRoutine(Routine routine) { return world().startRoutine(*this, std::move(routine)); }
 void Behaviour::stopRoutine(RoutineId id) { world().stopRoutine(*this, id); }
 void Behaviour::stopAllRoutines() { world().stopAllRoutines(*this); }
-void Behaviour::invoke(std::string message, float delay, float repeat) {
-  world().invoke(*this, std::move(message), delay, repeat);
+void Behaviour::callLater(std::string message, float delay, float repeat) {
+  world().callLater(*this, std::move(message), delay, repeat);
 }
-void Behaviour::cancelInvoke(std::string_view message) { world().cancelInvoke(*this, message); }
-bool Behaviour::isInvoking(std::string_view message) const { return world().isInvoking(*this, message); }
+void Behaviour::cancelCallLater(std::string_view message) { world().cancelCallLater(*this, message); }
+bool Behaviour::isCallPending(std::string_view message) const { return world().isCallPending(*this, message); }
 
-GameObject::GameObject(World& world, std::string name)
+SceneObject::SceneObject(World& world, std::string name)
     : world_(&world), name_(std::move(name)), transform_(*this) {}
 
-void GameObject::setActive(bool active) {
-  if (activeSelf_ == active) return;
-  activeSelf_ = active;
+void SceneObject::setActive(bool active) {
+  if (activeFlag_ == active) return;
+  activeFlag_ = active;
   world_->activeChanged(*this);
 }
 
-void GameObject::attach(std::unique_ptr<Component> component) { world_->attachComponent(*this, std::move(component)); }
+void SceneObject::attach(std::unique_ptr<Component> component) { world_->attachComponent(*this, std::move(component)); }
 
-GameObject* GameObject::parentObject() const { return transform_.parent_; }
+SceneObject* SceneObject::parentObject() const { return transform_.parent_; }
 
-void GameObject::sendMessage(std::string_view message) {
-  if (!activeInHierarchy_) return;
+void SceneObject::notify(std::string_view message) {
+  if (!activeInTree_) return;
   std::vector<Ref<Behaviour>> receivers;
   for (auto& c : components_)
     if (c->isBehaviour_) receivers.emplace_back(static_cast<Behaviour*>(c.get()));
   for (auto& r : receivers)
-    if (Behaviour* b = r.get()) b->receiveMessage(message);
+    if (Behaviour* b = r.get()) b->receive(message);
 }
 
-void GameObject::broadcastMessage(std::string_view message) {
-  std::vector<Ref<GameObject>> targets;
-  visit(false, [&](const GameObject& o) {
-    targets.emplace_back(const_cast<GameObject*>(&o));
+void SceneObject::notifyTree(std::string_view message) {
+  std::vector<Ref<SceneObject>> targets;
+  visit(false, [&](const SceneObject& o) {
+    targets.emplace_back(const_cast<SceneObject*>(&o));
     return true;
   });
   for (auto& t : targets)
-    if (GameObject* o = t.get()) o->sendMessage(message);
+    if (SceneObject* o = t.get()) o->notify(message);
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// Scene objects and their components. A GameObject has a name, a layer, an
+// Scene objects and their components. A SceneObject has a name, a layer, an
 // active flag, a transform and components; the World owns it. Behaviours are
 // the components that the world calls every frame.
 
@@ -22,7 +22,7 @@ class Collider;
 namespace engine {
 
 class World;
-class GameObject;
+class SceneObject;
 class Behaviour;
 
 // What every object and component shares: a lifeline for weak references.
@@ -42,7 +42,7 @@ class Object {
 
 class Component : public Object {
  public:
-  GameObject& gameObject() const { return *owner_; }
+  SceneObject& sceneObject() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
   const std::string& name() const;
@@ -50,25 +50,25 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);
   // Enabled, on an object that is active in the hierarchy, and woken.
-  bool isActiveAndEnabled() const;
+  bool isLive() const;
 
   // Lifecycle, for every kind of component.
-  virtual void awake() {}
-  virtual void onEnable() {}
-  virtual void onDisable() {}
-  virtual void onDestroy() {}
+  virtual void onWake() {}
+  virtual void onEnabled() {}
+  virtual void onDisabled() {}
+  virtual void onDestroyed() {}
 
  protected:
   Component() = default;
 
  private:
   friend class World;
-  friend class GameObject;
+  friend class SceneObject;
   friend class Behaviour;
-  GameObject* owner_ = nullptr;
+  SceneObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
-  bool enableDelivered_ = false;  // onEnable sent and not yet matched by onDisable
+  bool enableDelivered_ = false;  // onEnabled sent and not yet matched by onDisabled
   bool destroyQueued_ = false;
   bool isBehaviour_ = false;
 };
@@ -78,23 +78,23 @@ class Behaviour : public Component {
   Behaviour() { markBehaviour(); }
   ~Behaviour() override;
 
-  virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
-  virtual void onTriggerEnter(physics::Collider&) {}
-  virtual void onTriggerExit(physics::Collider&) {}
-  virtual void onApplicationFocus(bool) {}
-  virtual void onApplicationPause(bool) {}
+  virtual void onStart() {}
+  virtual void onFrame() {}
+  virtual void onPhysicsStep() {}
+  virtual void onLateFrame() {}
+  virtual void onTriggerEntered(physics::Collider&) {}
+  virtual void onTriggerLeft(physics::Collider&) {}
+  virtual void onFocusChanged(bool) {}
+  virtual void onPauseChanged(bool) {}
   // Pool notifications.
-  virtual void onSpawn() {}
-  virtual void onDespawn() {}
+  virtual void onSpawned() {}
+  virtual void onDespawned() {}
 
   // Named messages: "OnSpawn" and "OnDespawn" reach the entry points above;
-  // other names reach handlers registered with handleMessage. Returns whether
+  // other names reach handlers registered with onMessage. Returns whether
   // anything received it.
-  bool receiveMessage(std::string_view message);
-  void handleMessage(std::string name, std::function<void()> handler);
+  bool receive(std::string_view message);
+  void onMessage(std::string name, std::function<void()> handler);
 
   // Starts a routine on this behaviour; it runs to its first wait at once.
   RoutineId startRoutine(Routine routine);
@@ -102,9 +102,9 @@ class Behaviour : public Component {
   void stopAllRoutines();
   // Calls the named message on this behaviour after delay seconds of game time
   // (and every repeat seconds after that when repeat > 0).
-  void invoke(std::string message, float delay, float repeat = 0);
-  void cancelInvoke(std::string_view message = {});
-  bool isInvoking(std::string_view message) const;
+  void callLater(std::string message, float delay, float repeat = 0);
+  void cancelCallLater(std::string_view message = {});
+  bool isCallPending(std::string_view message) const;
 
   bool started() const { return started_; }
 
@@ -116,7 +116,7 @@ class Behaviour : public Component {
   std::vector<std::pair<std::string, std::function<void()>>> handlers_;
 };
 
-class GameObject : public Object {
+class SceneObject : public Object {
  public:
   World& world() const { return *world_; }
   const std::string& name() const { return name_; }
@@ -130,8 +130,8 @@ class GameObject : public Object {
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
 
-  bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const { return activeInHierarchy_; }
+  bool activeFlag() const { return activeFlag_; }
+  bool activeInTree() const { return activeInTree_; }
   void setActive(bool active);
 
   // The template this object was made from ("" for objects made in code).
@@ -150,13 +150,13 @@ class GameObject : public Object {
     return ref;
   }
   template <class T>
-  T* getComponent() const {
+  T* component() const {
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
   template <class T>
-  std::vector<T*> getComponents() const {
+  std::vector<T*> componentsOf() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -164,66 +164,66 @@ class GameObject : public Object {
   }
   // This object first, then its descendants depth first.
   template <class T>
-  T* getComponentInChildren(bool includeInactive = false) const {
+  T* componentInTree(bool includeInactive = false) const {
     T* found = nullptr;
-    visit(includeInactive, [&](const GameObject& o) {
-      if (!found) found = o.getComponent<T>();
+    visit(includeInactive, [&](const SceneObject& o) {
+      if (!found) found = o.component<T>();
       return found == nullptr;
     });
     return found;
   }
   template <class T>
-  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+  std::vector<T*> componentsInTree(bool includeInactive = false) const {
     std::vector<T*> out;
-    visit(includeInactive, [&](const GameObject& o) {
-      for (T* t : o.getComponents<T>()) out.push_back(t);
+    visit(includeInactive, [&](const SceneObject& o) {
+      for (T* t : o.componentsOf<T>()) out.push_back(t);
       return true;
     });
     return out;
   }
   // This object first, then its ancestors.
   template <class T>
-  T* getComponentInParent(bool includeInactive = false) const {
-    for (const GameObject* o = this; o; o = o->parentObject()) {
-      if (!includeInactive && !o->activeInHierarchy_) continue;
-      if (T* t = o->getComponent<T>()) return t;
+  T* componentInAncestors(bool includeInactive = false) const {
+    for (const SceneObject* o = this; o; o = o->parentObject()) {
+      if (!includeInactive && !o->activeInTree_) continue;
+      if (T* t = o->component<T>()) return t;
     }
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Delivers a named message to every behaviour on this object.
-  void sendMessage(std::string_view message);
+  void notify(std::string_view message);
   // Delivers a named message to every behaviour on this object and its descendants.
-  void broadcastMessage(std::string_view message);
+  void notifyTree(std::string_view message);
 
-  GameObject* parentObject() const;
+  SceneObject* parentObject() const;
 
  private:
   friend class World;
   friend class Transform;
-  GameObject(World& world, std::string name);
+  SceneObject(World& world, std::string name);
   void attach(std::unique_ptr<Component> component);
   // Depth-first walk; the visitor returns false to stop.
   template <class F>
   bool visit(bool includeInactive, F&& visitor) const {
-    if (!includeInactive && !activeInHierarchy_) return true;
+    if (!includeInactive && !activeInTree_) return true;
     if (!visitor(*this)) return false;
-    for (GameObject* child : transform_.children_)
+    for (SceneObject* child : transform_.children_)
       if (!child->visit(includeInactive, visitor)) return false;
     return true;
   }
 
   World* world_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  std::string tag_ = "";
   std::string templateName_;
   int layer_ = 0;
   int id_ = 0;
   int sceneIndex_ = -1;
   size_t slot_ = 0;  // index in the world's object list
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
+  bool activeFlag_ = true;
+  bool activeInTree_ = true;
   bool isTemplate_ = false;
   bool persistent_ = false;
   bool destroyQueued_ = false;

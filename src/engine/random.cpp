@@ -43,14 +43,14 @@ float Random::value() {
 
 float Random::range(float min, float max) { return min + (max - min) * value(); }
 
-glm::vec2 Random::insideUnitCircle() {
+glm::vec2 Random::inDisc() {
   for (;;) {
     glm::vec2 p(range(-1.0f, 1.0f), range(-1.0f, 1.0f));
     if (p.x * p.x + p.y * p.y <= 1.0f) return p;
   }
 }
 
-glm::vec3 Random::insideUnitSphere() {
+glm::vec3 Random::inBall() {
   for (;;) {
     glm::vec3 p(range(-1.0f, 1.0f), range(-1.0f, 1.0f), range(-1.0f, 1.0f));
     if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;

@@ -20,8 +20,8 @@ class Random {
   // Real in [0, 1], both bounds included.
   float value();
   // A point inside the unit disc.
-  glm::vec2 insideUnitCircle();
-  glm::vec3 insideUnitSphere();
+  glm::vec2 inDisc();
+  glm::vec3 inBall();
   uint32_t nextU32();
 
  private:

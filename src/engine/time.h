@@ -12,15 +12,15 @@ class Time {
   float time() const { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }
   double timeExact() const { return inFixedStep_ ? fixedTime_ : time_; }
   // Seconds of game time this frame (the physics step inside one).
-  float deltaTime() const { return static_cast<float>(inFixedStep_ ? fixedDelta_ : delta_); }
-  float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
-  float fixedDeltaTime() const { return static_cast<float>(fixedDelta_); }
-  float fixedTime() const { return static_cast<float>(fixedTime_); }
+  float delta() const { return static_cast<float>(inFixedStep_ ? fixedDelta_ : delta_); }
+  float unscaledDelta() const { return static_cast<float>(unscaledDelta_); }
+  float stepDelta() const { return static_cast<float>(fixedDelta_); }
+  float stepTime() const { return static_cast<float>(fixedTime_); }
   float timeScale() const { return static_cast<float>(timeScale_); }
   void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
   int frameCount() const { return frameCount_; }
   // Seconds since the world started, whatever the time scale.
-  double realtimeSinceStartup() const { return realTime_; }
+  double realSeconds() const { return realTime_; }
   bool inFixedStep() const { return inFixedStep_; }
 
  private:

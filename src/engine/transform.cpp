@@ -79,27 +79,27 @@ void Transform::setRotation(glm::quat q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * q) : q;
 }
 
-glm::vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->transform().lossyScale() * localScale_ : localScale_;
+glm::vec3 Transform::worldScale() const {
+  return parent_ ? parent_->transform().worldScale() * localScale_ : localScale_;
 }
 
 void Transform::lookAt(glm::vec3 target, glm::vec3 up) { setRotation(lookRotation(target - position(), up)); }
 
-void Transform::setParent(Transform* parent, bool worldPositionStays) {
-  GameObject* newParent = parent ? parent->owner_ : nullptr;
+void Transform::setParent(Transform* parent, bool keepWorldPose) {
+  SceneObject* newParent = parent ? parent->owner_ : nullptr;
   if (newParent == parent_) return;
   for (Transform* t = parent; t; t = t->parent())
     if (t == this) return;  // would make a cycle
   glm::vec3 pos = position();
   glm::quat rot = rotation();
-  glm::vec3 scale = lossyScale();
+  glm::vec3 scale = worldScale();
   if (parent_) std::erase(parent_->transform_.children_, owner_);
   parent_ = newParent;
   if (parent_) parent_->transform_.children_.push_back(owner_);
-  if (worldPositionStays) {
+  if (keepWorldPose) {
     setPosition(pos);
     setRotation(rot);
-    glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1);
+    glm::vec3 ps = parent ? parent->worldScale() : glm::vec3(1);
     localScale_ = scale / glm::max(ps, glm::vec3(1e-6f));
   }
   owner_->world().hierarchyChanged(*owner_);
@@ -110,7 +110,7 @@ Transform& Transform::child(int index) const { return children_.at(static_cast<s
 Transform* Transform::find(std::string_view path) const {
   size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  for (GameObject* c : children_) {
+  for (SceneObject* c : children_) {
     if (c->name() != head) continue;
     if (slash == std::string_view::npos) return &c->transform();
     if (Transform* t = c->transform().find(path.substr(slash + 1))) return t;

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 // A rotation from Euler angles in degrees, applied Z, then X, then Y.
 glm::quat eulerDegrees(float x, float y, float z);
@@ -21,11 +21,11 @@ glm::quat lookRotation(glm::vec3 forward, glm::vec3 up = {0, 1, 0});
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  explicit Transform(SceneObject& owner) : owner_(&owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  GameObject& gameObject() const { return *owner_; }
+  SceneObject& sceneObject() const { return *owner_; }
 
   glm::vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
@@ -42,7 +42,7 @@ class Transform {
   void setRotation(glm::quat q);
   glm::vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
   void setEulerAngles(glm::vec3 e) { setRotation(eulerDegrees(e)); }
-  glm::vec3 lossyScale() const;
+  glm::vec3 worldScale() const;
 
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -50,10 +50,10 @@ class Transform {
 
   glm::mat4 localToWorld() const;
   glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
-  glm::vec3 transformPoint(glm::vec3 p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1)); }
-  glm::vec3 inverseTransformPoint(glm::vec3 p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1)); }
-  glm::vec3 transformDirection(glm::vec3 d) const { return rotation() * d; }
-  glm::vec3 inverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
+  glm::vec3 toWorldPoint(glm::vec3 p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1)); }
+  glm::vec3 toLocalPoint(glm::vec3 p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1)); }
+  glm::vec3 toWorldDirection(glm::vec3 d) const { return rotation() * d; }
+  glm::vec3 toLocalDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
 
   void translate(glm::vec3 delta) { setPosition(position() + delta); }
   // Turns the transform so that forward points at the target.
@@ -62,7 +62,7 @@ class Transform {
 
   Transform* parent() const;
   // Changes the parent; by default the world placement stays as it is.
-  void setParent(Transform* parent, bool worldPositionStays = true);
+  void setParent(Transform* parent, bool keepWorldPose = true);
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform& child(int index) const;
   // A direct child by name, or a path "a/b" through children; null if none.
@@ -72,11 +72,11 @@ class Transform {
   Transform& root();
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class World;
-  GameObject* owner_;
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
+  SceneObject* owner_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};

@@ -33,9 +33,9 @@ class Slider : public Widget {
     v = v < minValue ? minValue : (v > maxValue ? maxValue : v);
     if (v == value_) return;
     value_ = v;
-    onValueChanged.invoke(v);
+    valueChanged.raise(v);
   }
-  Event<float> onValueChanged;
+  Event<float> valueChanged;
 
  private:
   float value_ = 0;
@@ -44,11 +44,11 @@ class Slider : public Widget {
 class Button : public Widget {
  public:
   std::string label;
-  Event<> onClick;
+  Event<> clicked;
   // Presses the button as a player would: only a shown, enabled button reacts.
   bool click() {
-    if (!isActiveAndEnabled()) return false;
-    onClick.invoke();
+    if (!isLive()) return false;
+    clicked.raise();
     return true;
   }
 };

@@ -34,9 +34,9 @@ World::~World() {
   shuttingDown_ = true;
   // Scene objects first, templates last; by index, since a farewell may make objects.
   for (size_t i = 0; i < objects_.size(); ++i)
-    if (GameObject* o = objects_[i].get(); o && !o->transform_.parent_ && !o->isTemplate_) destroyTree(*o);
+    if (SceneObject* o = objects_[i].get(); o && !o->transform_.parent_ && !o->isTemplate_) destroyTree(*o);
   for (size_t i = 0; i < objects_.size(); ++i)
-    if (GameObject* o = objects_[i].get(); o && !o->transform_.parent_) destroyTree(*o);
+    if (SceneObject* o = objects_[i].get(); o && !o->transform_.parent_) destroyTree(*o);
   for (auto& slot : routines_)
     if (slot.handle) slot.handle.destroy();
   routines_.clear();
@@ -45,9 +45,9 @@ World::~World() {
   statics_.clear();
 }
 
-GameObject& World::createObject(std::string name, Transform* parent) {
-  auto made = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
-  GameObject& object = *made;
+SceneObject& World::createObject(std::string name, Transform* parent) {
+  auto made = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+  SceneObject& object = *made;
   object.id_ = nextObjectId_++;
   object.sceneIndex_ = activeScene_;
   object.slot_ = objects_.size();
@@ -56,7 +56,7 @@ GameObject& World::createObject(std::string name, Transform* parent) {
   return object;
 }
 
-void World::attachComponent(GameObject& object, std::unique_ptr<Component> component) {
+void World::attachComponent(SceneObject& object, std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = &object;
   object.components_.push_back(std::move(component));
@@ -65,7 +65,7 @@ void World::attachComponent(GameObject& object, std::unique_ptr<Component> compo
     b.slot_ = behaviours_.size();
     behaviours_.push_back(&b);
   }
-  if (object.isTemplate_ || !object.activeInHierarchy_) return;
+  if (object.isTemplate_ || !object.activeInTree_) return;
   if (buildDepth_ > 0) {
     pendingWakes_.emplace_back(&c);
     return;
@@ -78,26 +78,26 @@ void World::attachComponent(GameObject& object, std::unique_ptr<Component> compo
 void World::wake(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
-  c.awake();
+  c.onWake();
   if (c.isBehaviour_) pendingStarts_.emplace_back(static_cast<Behaviour*>(&c));
 }
 
 void World::deliverEnable(Component& c) {
-  if (c.enableDelivered_ || !c.enabled_ || !c.awoken_ || !c.owner_->activeInHierarchy_) return;
+  if (c.enableDelivered_ || !c.enabled_ || !c.awoken_ || !c.owner_->activeInTree_) return;
   c.enableDelivered_ = true;
-  c.onEnable();
+  c.onEnabled();
 }
 
 void World::deliverDisable(Component& c) {
   if (!c.enableDelivered_) return;
   c.enableDelivered_ = false;
-  c.onDisable();
+  c.onDisabled();
 }
 
 void World::flushPendingWakes() {
   for (size_t i = 0; i < pendingWakes_.size(); ++i) {
     Component* c = pendingWakes_[i].get();
-    if (!c || c->awoken_ || !c->owner_->activeInHierarchy_) continue;
+    if (!c || c->awoken_ || !c->owner_->activeInTree_) continue;
     wake(*c);
     deliverEnable(*c);
   }
@@ -112,31 +112,31 @@ void World::componentEnabledChanged(Component& c) {
     deliverDisable(c);
 }
 
-void World::activeChanged(GameObject& object) {
+void World::activeChanged(SceneObject& object) {
   Scope scope(*this);
   refreshActive(object);
 }
 
-void World::hierarchyChanged(GameObject& object) {
-  GameObject* parent = object.transform_.parent_;
+void World::hierarchyChanged(SceneObject& object) {
+  SceneObject* parent = object.transform_.parent_;
   if (parent && parent->isTemplate_) setTemplateFlag(object);
   Scope scope(*this);
   refreshActive(object);
 }
 
-void World::setTemplateFlag(GameObject& object) {
+void World::setTemplateFlag(SceneObject& object) {
   object.isTemplate_ = true;
   object.persistent_ = true;
-  for (GameObject* child : object.transform_.children_) setTemplateFlag(*child);
+  for (SceneObject* child : object.transform_.children_) setTemplateFlag(*child);
 }
 
 // Recomputes whether the object is active in the hierarchy and tells its
 // components when that changes; then does the same below it.
-void World::refreshActive(GameObject& o) {
-  GameObject* parent = o.transform_.parent_;
-  bool now = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
-  if (now == o.activeInHierarchy_) return;
-  o.activeInHierarchy_ = now;
+void World::refreshActive(SceneObject& o) {
+  SceneObject* parent = o.transform_.parent_;
+  bool now = o.activeFlag_ && (!parent || parent->activeInTree_);
+  if (now == o.activeInTree_) return;
+  o.activeInTree_ = now;
   if (!o.isTemplate_) {
     for (size_t i = 0; i < o.components_.size(); ++i) {
       Component& c = *o.components_[i];
@@ -156,12 +156,12 @@ void World::refreshActive(GameObject& o) {
     }
   }
   auto children = o.transform_.children_;
-  for (GameObject* child : children) refreshActive(*child);
+  for (SceneObject* child : children) refreshActive(*child);
 }
 
-void World::destroy(GameObject& object, float delay) {
+void World::destroy(SceneObject& object, float delay) {
   if (delay > 0) {
-    delayedDestroys_.push_back({Ref<GameObject>(&object), time_.timeExact() + delay});
+    delayedDestroys_.push_back({Ref<SceneObject>(&object), time_.timeExact() + delay});
     return;
   }
   if (object.destroyQueued_) return;
@@ -175,39 +175,39 @@ void World::destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
-void World::destroyImmediate(GameObject& object) {
+void World::destroyNow(SceneObject& object) {
   Scope scope(*this);
   destroyTree(object);
 }
 
 // Disables, then destroys, then frees the object and everything below it.
-void World::destroyTree(GameObject& root) {
-  std::vector<GameObject*> nodes;
-  root.visit(true, [&](const GameObject& o) {
-    nodes.push_back(const_cast<GameObject*>(&o));
+void World::destroyTree(SceneObject& root) {
+  std::vector<SceneObject*> nodes;
+  root.visit(true, [&](const SceneObject& o) {
+    nodes.push_back(const_cast<SceneObject*>(&o));
     return true;
   });
-  for (GameObject* o : nodes)
+  for (SceneObject* o : nodes)
     for (auto& c : o->components_) deliverDisable(*c);
-  for (GameObject* o : nodes) {
+  for (SceneObject* o : nodes) {
     for (auto& c : o->components_) {
-      if (c->awoken_) c->onDestroy();
+      if (c->awoken_) c->onDestroyed();
       if (c->isBehaviour_) behaviourDestroyed(static_cast<Behaviour&>(*c));
     }
   }
-  for (GameObject* o : nodes) {
+  for (SceneObject* o : nodes) {
     o->lifeline_->alive = false;
     for (auto& c : o->components_) c->lifeline_->alive = false;
   }
-  if (GameObject* parent = root.transform_.parent_) std::erase(parent->transform_.children_, &root);
+  if (SceneObject* parent = root.transform_.parent_) std::erase(parent->transform_.children_, &root);
   root.transform_.parent_ = nullptr;
   for (auto it = templateObjects_.begin(); it != templateObjects_.end();) {
     it = (it->second == &root) ? templateObjects_.erase(it) : std::next(it);
   }
-  for (GameObject* o : nodes) forgetObject(*o);
+  for (SceneObject* o : nodes) forgetObject(*o);
 }
 
-void World::forgetObject(GameObject& object) {
+void World::forgetObject(SceneObject& object) {
   size_t slot = object.slot_;
   if (slot < objects_.size() && objects_[slot].get() == &object) objects_[slot].reset();
 }
@@ -217,17 +217,17 @@ void World::behaviourDestroyed(Behaviour& b) {
   if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) behaviours_[b.slot_] = nullptr;
 }
 
-void World::dontDestroyOnLoad(GameObject& object) {
+void World::keepAcrossLoads(SceneObject& object) {
   if (object.transform_.parent_) {
-    log_.warning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+    log_.warning("only a root scene object can be kept across loads");
     return;
   }
   object.persistent_ = true;
 }
 
-GameObject* World::find(std::string_view name) const {
+SceneObject* World::find(std::string_view name) const {
   for (auto& o : objects_)
-    if (o && !o->isTemplate_ && !o->destroyQueued_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    if (o && !o->isTemplate_ && !o->destroyQueued_ && o->activeInTree_ && o->name_ == name) return o.get();
   return nullptr;
 }
 
@@ -241,28 +241,28 @@ void World::registerTemplate(std::string name, TemplateBuilder builder) { templa
 
 bool World::hasTemplate(std::string_view name) const { return templates_.find(name) != templates_.end(); }
 
-GameObject* World::templateObject(std::string_view name) {
+SceneObject* World::templateObject(std::string_view name) {
   if (auto it = templateObjects_.find(name); it != templateObjects_.end()) return it->second;
   auto t = templates_.find(name);
   if (t == templates_.end()) return nullptr;
-  GameObject& made = buildFromTemplate(name, t->second, true);
+  SceneObject& made = buildFromTemplate(name, t->second, true);
   templateObjects_.emplace(std::string(name), &made);
   return &made;
 }
 
-GameObject& World::buildFromTemplate(std::string_view name, const TemplateBuilder& builder, bool asTemplate) {
+SceneObject& World::buildFromTemplate(std::string_view name, const TemplateBuilder& builder, bool asTemplate) {
   BuildScope build(*this);
-  GameObject& root = createObject(asTemplate ? std::string(name) : std::string(name) + "(Clone)");
+  SceneObject& root = createObject(asTemplate ? std::string(name) : std::string(name) + "(Clone)");
   root.templateName_ = std::string(name);
   if (asTemplate) setTemplateFlag(root);
   builder(root);
   return root;
 }
 
-GameObject& World::instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+SceneObject& World::instantiate(const SceneObject& original, glm::vec3 position, glm::quat rotation,
                                Transform* parent) {
   BuildScope build(*this);
-  GameObject* made = nullptr;
+  SceneObject* made = nullptr;
   auto t = templates_.find(original.templateName_);
   if (!original.templateName_.empty() && t != templates_.end()) {
     made = &buildFromTemplate(original.templateName_, t->second, false);
@@ -277,8 +277,8 @@ GameObject& World::instantiate(const GameObject& original, glm::vec3 position, g
   return *made;
 }
 
-GameObject* World::instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation) {
-  GameObject* original = templateObject(templateName);
+SceneObject* World::instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation) {
+  SceneObject* original = templateObject(templateName);
   if (!original) {
     log_.error("The template you want to instantiate is unknown: " + std::string(templateName));
     return nullptr;
@@ -310,22 +310,22 @@ void World::performSceneLoad(int buildIndex) {
     log_.error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded because it is not in the build");
     return;
   }
-  std::vector<Ref<GameObject>> doomed;
+  std::vector<Ref<SceneObject>> doomed;
   for (auto& o : objects_)
     if (o && !o->transform_.parent_ && !o->persistent_ && !o->isTemplate_) doomed.emplace_back(o.get());
   for (auto& r : doomed)
-    if (GameObject* o = r.get()) destroyTree(*o);
+    if (SceneObject* o = r.get()) destroyTree(*o);
   compact();
   activeScene_ = buildIndex;
   {
     BuildScope build(*this);
     it->second.builder(*this);
   }
-  sceneLoaded_.invoke(buildIndex);
+  sceneLoaded_.raise(buildIndex);
 }
 
-std::vector<GameObject*> World::rootObjects() const {
-  std::vector<GameObject*> roots;
+std::vector<SceneObject*> World::rootObjects() const {
+  std::vector<SceneObject*> roots;
   for (auto& o : objects_)
     if (o && !o->transform_.parent_ && !o->persistent_ && !o->isTemplate_ && o->sceneIndex_ == activeScene_)
       roots.push_back(o.get());

@@ -32,7 +32,7 @@ class WorldSystem {
   virtual void afterFrame() {}              // rendering
 };
 
-using TemplateBuilder = std::function<void(GameObject& root)>;
+using TemplateBuilder = std::function<void(SceneObject& root)>;
 using SceneBuilder = std::function<void(World& world)>;
 
 class World {
@@ -65,23 +65,23 @@ class World {
   std::string label;
 
   // ---- objects ----
-  GameObject& createObject(std::string name = "GameObject", Transform* parent = nullptr);
+  SceneObject& createObject(std::string name = "object", Transform* parent = nullptr);
   // Queued to the end of the frame (or after delay seconds of game time).
-  void destroy(GameObject& object, float delay = 0);
+  void destroy(SceneObject& object, float delay = 0);
   void destroy(Component& component);
   // At once; for scene loads and world shutdown.
-  void destroyImmediate(GameObject& object);
-  void dontDestroyOnLoad(GameObject& object);
+  void destroyNow(SceneObject& object);
+  void keepAcrossLoads(SceneObject& object);
 
   // ---- templates ----
   void registerTemplate(std::string name, TemplateBuilder builder);
   bool hasTemplate(std::string_view name) const;
   // The template's own object, built once and kept outside every scene; null if unknown.
-  GameObject* templateObject(std::string_view name);
+  SceneObject* templateObject(std::string_view name);
   // A fresh copy named "<template>(Clone)". Objects made in code copy only their name and layer.
-  GameObject& instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+  SceneObject& instantiate(const SceneObject& original, glm::vec3 position, glm::quat rotation,
                           Transform* parent = nullptr);
-  GameObject* instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation);
+  SceneObject* instantiate(std::string_view templateName, glm::vec3 position, glm::quat rotation);
 
   // ---- scenes ----
   void registerScene(int buildIndex, std::string name, SceneBuilder builder);
@@ -91,25 +91,25 @@ class World {
   int activeSceneIndex() const { return activeScene_; }
   std::string activeSceneName() const;
   int sceneCount() const { return static_cast<int>(scenes_.size()); }
-  std::vector<GameObject*> rootObjects() const;
+  std::vector<SceneObject*> rootObjects() const;
   Event<int>& sceneLoaded() { return sceneLoaded_; }
 
   // ---- finding ----
-  GameObject* find(std::string_view name) const;  // active objects only
+  SceneObject* find(std::string_view name) const;  // active objects only
   template <class T>
-  T* findObjectOfType(bool includeInactive = false) const {
+  T* findFirst(bool includeInactive = false) const {
     for (auto& o : objects_) {
-      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-      if (T* t = o->getComponent<T>()) return t;
+      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
+      if (T* t = o->component<T>()) return t;
     }
     return nullptr;
   }
   template <class T>
-  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+  std::vector<T*> findAll(bool includeInactive = false) const {
     std::vector<T*> out;
     for (auto& o : objects_) {
-      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-      for (T* t : o->getComponents<T>()) out.push_back(t);
+      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
+      for (T* t : o->componentsOf<T>()) out.push_back(t);
     }
     return out;
   }
@@ -155,21 +155,21 @@ class World {
   void step(double dt);
   // Steps frames of 1/60 s until seconds of game time have passed.
   void run(double seconds, double frame = 1.0 / 60.0);
-  void sendApplicationFocus(bool focus);
-  void sendApplicationPause(bool paused);
+  void sendFocusChanged(bool focus);
+  void sendPauseChanged(bool paused);
 
   // ---- used by the object model ----
-  void hierarchyChanged(GameObject& object);
-  void activeChanged(GameObject& object);
+  void hierarchyChanged(SceneObject& object);
+  void activeChanged(SceneObject& object);
   void componentEnabledChanged(Component& component);
   RoutineId startRoutine(Behaviour& owner, Routine routine);
   void stopRoutine(Behaviour& owner, RoutineId id);
   void stopAllRoutines(Behaviour& owner);
   bool routineRunning(RoutineId id) const;
   size_t routineCount() const;
-  void invoke(Behaviour& owner, std::string message, float delay, float repeat);
-  void cancelInvoke(Behaviour& owner, std::string_view message);
-  bool isInvoking(const Behaviour& owner, std::string_view message) const;
+  void callLater(Behaviour& owner, std::string message, float delay, float repeat);
+  void cancelCallLater(Behaviour& owner, std::string_view message);
+  bool isCallPending(const Behaviour& owner, std::string_view message) const;
   void behaviourDestroyed(Behaviour& behaviour);
 
   // Builds objects with their wake-up held back until the outermost build
@@ -187,7 +187,7 @@ class World {
   };
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   struct HolderBase {
     virtual ~HolderBase() = default;
   };
@@ -206,7 +206,7 @@ class World {
     bool dead = false;
     bool running = false;
   };
-  struct PendingInvoke {
+  struct LaterCall {
     Ref<Behaviour> owner;
     std::string message;
     double due;
@@ -214,15 +214,15 @@ class World {
     bool cancelled = false;
   };
   struct DelayedDestroy {
-    Ref<GameObject> object;
+    Ref<SceneObject> object;
     double due;
   };
 
-  void attachComponent(GameObject& object, std::unique_ptr<Component> component);
+  void attachComponent(SceneObject& object, std::unique_ptr<Component> component);
   void wake(Component& component);
   void deliverEnable(Component& component);
   void deliverDisable(Component& component);
-  void refreshActive(GameObject& object);
+  void refreshActive(SceneObject& object);
   void flushPendingWakes();
   void runPendingStarts();
   // Calls f on every enabled behaviour (that has started, when asked) that
@@ -241,14 +241,14 @@ class World {
   bool waitOver(const RoutineWait& wait, bool endOfFrame) const;
   void resumeSlot(size_t index);
   void sweepRoutines();
-  void runInvokes();
+  void runLaterCalls();
   void processDestroyQueue();
-  void destroyTree(GameObject& object);
-  void forgetObject(GameObject& object);
+  void destroyTree(SceneObject& object);
+  void forgetObject(SceneObject& object);
   void compact();
   void performSceneLoad(int buildIndex);
-  GameObject& buildFromTemplate(std::string_view name, const TemplateBuilder& builder, bool asTemplate);
-  void setTemplateFlag(GameObject& object);
+  SceneObject& buildFromTemplate(std::string_view name, const TemplateBuilder& builder, bool asTemplate);
+  void setTemplateFlag(SceneObject& object);
   friend void detail::beginWait(Routine::Handle, RoutineWait::Kind, double, std::function<bool()>);
 
   Time time_;
@@ -264,19 +264,19 @@ class World {
   double accumulator_ = 0;
   bool shuttingDown_ = false;
 
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Behaviour>> pendingStarts_;
-  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<RoutineSlot> routines_;
-  std::vector<PendingInvoke> invokes_;
+  std::vector<LaterCall> laterCalls_;
   std::map<int, SceneInfo> scenes_;
   Event<int> sceneLoaded_;
   std::map<std::string, TemplateBuilder, std::less<>> templates_;
-  std::map<std::string, GameObject*, std::less<>> templateObjects_;
+  std::map<std::string, SceneObject*, std::less<>> templateObjects_;
   std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
   std::vector<std::shared_ptr<HolderBase>> staticsOrder_;
   std::unordered_map<std::type_index, WorldSystem*> systemsByType_;

@@ -38,7 +38,7 @@ void World::fixedPhase(double) {
     time_.fixedTime_ += time_.fixedDelta_;
     time_.inFixedStep_ = true;
     runPendingStarts();
-    forEachRunning(true, [](Behaviour& b) { b.fixedUpdate(); });
+    forEachRunning(true, [](Behaviour& b) { b.onPhysicsStep(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDelta_);
     time_.inFixedStep_ = false;
   }
@@ -47,11 +47,11 @@ void World::fixedPhase(double) {
 void World::framePhase() {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeFrame();
   runPendingStarts();
-  forEachRunning(true, [](Behaviour& b) { b.update(); });
+  forEachRunning(true, [](Behaviour& b) { b.onFrame(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterUpdate();
   resumeRoutines(false);
-  runInvokes();
-  forEachRunning(true, [](Behaviour& b) { b.lateUpdate(); });
+  runLaterCalls();
+  forEachRunning(true, [](Behaviour& b) { b.onLateFrame(); });
   resumeRoutines(true);
   sweepRoutines();
   processDestroyQueue();
@@ -78,7 +78,7 @@ void World::runPendingStarts() {
       continue;
     }
     b->started_ = true;
-    b->start();
+    b->onStart();
   }
 }
 
@@ -94,7 +94,7 @@ void World::processDestroyQueue() {
     Component* c = ref.get();
     if (!c) continue;
     deliverDisable(*c);
-    if (c->awoken_) c->onDestroy();
+    if (c->awoken_) c->onDestroyed();
     if (c->isBehaviour_) behaviourDestroyed(static_cast<Behaviour&>(*c));
     c->lifeline_->alive = false;
     auto& list = c->owner_->components_;
@@ -105,18 +105,18 @@ void World::processDestroyQueue() {
     auto queue = std::move(destroyQueue_);
     destroyQueue_.clear();
     for (auto& ref : queue)
-      if (GameObject* o = ref.get()) destroyTree(*o);
+      if (SceneObject* o = ref.get()) destroyTree(*o);
   }
 }
 
-void World::sendApplicationFocus(bool focus) {
+void World::sendFocusChanged(bool focus) {
   Scope scope(*this);
-  forEachRunning(false, [focus](Behaviour& b) { b.onApplicationFocus(focus); });
+  forEachRunning(false, [focus](Behaviour& b) { b.onFocusChanged(focus); });
 }
 
-void World::sendApplicationPause(bool paused) {
+void World::sendPauseChanged(bool paused) {
   Scope scope(*this);
-  forEachRunning(false, [paused](Behaviour& b) { b.onApplicationPause(paused); });
+  forEachRunning(false, [paused](Behaviour& b) { b.onPauseChanged(paused); });
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@ void detail::beginWait(Routine::Handle handle, RoutineWait::Kind kind, double se
   wait.serial = ++world.waitSerial_;
   wait.condition = std::move(condition);
   if (kind == RoutineWait::Kind::Seconds) wait.until = world.time().timeExact() + seconds;
-  if (kind == RoutineWait::Kind::RealSeconds) wait.until = world.time().realtimeSinceStartup() + seconds;
+  if (kind == RoutineWait::Kind::RealSeconds) wait.until = world.time().realSeconds() + seconds;
 }
 
 WaitAwaiter WaitForRoutine(RoutineId id) {
@@ -30,9 +30,9 @@ WaitAwaiter WaitForRoutine(RoutineId id) {
 RoutineId World::startRoutine(Behaviour& owner, Routine routine) {
   Routine::Handle handle = routine.release();
   if (!handle) return 0;
-  if (!owner.gameObject().activeInHierarchy()) {
+  if (!owner.sceneObject().activeInTree()) {
     handle.destroy();
-    log_.warning("Coroutine couldn't be started because the game object '" + owner.name() + "' is inactive!");
+    log_.warning("routine not started: scene object '" + owner.name() + "' is inactive");
     return 0;
   }
   RoutineId id = nextRoutineId_++;
@@ -121,39 +121,39 @@ size_t World::routineCount() const {
                                            [](const RoutineSlot& s) { return !s.dead && s.handle && !s.handle.done(); }));
 }
 
-void World::invoke(Behaviour& owner, std::string message, float delay, float repeat) {
-  invokes_.push_back({Ref<Behaviour>(&owner), std::move(message), time_.timeExact() + delay, repeat});
+void World::callLater(Behaviour& owner, std::string message, float delay, float repeat) {
+  laterCalls_.push_back({Ref<Behaviour>(&owner), std::move(message), time_.timeExact() + delay, repeat});
 }
 
-void World::cancelInvoke(Behaviour& owner, std::string_view message) {
-  for (auto& inv : invokes_)
+void World::cancelCallLater(Behaviour& owner, std::string_view message) {
+  for (auto& inv : laterCalls_)
     if (inv.owner.raw() == &owner && (message.empty() || inv.message == message)) inv.cancelled = true;
 }
 
-bool World::isInvoking(const Behaviour& owner, std::string_view message) const {
-  return std::any_of(invokes_.begin(), invokes_.end(), [&](const PendingInvoke& inv) {
+bool World::isCallPending(const Behaviour& owner, std::string_view message) const {
+  return std::any_of(laterCalls_.begin(), laterCalls_.end(), [&](const LaterCall& inv) {
     return !inv.cancelled && inv.owner.get() == &owner && (message.empty() || inv.message == message);
   });
 }
 
-void World::runInvokes() {
+void World::runLaterCalls() {
   double now = time_.timeExact();
-  size_t n = invokes_.size();
+  size_t n = laterCalls_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (invokes_[i].cancelled || invokes_[i].due > now + kTimeEpsilon) continue;
-    Behaviour* owner = invokes_[i].owner.get();
+    if (laterCalls_[i].cancelled || laterCalls_[i].due > now + kTimeEpsilon) continue;
+    Behaviour* owner = laterCalls_[i].owner.get();
     if (!owner) {
-      invokes_[i].cancelled = true;
+      laterCalls_[i].cancelled = true;
       continue;
     }
-    if (invokes_[i].repeat > 0)
-      invokes_[i].due += invokes_[i].repeat;
+    if (laterCalls_[i].repeat > 0)
+      laterCalls_[i].due += laterCalls_[i].repeat;
     else
-      invokes_[i].cancelled = true;
-    std::string message = invokes_[i].message;  // the handler may add invokes
-    owner->receiveMessage(message);
+      laterCalls_[i].cancelled = true;
+    std::string message = laterCalls_[i].message;  // the handler may add more
+    owner->receive(message);
   }
-  std::erase_if(invokes_, [](const PendingInvoke& inv) { return inv.cancelled || !inv.owner; });
+  std::erase_if(laterCalls_, [](const LaterCall& inv) { return inv.cancelled || !inv.owner; });
 }
 
 }  // namespace engine

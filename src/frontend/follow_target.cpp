@@ -4,10 +4,10 @@
 
 namespace frontend {
 
-void FollowTarget::start() { Sensitivity = world().prefs().getFloat("Sensitivity", 0.25f); }
+void FollowTarget::onStart() { Sensitivity = world().prefs().getFloat("Sensitivity", 0.25f); }
 
 void FollowTarget::HideMask(bool shouldHide) {
-  auto* cam = gameObject().getComponent<engine::Camera>();
+  auto* cam = sceneObject().component<engine::Camera>();
   if (!cam) return;
   if (shouldHide)
     cam->cullingMask &= ~respawnMask;
@@ -17,7 +17,7 @@ void FollowTarget::HideMask(bool shouldHide) {
 
 float FollowTarget::yaw() const { return transform().eulerAngles().y; }
 
-void FollowTarget::lateUpdate() {
+void FollowTarget::onLateFrame() {
   if (!target) return;
   glm::vec3 t = target->transform().position();
   float d = std::abs(distance);

@@ -12,7 +12,7 @@ namespace frontend {
 
 class FollowTarget : public engine::Behaviour {
  public:
-  engine::Ref<engine::GameObject> target;
+  engine::Ref<engine::SceneObject> target;
   uint32_t respawnMask = 0;
   float distance = 10;
   float height = 5;
@@ -24,8 +24,8 @@ class FollowTarget : public engine::Behaviour {
   // The camera's yaw in degrees.
   float yaw() const;
 
-  void start() override;
-  void lateUpdate() override;
+  void onStart() override;
+  void onLateFrame() override;
 };
 
 }  // namespace frontend

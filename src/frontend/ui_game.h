@@ -11,7 +11,7 @@ namespace frontend {
 class UIGame : public engine::Behaviour {
  public:
   engine::Ref<UIJoystick> moveControl;
-  engine::Ref<engine::GameObject> loadingScreen;
+  engine::Ref<engine::SceneObject> loadingScreen;
   engine::Ref<engine::Slider> LocalPlayerHealthSlider;
   engine::Ref<engine::Text> deathText;
   bool isFirePressed = false;

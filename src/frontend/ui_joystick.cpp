@@ -6,7 +6,7 @@ namespace frontend {
 
 void UIJoystick::BeginDrag(glm::vec2 offset) {
   isDragging = true;
-  onDragBegin.invoke();
+  onDragBegin.raise();
   Drag(offset);
 }
 
@@ -19,11 +19,11 @@ void UIJoystick::Drag(glm::vec2 offset) {
 void UIJoystick::EndDrag() {
   isDragging = false;
   position = glm::vec2(0);
-  onDragEnd.invoke();
+  onDragEnd.raise();
 }
 
-void UIJoystick::update() {
-  if (isDragging) onDrag.invoke(position);
+void UIJoystick::onFrame() {
+  if (isDragging) onDrag.raise(position);
 }
 
 }  // namespace frontend

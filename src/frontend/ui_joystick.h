@@ -23,7 +23,7 @@ class UIJoystick : public engine::Behaviour {
   void Drag(glm::vec2 offset);
   void EndDrag();
 
-  void update() override;
+  void onFrame() override;
 };
 
 }  // namespace frontend

@@ -9,14 +9,14 @@
 
 namespace frontend {
 
-void UIMain::start() {
+void UIMain::onStart() {
   writeMissingDefaults();
   subscriptions_.push_back(connection::NetworkManagerCustom::connectionFailedEvent().subscribe([this] {
     OnConnectionError();
   }));
-  if (playButton) subscriptions_.push_back(playButton->onClick.subscribe([this] { Play(false); }));
+  if (playButton) subscriptions_.push_back(playButton->clicked.subscribe([this] { Play(false); }));
   if (tutorialContinueButton)
-    subscriptions_.push_back(tutorialContinueButton->onClick.subscribe([this] { Play(true); }));
+    subscriptions_.push_back(tutorialContinueButton->clicked.subscribe([this] { Play(true); }));
   auto* manager = connection::NetworkManagerCustom::GetInstance();
   if (manager && manager->disconnected) OnConnectionError();
 }

@@ -13,9 +13,9 @@ class UIMain : public engine::Behaviour {
   static constexpr int kOnlineUnlocks = 25;
   static constexpr double kConnectTimeoutSeconds = 60;
 
-  engine::Ref<engine::GameObject> tutorial;
-  engine::Ref<engine::GameObject> loadingWindow;
-  engine::Ref<engine::GameObject> errorWindow;
+  engine::Ref<engine::SceneObject> tutorial;
+  engine::Ref<engine::SceneObject> loadingWindow;
+  engine::Ref<engine::SceneObject> errorWindow;
   engine::Ref<engine::Button> playButton;
   engine::Ref<engine::Button> tutorialContinueButton;
 
@@ -23,7 +23,7 @@ class UIMain : public engine::Behaviour {
   void OnConnectionError();
   engine::Routine HandleTimeout();
 
-  void start() override;
+  void onStart() override;
 
  private:
   void writeMissingDefaults();

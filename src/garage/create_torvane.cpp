@@ -13,7 +13,7 @@ CreateTorvane* CreateTorvane::GetInstance() {
   return engine::World::currentOrDie().statics<Statics>().instance.get();
 }
 
-void CreateTorvane::awake() { world().statics<Statics>().instance = engine::Ref<CreateTorvane>(this); }
+void CreateTorvane::onWake() { world().statics<Statics>().instance = engine::Ref<CreateTorvane>(this); }
 
 void CreateTorvane::Create(int leg, int shoulder, int cockpit, int weapon, int back) {
   Create(PartTuple{{leg, shoulder, cockpit, weapon, back}});
@@ -30,7 +30,7 @@ void CreateTorvane::Create(const PartTuple& parts) {
 // Destruction waits for the end of the frame; hiding and detaching the old
 // machine now means the preview never shows two machines at once.
 void CreateTorvane::removeShownMachine() {
-  engine::GameObject* shown = createdTorvane.get();
+  engine::SceneObject* shown = createdTorvane.get();
   createdTorvane.reset();
   if (!shown) return;
   shown->setActive(false);
@@ -48,7 +48,7 @@ float CreateTorvane::turntableYaw() const {
   return offset * kYawPerPanelUnit;
 }
 
-void CreateTorvane::update() {
+void CreateTorvane::onFrame() {
   if (!hasPanels()) return;  // a preview without its panels keeps its heading
   transform().setRotation(engine::eulerDegrees(0, turntableYaw(), 0));
 }

@@ -19,9 +19,9 @@ class CreateTorvane : public engine::Behaviour, public PartLists {
   static CreateTorvane* GetInstance();
 
   // The two panels whose horizontal positions turn the preview.
-  std::vector<engine::Ref<engine::GameObject>> content;
+  std::vector<engine::Ref<engine::SceneObject>> content;
   // Root (the leg) of the machine shown now; empty at first.
-  engine::Ref<engine::GameObject> createdTorvane;
+  engine::Ref<engine::SceneObject> createdTorvane;
 
   // Replaces the machine shown so far with the tuple's machine.
   void Create(int leg, int shoulder, int cockpit, int weapon, int back);
@@ -30,8 +30,8 @@ class CreateTorvane : public engine::Behaviour, public PartLists {
   // The preview's yaw in degrees for the panels' current positions.
   float turntableYaw() const;
 
-  void awake() override;
-  void update() override;
+  void onWake() override;
+  void onFrame() override;
 
   struct Statics {
     engine::Ref<CreateTorvane> instance;

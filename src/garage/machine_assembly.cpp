@@ -13,10 +13,10 @@ namespace {
 class MachineBuild {
  public:
   MachineBuild(const PartLists& lists, engine::Transform& mount)
-      : lists_(lists), world_(mount.gameObject().world()) {}
+      : lists_(lists), world_(mount.sceneObject().world()) {}
 
   // The category's template at index, placed on mount; null when it cannot be.
-  engine::GameObject* place(Part part, int index, engine::Transform* mount) {
+  engine::SceneObject* place(Part part, int index, engine::Transform* mount) {
     if (!mount) return nullptr;
     const TemplateList& list = lists_.list(part);
     if (index < 0 || index >= static_cast<int>(list.size())) {
@@ -24,7 +24,7 @@ class MachineBuild {
            std::to_string(list.size()) + " templates");
       return nullptr;
     }
-    engine::GameObject* original = list[static_cast<size_t>(index)].get();
+    engine::SceneObject* original = list[static_cast<size_t>(index)].get();
     if (!original) {
       fail(std::string(partName(part)) + " template " + std::to_string(index) + " is missing");
       return nullptr;
@@ -33,9 +33,9 @@ class MachineBuild {
   }
 
   // A connector slot of a placed part; null when the part or the slot is missing.
-  engine::Transform* slot(engine::GameObject* part, int index) {
+  engine::Transform* slot(engine::SceneObject* part, int index) {
     if (!part) return nullptr;
-    auto* connectors = part->getComponent<PartConnector>();
+    auto* connectors = part->component<PartConnector>();
     engine::Transform* point = connectors ? connectors->slot(index) : nullptr;
     if (!point) fail(part->name() + " has no connector slot " + std::to_string(index));
     return point;
@@ -48,8 +48,8 @@ class MachineBuild {
   engine::World& world_;
 };
 
-engine::Ref<engine::GameObject> objectOf(engine::Transform* point) {
-  return point ? engine::Ref<engine::GameObject>(point->gameObject()) : engine::Ref<engine::GameObject>();
+engine::Ref<engine::SceneObject> objectOf(engine::Transform* point) {
+  return point ? engine::Ref<engine::SceneObject>(point->sceneObject()) : engine::Ref<engine::SceneObject>();
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ engine::Ref<engine::GameObject> objectOf(engine::Transform* point) {
 Assembly buildMachine(const PartLists& lists, engine::Transform& mount, const PartTuple& parts) {
   MachineBuild build(lists, mount);
   Assembly made;
-  engine::GameObject* leg = build.place(Part::leg, parts.leg(), &mount);
+  engine::SceneObject* leg = build.place(Part::leg, parts.leg(), &mount);
   made.leg = leg;
   engine::Transform* pivot = build.slot(leg, kLegShoulderMount);
-  engine::GameObject* shoulder = build.place(Part::shoulder, parts.shoulder(), pivot);
+  engine::SceneObject* shoulder = build.place(Part::shoulder, parts.shoulder(), pivot);
   made.shoulder = shoulder;
-  engine::GameObject* cockpit = build.place(Part::cockpit, parts.cockpit(), build.slot(shoulder, kShoulderCockpitMount));
+  engine::SceneObject* cockpit = build.place(Part::cockpit, parts.cockpit(), build.slot(shoulder, kShoulderCockpitMount));
   made.cockpit = cockpit;
   made.back = build.place(Part::back, parts.back(), build.slot(cockpit, kCockpitBackMount));
   if (!made.back) return made;

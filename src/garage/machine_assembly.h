@@ -15,13 +15,13 @@ namespace garage {
 // What a build made. Each part is a child of the connector it hangs on and
 // the leg is a child of the mount, so destroying the leg removes the machine.
 struct Assembly {
-  engine::Ref<engine::GameObject> leg, shoulder, cockpit, back;
-  std::array<engine::Ref<engine::GameObject>, 2> weapons;
+  engine::Ref<engine::SceneObject> leg, shoulder, cockpit, back;
+  std::array<engine::Ref<engine::SceneObject>, 2> weapons;
 
   // The points a unit needs, set only when the whole machine was built.
-  engine::Ref<engine::GameObject> turret;                 // leg slot 0: pivot of the upper body
-  std::array<engine::Ref<engine::GameObject>, 3> shotPos;  // weapon 1 muzzle, weapon 2 muzzle, cockpit slot 1
-  engine::Ref<engine::GameObject> cameraTarget;           // leg slot 0 as well
+  engine::Ref<engine::SceneObject> turret;                 // leg slot 0: pivot of the upper body
+  std::array<engine::Ref<engine::SceneObject>, 3> shotPos;  // weapon 1 muzzle, weapon 2 muzzle, cockpit slot 1
+  engine::Ref<engine::SceneObject> cameraTarget;           // leg slot 0 as well
   bool complete = false;
 };
 

@@ -15,12 +15,12 @@ namespace garage {
 
 class PartConnector : public engine::Component {
  public:
-  std::vector<engine::Ref<engine::GameObject>> connector;
+  std::vector<engine::Ref<engine::SceneObject>> connector;
 
   // The slot's transform, or null when the slot does not exist or its object is gone.
   engine::Transform* slot(int index) const {
     if (index < 0 || index >= static_cast<int>(connector.size())) return nullptr;
-    engine::GameObject* point = connector[static_cast<size_t>(index)].get();
+    engine::SceneObject* point = connector[static_cast<size_t>(index)].get();
     return point ? &point->transform() : nullptr;
   }
 };

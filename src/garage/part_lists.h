@@ -11,7 +11,7 @@
 
 namespace garage {
 
-using TemplateList = std::vector<engine::Ref<engine::GameObject>>;
+using TemplateList = std::vector<engine::Ref<engine::SceneObject>>;
 
 struct PartLists {
   TemplateList legList;

@@ -26,12 +26,12 @@ float degreesBetween(const glm::quat& a, const glm::quat& b) {
 
 // ---- lifecycle ----
 
-void NavAgent::onEnable() {
+void NavAgent::onEnabled() {
   mesh_ = &world().system<NavMesh>();
   mesh_->addAgent(*this);
 }
 
-void NavAgent::onDisable() {
+void NavAgent::onDisabled() {
   if (mesh_) mesh_->removeAgent(*this);
   hasDestination_ = false;
 }
@@ -73,7 +73,7 @@ bool NavAgent::requestDestination(glm::vec3 target) {
 }
 
 bool NavAgent::setDestination(glm::vec3 target) {
-  if (!isActiveAndEnabled() || !mesh_) return false;
+  if (!isLive() || !mesh_) return false;
   if (index_ < 0) {
     world().log().warning("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.");
     return false;
@@ -93,7 +93,7 @@ void NavAgent::resetPath() {
 }
 
 bool NavAgent::warp(glm::vec3 position) {
-  if (!isActiveAndEnabled() || !mesh_) return false;
+  if (!isLive() || !mesh_) return false;
   mesh_->ensureMesh();
   detail::Crowd* c = crowd();
   if (!c || !c->mesh().nearest(position, height, c->filter())) return false;

@@ -63,8 +63,8 @@ class NavAgent final : public engine::Component {
   // Enabled, active and standing on the mesh.
   bool isOnNavMesh() const { return index_ >= 0; }
 
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
 
  private:
   friend class NavMesh;

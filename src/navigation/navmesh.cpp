@@ -100,7 +100,7 @@ void NavMesh::recreateCrowd(int capacity) {
 
 void NavMesh::afterUpdate() {
   ensureMesh();
-  float dt = world_.time().deltaTime();
+  float dt = world_.time().delta();
   if (!crowd_ || dt <= 0) return;
   // Agents do not run game code here, so the list cannot change under us.
   for (NavAgent* agent : agents_) agent->beforeCrowdUpdate();

@@ -25,7 +25,7 @@ constexpr std::array<std::array<int, 4>, 6> kFaces{{
 
 bool isStaticGeometry(const physics::Collider& c, physics::LayerMask layerMask) {
   if (!c.enabled() || c.isTrigger || !c.isStatic()) return false;
-  return physics::maskHas(layerMask, c.gameObject().layer());
+  return physics::maskHas(layerMask, c.sceneObject().layer());
 }
 
 glm::mat4 boundsToWorld(const physics::Bounds& b) {
@@ -55,7 +55,7 @@ void SceneGeometry::addBox(const glm::mat4& m) {
 
 SceneGeometry gatherStaticGeometry(const engine::World& world, physics::LayerMask layerMask) {
   SceneGeometry geometry;
-  for (physics::Collider* c : world.findObjectsOfType<physics::Collider>()) {
+  for (physics::Collider* c : world.findAll<physics::Collider>()) {
     if (!isStaticGeometry(*c, layerMask)) continue;
     if (auto* box = dynamic_cast<physics::BoxCollider*>(c)) {
       glm::mat4 local = glm::scale(glm::translate(glm::mat4(1), box->center), box->size);

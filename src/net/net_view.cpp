@@ -13,7 +13,7 @@ Network& network(engine::World& world) { return world.system<Network>(); }
 
 void NetView::setSceneViewId(int32_t id) {
   viewId_ = id;
-  if (isActiveAndEnabled()) network(world()).registerView(*this);
+  if (isLive()) network(world()).registerView(*this);
 }
 
 PeerNumber NetView::owner() const { return network(world()).client().viewOwner(viewId_); }
@@ -29,11 +29,11 @@ bool NetView::transferOwnership(PeerNumber newOwner) {
   return network(world()).client().transferOwnership(viewId_, newOwner);
 }
 
-void NetView::onEnable() {
+void NetView::onEnabled() {
   if (viewId_ != 0) network(world()).registerView(*this);
 }
 
-void NetView::onDestroy() { network(world()).unregisterView(*this); }
+void NetView::onDestroyed() { network(world()).unregisterView(*this); }
 
 void NetView::deliverCall(const IncomingCall& call) {
   auto it = handlers_.find(call.method);

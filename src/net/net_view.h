@@ -56,8 +56,8 @@ class NetView : public engine::Component {
   // How fast a receiver closes on the last received placement (per second).
   float smoothing = 12.0f;
 
-  void onEnable() override;
-  void onDestroy() override;
+  void onEnabled() override;
+  void onDestroyed() override;
 
   // ---- used by the network system ----
   void assignId(int32_t id) { viewId_ = id; }

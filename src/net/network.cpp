@@ -29,7 +29,7 @@ void Network::connectUsingSettings() {
   client_.connect(factory_(host, static_cast<uint16_t>(port)));
 }
 
-engine::GameObject* Network::instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+engine::SceneObject* Network::instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                          uint8_t group, const std::vector<Value>& data) {
   if (!world_.hasTemplate(templateName)) {
     world_.log().error("network: no template named " + templateName);
@@ -42,20 +42,20 @@ engine::GameObject* Network::instantiate(const std::string& templateName, glm::v
 
 // The view gets its id before anything on the object wakes, so a unit that
 // wakes can already ask who owns it.
-engine::GameObject* Network::makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+engine::SceneObject* Network::makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                         const std::vector<int32_t>& viewIds, const std::vector<Value>& data) {
   engine::World::BuildScope build(world_);
-  engine::GameObject* object = world_.instantiate(templateName, position, rotation);
+  engine::SceneObject* object = world_.instantiate(templateName, position, rotation);
   if (!object || viewIds.empty()) return object;
-  NetView* view = object->getComponent<NetView>();
+  NetView* view = object->component<NetView>();
   if (!view) view = &object->addComponent<NetView>();
   view->assignId(viewIds.front());
   view->setInstantiationData(data);
   return object;
 }
 
-void Network::destroy(engine::GameObject& object) {
-  NetView* view = object.getComponent<NetView>();
+void Network::destroy(engine::SceneObject& object) {
+  NetView* view = object.component<NetView>();
   // Removing here what stays everywhere else would split the room's picture.
   if (view && view->viewId() != 0 && client_.inRoom() && !client_.destroy(view->viewId())) {
     world_.log().warning("network: " + object.name() + " was not destroyed: only its owner or the master may");
@@ -93,8 +93,8 @@ NetView* Network::findView(int32_t viewId) const {
 }
 
 void Network::beforeFrame() {
-  client_.update(world_.time().realtimeSinceStartup());
-  float dt = world_.time().deltaTime();
+  client_.update(world_.time().realSeconds());
+  float dt = world_.time().delta();
   for (auto& [id, ref] : views_)
     if (NetView* v = ref.get(); v && v->syncTransform && !v->isMine()) v->smooth(dt);
 }
@@ -108,7 +108,7 @@ void Network::afterFrame() {
     pendingScene_ = -1;
     client_.setDispatchPaused(false);
   }
-  double now = world_.time().realtimeSinceStartup();
+  double now = world_.time().realSeconds();
   if (now < nextSend_) return;
   nextSend_ = now + kSendInterval;
   sendStreams();
@@ -118,29 +118,29 @@ void Network::sendStreams() {
   if (!client_.inRoom() || client_.isOffline()) return;
   std::vector<NetView*> mine;
   for (auto& [id, ref] : views_)
-    if (NetView* v = ref.get(); v && v->streams() && v->isMine() && v->isActiveAndEnabled()) mine.push_back(v);
+    if (NetView* v = ref.get(); v && v->streams() && v->isMine() && v->isLive()) mine.push_back(v);
   for (NetView* v : mine) client_.sendStream(v->viewId(), v->writeState());
 }
 
 // ---- what the room client reports ----
 
-void Network::onConnected() { connected.invoke(); }
-void Network::onLobbyJoined() { lobbyJoined.invoke(); }
-void Network::onJoinRandomFailed(Refusal, const std::string&) { joinRandomFailed.invoke(); }
-void Network::onCreateRoomFailed(Refusal, const std::string&) { createRoomFailed.invoke(); }
-void Network::onRoomCreated() { roomCreated.invoke(); }
+void Network::onConnected() { connected.raise(); }
+void Network::onLobbyJoined() { lobbyJoined.raise(); }
+void Network::onJoinRandomFailed(Refusal, const std::string&) { joinRandomFailed.raise(); }
+void Network::onCreateRoomFailed(Refusal, const std::string&) { createRoomFailed.raise(); }
+void Network::onRoomCreated() { roomCreated.raise(); }
 
 void Network::onRoomJoined() {
   if (automaticallySyncScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
-  roomJoined.invoke();
+  roomJoined.raise();
 }
 
-void Network::onPeerEntered(const PeerState& peer) { peerEntered.invoke(peer.number); }
-void Network::onPeerLeft(const PeerState& peer) { peerLeft.invoke(peer.number); }
-void Network::onMasterChanged(PeerNumber master) { masterChanged.invoke(master); }
-void Network::onRoomPropertiesChanged(const Properties& changes, PeerNumber) { roomPropertiesChanged.invoke(changes); }
+void Network::onPeerEntered(const PeerState& peer) { peerEntered.raise(peer.number); }
+void Network::onPeerLeft(const PeerState& peer) { peerLeft.raise(peer.number); }
+void Network::onMasterChanged(PeerNumber master) { masterChanged.raise(master); }
+void Network::onRoomPropertiesChanged(const Properties& changes, PeerNumber) { roomPropertiesChanged.raise(changes); }
 void Network::onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber) {
-  peerPropertiesChanged.invoke(peer, changes);
+  peerPropertiesChanged.raise(peer, changes);
 }
 
 void Network::onCall(const IncomingCall& call) {
@@ -156,8 +156,8 @@ void Network::onInstantiate(const Instantiation& inst) {
   makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds, inst.data);
 }
 
-void Network::onDestroy(int32_t objectViewId, PeerNumber) {
-  if (NetView* view = findView(objectViewId)) world_.destroy(view->gameObject());
+void Network::onDestroyed(int32_t objectViewId, PeerNumber) {
+  if (NetView* view = findView(objectViewId)) world_.destroy(view->sceneObject());
 }
 
 void Network::onStream(const IncomingStream& stream) {
@@ -170,7 +170,7 @@ void Network::onSceneLoad(int32_t sceneIndex) {
 
 void Network::onDisconnected(const std::string& reason) {
   world_.log().info("network: disconnected (" + reason + ")");
-  disconnected.invoke(reason);
+  disconnected.raise(reason);
 }
 
 }  // namespace net

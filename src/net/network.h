@@ -36,11 +36,11 @@ class Network : public engine::WorldSystem, public RoomListener {
   // Connects to the server named by the stored settings "VRK_serverAddress" and "VRK_serverPort".
   void connectUsingSettings();
   // Makes the object on every peer of the room; this peer owns it. Null on failure.
-  engine::GameObject* instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+  engine::SceneObject* instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                   uint8_t group = 0, const std::vector<Value>& data = {});
   // Removes the object on every peer (only its owner or the master may; for
   // anyone else nothing happens, here either).
-  void destroy(engine::GameObject& object);
+  void destroy(engine::SceneObject& object);
   // Loads the scene here and on every peer of the room (master only).
   void loadScene(int buildIndex);
 
@@ -75,12 +75,12 @@ class Network : public engine::WorldSystem, public RoomListener {
   void onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber sender) override;
   void onCall(const IncomingCall& call) override;
   void onInstantiate(const Instantiation& inst) override;
-  void onDestroy(int32_t objectViewId, PeerNumber sender) override;
+  void onDestroyed(int32_t objectViewId, PeerNumber sender) override;
   void onStream(const IncomingStream& stream) override;
   void onSceneLoad(int32_t sceneIndex) override;
   void onDisconnected(const std::string& reason) override;
 
-  engine::GameObject* makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+  engine::SceneObject* makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                  const std::vector<int32_t>& viewIds, const std::vector<Value>& data);
   void followScene(int32_t sceneIndex);
   void sendStreams();

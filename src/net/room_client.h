@@ -88,7 +88,7 @@ class RoomListener {
   virtual void onPeerPropertiesChanged(PeerNumber /*peer*/, const Properties& /*changes*/, PeerNumber /*sender*/) {}
   virtual void onCall(const IncomingCall&) {}
   virtual void onInstantiate(const Instantiation&) {}
-  virtual void onDestroy(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
+  virtual void onDestroyed(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
   virtual void onOwnershipChanged(int32_t /*viewId*/, PeerNumber /*previous*/, PeerNumber /*owner*/) {}
   virtual void onStream(const IncomingStream&) {}
   virtual void onSceneLoad(int32_t /*sceneIndex*/) {}

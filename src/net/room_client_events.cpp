@@ -121,7 +121,7 @@ void RoomClient::on(const ev::Instantiated& e) {
 void RoomClient::on(const ev::Destroyed& e) {
   if (!inRoom()) return;
   std::erase_if(views_, [&](const auto& kv) { return kv.second.objectViewId == e.viewId; });
-  listener().onDestroy(e.viewId, e.sender);
+  listener().onDestroyed(e.viewId, e.sender);
 }
 
 void RoomClient::on(const ev::OwnershipChanged& e) {

@@ -24,7 +24,7 @@ uint32_t CharacterMover::move(glm::vec3 delta) {
   detail::State& s = world().system<PhysicsWorld>().state();
   s.syncForQuery();
   auto* self = static_cast<detail::ColliderProxy*>(handle);
-  detail::QueryFilter filter{s.collisionMatrix[static_cast<size_t>(gameObject().layer() & 31)], QueryTriggers::Ignore,
+  detail::QueryFilter filter{s.collisionMatrix[static_cast<size_t>(sceneObject().layer() & 31)], QueryTriggers::Ignore,
                              self && self->object ? self->object.get() : nullptr};
   detail::Pose pose = detail::relativePose(transform());
   detail::ShapeParams params = detail::shapeParams(*this, pose.scale);
@@ -70,7 +70,7 @@ uint32_t CharacterMover::move(glm::vec3 delta) {
 
   glm::vec3 end = p - offset;
   transform().setPosition(end);
-  float dt = world().time().deltaTime();
+  float dt = world().time().delta();
   velocity_ = dt > 0 ? (end - start) / dt : glm::vec3(0);
   return collisions_;
 }

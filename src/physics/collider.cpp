@@ -19,17 +19,17 @@ Bounds around(glm::vec3 middle, glm::vec3 halfExtent) { return {middle - halfExt
 
 }  // namespace
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(true); }
+Rigidbody* Collider::attachedRigidbody() const { return sceneObject().componentInAncestors<Rigidbody>(true); }
 
 bool Collider::isStatic() const { return !attachedRigidbody() && !dynamic_cast<const CharacterMover*>(this); }
 
-void Collider::onEnable() { world().system<PhysicsWorld>().addCollider(*this); }
+void Collider::onEnabled() { world().system<PhysicsWorld>().addCollider(*this); }
 
-void Collider::onDisable() {
+void Collider::onDisabled() {
   if (auto* physics = world().findSystem<PhysicsWorld>()) physics->removeCollider(*this);
 }
 
-void Collider::onDestroy() { onDisable(); }
+void Collider::onDestroyed() { onDisabled(); }
 
 Bounds BoxCollider::bounds() const {
   glm::mat4 m = transform().localToWorld();
@@ -44,15 +44,15 @@ Bounds BoxCollider::bounds() const {
 }
 
 Bounds SphereCollider::bounds() const {
-  float r = std::abs(radius) * maxAbs(transform().lossyScale());
-  return around(transform().transformPoint(center), glm::vec3(r));
+  float r = std::abs(radius) * maxAbs(transform().worldScale());
+  return around(transform().toWorldPoint(center), glm::vec3(r));
 }
 
 Bounds CapsuleCollider::bounds() const {
-  glm::vec3 s = glm::abs(transform().lossyScale());
+  glm::vec3 s = glm::abs(transform().worldScale());
   float r = std::abs(radius) * std::max(s.x, s.z);
   float half = std::max(std::abs(height) * s.y * 0.5f - r, 0.0f);
-  glm::vec3 middle = transform().transformPoint(center);
+  glm::vec3 middle = transform().toWorldPoint(center);
   glm::vec3 axis = transform().rotation() * glm::vec3(0, 1, 0) * half;
   return around(middle, glm::abs(axis) + glm::vec3(r));
 }

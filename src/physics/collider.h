@@ -38,9 +38,9 @@ class Collider : public engine::Component {
   // World-space bounds of the shape.
   virtual Bounds bounds() const = 0;
 
-  void onEnable() override;
-  void onDisable() override;
-  void onDestroy() override;
+  void onEnabled() override;
+  void onDisabled() override;
+  void onDestroyed() override;
 
   // Set by the physics server; opaque to game code.
   void* handle = nullptr;

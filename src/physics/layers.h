@@ -1,5 +1,5 @@
 #pragma once
-// The 32 physics layers: each scene object sits on one (GameObject::layer),
+// The 32 physics layers: each scene object sits on one (SceneObject::layer),
 // and queries and the collision matrix select layers by bit masks.
 //
 // Named layers:  0 "Default"   1 "TransparentFX"   2 "Ignore Raycast"

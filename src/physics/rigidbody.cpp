@@ -122,12 +122,12 @@ bool Rigidbody::isSleeping() const {
   return false;
 }
 
-void Rigidbody::onEnable() { world().system<PhysicsWorld>().addBody(*this); }
+void Rigidbody::onEnabled() { world().system<PhysicsWorld>().addBody(*this); }
 
-void Rigidbody::onDisable() {
+void Rigidbody::onDisabled() {
   if (auto* physics = world().findSystem<PhysicsWorld>()) physics->removeBody(*this);
 }
 
-void Rigidbody::onDestroy() { onDisable(); }
+void Rigidbody::onDestroyed() { onDisabled(); }
 
 }  // namespace physics

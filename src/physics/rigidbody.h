@@ -94,9 +94,9 @@ class Rigidbody : public engine::Component {
   void wakeUp();
   bool isSleeping() const;
 
-  void onEnable() override;
-  void onDisable() override;
-  void onDestroy() override;
+  void onEnabled() override;
+  void onDisabled() override;
+  void onDestroyed() override;
 
  private:
   friend struct detail::State;

@@ -96,8 +96,8 @@ void touches(State& s, const btCollisionShape& shape, const btTransform& where, 
 
 // Stable across runs: object creation order, then component order.
 bool queryOrder(const Collider* a, const Collider* b) {
-  if (a->gameObject().id() != b->gameObject().id()) return a->gameObject().id() < b->gameObject().id();
-  auto& list = a->gameObject().components();
+  if (a->sceneObject().id() != b->sceneObject().id()) return a->sceneObject().id() < b->sceneObject().id();
+  auto& list = a->sceneObject().components();
   auto at = [&](const Collider* c) {
     return std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }) - list.begin();
   };

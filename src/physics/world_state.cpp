@@ -210,7 +210,7 @@ Collider* State::colliderOf(const btCollisionObject* object, int childIndex) con
 
 bool State::accepts(const Collider& c, const QueryFilter& f) const {
   if (c.isTrigger && f.triggers == QueryTriggers::Ignore) return false;
-  return maskHas(f.mask, c.gameObject().layer());
+  return maskHas(f.mask, c.sceneObject().layer());
 }
 
 // Whether any collider of the object could pass the filter; the exact test

@@ -53,7 +53,7 @@ void State::sync() {
   syncedAt = {world.time().frameCount(), stepsDone};
   for (auto& b : bodies) {
     const Rigidbody& rb = *b->rigidbody;
-    if (b->body && (rb.kinematic_ != b->kinematic || rb.gameObject().layer() != b->layer)) b->partsChanged = true;
+    if (b->body && (rb.kinematic_ != b->kinematic || rb.sceneObject().layer() != b->layer)) b->partsChanged = true;
   }
   for (auto& p : colliders) syncCollider(*p);
   attachmentsChanged = false;
@@ -95,7 +95,7 @@ void State::syncCollider(ColliderProxy& p) {
   }
 
   ShapeParams params = shapeParams(c, placed.scale);
-  int layer = c.gameObject().layer();
+  int layer = c.sceneObject().layer();
   bool rebuild = role != p.role || body != p.body || !(params == p.params) || c.isTrigger != p.trigger ||
                  (layer != p.layer && role != Role::Part);
   if (rebuild) {
@@ -213,7 +213,7 @@ void State::rebuildBody(BodyProxy& b) {
   rb.velocityChanged_ = true;  // a loose body's speed was ours alone
   b.compound = std::move(compound);
   b.kinematic = rb.kinematic_;
-  b.layer = rb.gameObject().layer();
+  b.layer = rb.sceneObject().layer();
   applySettings(b);
   if (!b.loose()) {
     dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);

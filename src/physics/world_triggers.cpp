@@ -30,28 +30,28 @@ bool isTriggerObject(const btCollisionObject* o) {
 void notify(const engine::Ref<Collider>& self, const engine::Ref<Collider>& other, bool enter) {
   if (!self || !other) return;
   std::vector<engine::Ref<engine::Behaviour>> receivers;
-  auto collect = [&](const engine::GameObject& o) {
+  auto collect = [&](const engine::SceneObject& o) {
     for (auto& c : o.components())
       if (auto* b = dynamic_cast<engine::Behaviour*>(c.get())) receivers.emplace_back(b);
   };
-  collect(self->gameObject());
-  if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != &self->gameObject())
-    collect(rb->gameObject());
+  collect(self->sceneObject());
+  if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->sceneObject() != &self->sceneObject())
+    collect(rb->sceneObject());
   for (auto& r : receivers) {
     engine::Behaviour* b = r.get();
     if (!b) continue;
     if (!other || !self) return;
     if (enter)
-      b->onTriggerEnter(*other.get());
+      b->onTriggerEntered(*other.get());
     else
-      b->onTriggerExit(*other.get());
+      b->onTriggerLeft(*other.get());
   }
 }
 
 // The trigger's side hears first (the older object when both are triggers).
 void notifyPair(const engine::Ref<Collider>& a, const engine::Ref<Collider>& b, bool enter) {
   if (!a || !b) return;
-  bool aFirst = a->isTrigger != b->isTrigger ? a->isTrigger : a->gameObject().id() <= b->gameObject().id();
+  bool aFirst = a->isTrigger != b->isTrigger ? a->isTrigger : a->sceneObject().id() <= b->sceneObject().id();
   notify(aFirst ? a : b, aFirst ? b : a, enter);
   notify(aFirst ? b : a, aFirst ? a : b, enter);
 }

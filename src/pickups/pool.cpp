@@ -19,15 +19,15 @@ void Pool::PreLoad() {
     return;
   }
   for (int i = totalCount(); i < preLoad; i = totalCount()) {
-    GameObject& copy = MakeCopy(glm::vec3(0), glm::quat(1, 0, 0, 0));
+    SceneObject& copy = MakeCopy(glm::vec3(0), glm::quat(1, 0, 0, 0));
     AdoptAsChild(copy);
     copy.setActive(false);
     inactive.emplace_back(copy);
   }
 }
 
-GameObject& Pool::MakeCopy(glm::vec3 position, glm::quat rotation) {
-  GameObject& copy = world().instantiate(*template_, position, rotation);
+SceneObject& Pool::MakeCopy(glm::vec3 position, glm::quat rotation) {
+  SceneObject& copy = world().instantiate(*template_, position, rotation);
   Rename(copy.transform());
   return copy;
 }
@@ -35,22 +35,22 @@ GameObject& Pool::MakeCopy(glm::vec3 position, glm::quat rotation) {
 void Pool::Rename(engine::Transform& copy) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", totalCount() + 1);
-  copy.gameObject().setName(copy.gameObject().name() + number);
+  copy.sceneObject().setName(copy.sceneObject().name() + number);
 }
 
-void Pool::AdoptAsChild(GameObject& copy) {
+void Pool::AdoptAsChild(SceneObject& copy) {
   if (copy.transform().parent() != &transform()) copy.transform().setParent(&transform(), true);
 }
 
-bool Pool::Holds(const std::vector<Ref<GameObject>>& list, const GameObject& copy) const {
-  return std::any_of(list.begin(), list.end(), [&](const Ref<GameObject>& r) { return r.get() == &copy; });
+bool Pool::Holds(const std::vector<Ref<SceneObject>>& list, const SceneObject& copy) const {
+  return std::any_of(list.begin(), list.end(), [&](const Ref<SceneObject>& r) { return r.get() == &copy; });
 }
 
-GameObject* Pool::Spawn(glm::vec3 position, glm::quat rotation) {
+SceneObject* Pool::Spawn(glm::vec3 position, glm::quat rotation) {
   if (!template_) return nullptr;
   // A copy destroyed behind the pool's back is forgotten rather than handed out.
-  std::erase_if(inactive, [](const Ref<GameObject>& r) { return !r; });
-  GameObject* copy = nullptr;
+  std::erase_if(inactive, [](const Ref<SceneObject>& r) { return !r; });
+  SceneObject* copy = nullptr;
   bool reused = false;
   if (!inactive.empty()) {
     copy = inactive.front().get();
@@ -68,42 +68,42 @@ GameObject* Pool::Spawn(glm::vec3 position, glm::quat rotation) {
   AdoptAsChild(*copy);
   if (!reused) active.emplace_back(*copy);
   copy->setActive(true);
-  copy->broadcastMessage("OnSpawn");
+  copy->notifyTree("OnSpawn");
   return copy;
 }
 
-void Pool::Despawn(GameObject& copy) {
+void Pool::Despawn(SceneObject& copy) {
   if (!Holds(active, copy)) {
     world().log().warning("Can't despawn - Instance not found: " + copy.name() + " in Pool " + name());
     return;
   }
   AdoptAsChild(copy);
-  std::erase_if(active, [&](const Ref<GameObject>& r) { return r.get() == &copy; });
+  std::erase_if(active, [&](const Ref<SceneObject>& r) { return r.get() == &copy; });
   inactive.emplace_back(copy);
-  copy.broadcastMessage("OnDespawn");
+  copy.notifyTree("OnDespawn");
   copy.setActive(false);
 }
 
-void Pool::Despawn(GameObject& copy, float time) { startRoutine(DespawnInTime({Ref<GameObject>(copy), time})); }
+void Pool::Despawn(SceneObject& copy, float time) { startRoutine(DespawnInTime({Ref<SceneObject>(copy), time})); }
 
 // Bound to the copy rather than to one use of it: a copy despawned and spawned
 // again before the deadline still goes back at the old deadline.
 engine::Routine Pool::DespawnInTime(PoolTimeObject timed) {
   double deadline = world().time().timeExact() + timed.time;
-  while (timed.instance && timed.instance->activeInHierarchy() && world().time().timeExact() < deadline)
+  while (timed.instance && timed.instance->activeInTree() && world().time().timeExact() < deadline)
     co_await engine::NextFrame();
-  if (timed.instance && timed.instance->activeInHierarchy()) Despawn(*timed.instance);
+  if (timed.instance && timed.instance->activeInTree()) Despawn(*timed.instance);
 }
 
 void Pool::DestroyUnused(bool limitToPreLoad) {
   if (limitToPreLoad) {
     for (int i = static_cast<int>(inactive.size()) - 1; i >= preLoad; --i)
-      if (GameObject* o = inactive[static_cast<size_t>(i)].get()) world().destroy(*o);
+      if (SceneObject* o = inactive[static_cast<size_t>(i)].get()) world().destroy(*o);
     if (static_cast<int>(inactive.size()) > preLoad) inactive.resize(static_cast<size_t>(std::max(preLoad, 0)));
     return;
   }
   for (auto& r : inactive)
-    if (GameObject* o = r.get()) world().destroy(*o);
+    if (SceneObject* o = r.get()) world().destroy(*o);
   inactive.clear();
 }
 
@@ -118,12 +118,12 @@ void Pool::DestroyCount(int count) {
     return;
   }
   for (int i = 0; i < count; ++i) {
-    if (GameObject* o = inactive.back().get()) world().destroy(*o);
+    if (SceneObject* o = inactive.back().get()) world().destroy(*o);
     inactive.pop_back();
   }
 }
 
-void Pool::onDestroy() {
+void Pool::onDestroyed() {
   active.clear();
   inactive.clear();
 }

@@ -11,24 +11,24 @@
 
 namespace pickups {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Ref;
 
 // A copy and the seconds to wait before it goes back to its pool.
 struct PoolTimeObject {
-  Ref<GameObject> instance;
+  Ref<SceneObject> instance;
   float time = 0;
 };
 
 class Pool : public engine::Behaviour {
  public:
   // What is copied ("template" in designer terms). A pool without one does nothing.
-  Ref<GameObject> template_;
+  Ref<SceneObject> template_;
   int preLoad = 0;
   bool limit = false;
   int maxCount = 0;
-  std::vector<Ref<GameObject>> active;    // in use, in spawn order
-  std::vector<Ref<GameObject>> inactive;  // idle, in the order they became idle
+  std::vector<Ref<SceneObject>> active;    // in use, in spawn order
+  std::vector<Ref<SceneObject>> inactive;  // idle, in the order they became idle
   int activeQ = 0;                        // next active copy to reuse at the cap
 
   int totalCount() const { return static_cast<int>(active.size() + inactive.size()); }
@@ -36,21 +36,21 @@ class Pool : public engine::Behaviour {
   // Registers the pool and makes its first copies; runs when the pool wakes.
   void StartUp();
   void PreLoad();
-  GameObject* Spawn(glm::vec3 position, glm::quat rotation);
-  void Despawn(GameObject& copy);
-  void Despawn(GameObject& copy, float time);
+  SceneObject* Spawn(glm::vec3 position, glm::quat rotation);
+  void Despawn(SceneObject& copy);
+  void Despawn(SceneObject& copy, float time);
   void DestroyUnused(bool limitToPreLoad);
   void DestroyCount(int count);
   void Rename(engine::Transform& copy);
 
-  void awake() override { StartUp(); }
-  void onDestroy() override;
+  void onWake() override { StartUp(); }
+  void onDestroyed() override;
 
  private:
   engine::Routine DespawnInTime(PoolTimeObject timed);
-  GameObject& MakeCopy(glm::vec3 position, glm::quat rotation);
-  void AdoptAsChild(GameObject& copy);
-  bool Holds(const std::vector<Ref<GameObject>>& list, const GameObject& copy) const;
+  SceneObject& MakeCopy(glm::vec3 position, glm::quat rotation);
+  void AdoptAsChild(SceneObject& copy);
+  bool Holds(const std::vector<Ref<SceneObject>>& list, const SceneObject& copy) const;
 };
 
 }  // namespace pickups

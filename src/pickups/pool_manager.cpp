@@ -10,7 +10,7 @@ engine::World& peer() { return engine::World::currentOrDie(); }
 
 PoolManager::Registry& PoolManager::Pools() { return peer().statics<Registry>(); }
 
-Pool* PoolManager::PoolFor(const GameObject& template_) {
+Pool* PoolManager::PoolFor(const SceneObject& template_) {
   for (auto& [key, pool] : Pools().Pools)
     if (key == &template_) return pool.get();
   return nullptr;
@@ -30,15 +30,15 @@ void PoolManager::Add(Pool& pool) {
   pools.emplace_back(pool.template_.get(), Ref<Pool>(pool));
 }
 
-Pool* PoolManager::CreatePool(GameObject& template_, int preLoad, bool limit, int maxCount) {
+Pool* PoolManager::CreatePool(SceneObject& template_, int preLoad, bool limit, int maxCount) {
   auto& pools = Pools().Pools;
   if (std::any_of(pools.begin(), pools.end(), [&](auto& e) { return e.first == &template_; })) {
     peer().log().error("Pool Manager already contains Pool for prefab: " + template_.name());
     return nullptr;
   }
-  GameObject& holder = peer().createObject("Pool " + template_.name());
+  SceneObject& holder = peer().createObject("Pool " + template_.name());
   Pool& pool = holder.addComponent<Pool>();  // wakes at once and finds no template yet
-  pool.template_ = Ref<GameObject>(template_);
+  pool.template_ = Ref<SceneObject>(template_);
   pool.preLoad = preLoad;
   pool.limit = limit;
   pool.maxCount = maxCount;
@@ -46,7 +46,7 @@ Pool* PoolManager::CreatePool(GameObject& template_, int preLoad, bool limit, in
   return &pool;
 }
 
-GameObject* PoolManager::Spawn(GameObject& template_, glm::vec3 position, glm::quat rotation) {
+SceneObject* PoolManager::Spawn(SceneObject& template_, glm::vec3 position, glm::quat rotation) {
   Pool* pool = PoolFor(template_);
   if (!pool) {
     peer().log().info("Prefab not found in existing pool: " + template_.name() + " New Pool has been created.");
@@ -56,7 +56,7 @@ GameObject* PoolManager::Spawn(GameObject& template_, glm::vec3 position, glm::q
   return pool->Spawn(position, rotation);
 }
 
-void PoolManager::Despawn(GameObject& copy, float time) {
+void PoolManager::Despawn(SceneObject& copy, float time) {
   Pool* pool = GetPool(copy);
   if (!pool) return;
   if (time > 0)
@@ -65,7 +65,7 @@ void PoolManager::Despawn(GameObject& copy, float time) {
     pool->Despawn(copy);
 }
 
-Pool* PoolManager::GetPool(GameObject& copy) {
+Pool* PoolManager::GetPool(SceneObject& copy) {
   for (auto& [key, pool] : Pools().Pools) {
     if (!pool) continue;
     for (auto& r : pool->active)
@@ -76,7 +76,7 @@ Pool* PoolManager::GetPool(GameObject& copy) {
 }
 
 // Despawns every active copy, the head of the list included.
-void PoolManager::DeactivatePool(GameObject& template_) {
+void PoolManager::DeactivatePool(SceneObject& template_) {
   Pool* pool = PoolFor(template_);
   if (!pool) {
     peer().log().error("PoolManager couldn't find Pool for prefab to deactivate: " + template_.name());
@@ -84,7 +84,7 @@ void PoolManager::DeactivatePool(GameObject& template_) {
   }
   for (int i = static_cast<int>(pool->active.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(pool->active.size())) continue;
-    if (GameObject* copy = pool->active[static_cast<size_t>(i)].get())
+    if (SceneObject* copy = pool->active[static_cast<size_t>(i)].get())
       pool->Despawn(*copy);
     else
       pool->active.erase(pool->active.begin() + i);
@@ -97,14 +97,14 @@ void PoolManager::DestroyAllInactive(bool limitToPreLoad) {
     if (pool) pool->DestroyUnused(limitToPreLoad);
 }
 
-void PoolManager::DestroyPool(GameObject& template_) {
+void PoolManager::DestroyPool(SceneObject& template_) {
   auto& pools = Pools().Pools;
   auto it = std::find_if(pools.begin(), pools.end(), [&](auto& e) { return e.first == &template_; });
   if (it == pools.end()) {
     peer().log().error("PoolManager couldn't find Pool for prefab to destroy: " + template_.name());
     return;
   }
-  if (Pool* pool = it->second.get()) peer().destroy(pool->gameObject());
+  if (Pool* pool = it->second.get()) peer().destroy(pool->sceneObject());
   pools.erase(it);
 }
 
@@ -112,9 +112,9 @@ void PoolManager::DestroyAllPools() {
   auto pools = std::move(Pools().Pools);
   Pools().Pools.clear();
   for (auto& [key, pool] : pools)
-    if (pool) peer().destroy(pool->gameObject());
+    if (pool) peer().destroy(pool->sceneObject());
 }
 
-void PoolManager::onDestroy() { world().statics<Registry>().Pools.clear(); }
+void PoolManager::onDestroyed() { world().statics<Registry>().Pools.clear(); }
 
 }  // namespace pickups

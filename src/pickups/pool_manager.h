@@ -18,23 +18,23 @@ class PoolManager : public engine::Behaviour {
  public:
   // Template -> pool, in the order of registration.
   struct Registry {
-    std::vector<std::pair<GameObject*, Ref<Pool>>> Pools;
+    std::vector<std::pair<SceneObject*, Ref<Pool>>> Pools;
   };
   static Registry& Pools();
 
   static void Add(Pool& pool);
-  static Pool* CreatePool(GameObject& template_, int preLoad, bool limit, int maxCount);
-  static GameObject* Spawn(GameObject& template_, glm::vec3 position, glm::quat rotation);
-  static void Despawn(GameObject& copy, float time = 0);
-  static Pool* GetPool(GameObject& copy);
-  static void DeactivatePool(GameObject& template_);
+  static Pool* CreatePool(SceneObject& template_, int preLoad, bool limit, int maxCount);
+  static SceneObject* Spawn(SceneObject& template_, glm::vec3 position, glm::quat rotation);
+  static void Despawn(SceneObject& copy, float time = 0);
+  static Pool* GetPool(SceneObject& copy);
+  static void DeactivatePool(SceneObject& template_);
   static void DestroyAllInactive(bool limitToPreLoad);
-  static void DestroyPool(GameObject& template_);
+  static void DestroyPool(SceneObject& template_);
   static void DestroyAllPools();
   // The pool registered for a template, or null.
-  static Pool* PoolFor(const GameObject& template_);
+  static Pool* PoolFor(const SceneObject& template_);
 
-  void onDestroy() override;
+  void onDestroyed() override;
 };
 
 }  // namespace pickups

@@ -7,16 +7,16 @@
 namespace pickups {
 
 // Runs once per copy, when it is made.
-void PoolParticle::awake() {
+void PoolParticle::onWake() {
   pSystems.clear();
-  for (engine::ParticleSystem* p : gameObject().getComponentsInChildren<engine::ParticleSystem>(true))
+  for (engine::ParticleSystem* p : sceneObject().componentsInTree<engine::ParticleSystem>(true))
     pSystems.emplace_back(p);
   if (delay > 0) return;
   for (auto& p : pSystems)
     if (p && p->main.duration > delay) delay = p->main.duration;
 }
 
-void PoolParticle::onSpawn() {
+void PoolParticle::onSpawned() {
   for (auto& p : pSystems) {
     if (!p) continue;
     p->stop();
@@ -25,7 +25,7 @@ void PoolParticle::onSpawn() {
     p->randomSeed = static_cast<uint32_t>(seed);
     p->play();
   }
-  PoolManager::Despawn(gameObject(), delay);
+  PoolManager::Despawn(sceneObject(), delay);
 }
 
 }  // namespace pickups

@@ -16,8 +16,8 @@ class PoolParticle : public engine::Behaviour {
   float delay = 0;
   std::vector<engine::Ref<engine::ParticleSystem>> pSystems;
 
-  void awake() override;
-  void onSpawn() override;
+  void onWake() override;
+  void onSpawned() override;
 };
 
 }  // namespace pickups

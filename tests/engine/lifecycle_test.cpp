@@ -3,7 +3,7 @@
 #include "engine/world.h"
 #include "recorder.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Ref;
 using engine::World;
 
@@ -26,16 +26,16 @@ TEST(Lifecycle, ComponentsWakeOnlyOnceTheirObjectIsBuilt) {
   World world;
   struct FindsSibling : engine::Behaviour {
     bool sawSibling = false;
-    void awake() override { sawSibling = gameObject().getComponent<Recorder>() != nullptr; }
+    void onWake() override { sawSibling = sceneObject().component<Recorder>() != nullptr; }
   };
-  world.registerTemplate("pair", [&](GameObject& root) {
+  world.registerTemplate("pair", [&](SceneObject& root) {
     root.addComponent<FindsSibling>();
     root.addComponent<Recorder>(j, "r");
   });
-  GameObject* made = world.instantiate("pair", {1, 2, 3}, glm::quat(1, 0, 0, 0));
+  SceneObject* made = world.instantiate("pair", {1, 2, 3}, glm::quat(1, 0, 0, 0));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->name(), "pair(Clone)");
-  EXPECT_TRUE(made->getComponent<FindsSibling>()->sawSibling);
+  EXPECT_TRUE(made->component<FindsSibling>()->sawSibling);
   EXPECT_EQ(made->transform().position(), glm::vec3(1, 2, 3));
 }
 
@@ -44,7 +44,7 @@ TEST(Lifecycle, ObjectsCreatedDuringAFrameStartBeforeTheirFirstFrame) {
   World world;
   struct Spawner : engine::Behaviour {
     Journal* j;
-    void update() override {
+    void onFrame() override {
       if (world().time().frameCount() != 2) return;
       auto& r = world().createObject("late").addComponent<Recorder>(*j, "late");
       r.recordFrames = true;
@@ -61,9 +61,9 @@ TEST(Lifecycle, ObjectsCreatedDuringAFrameStartBeforeTheirFirstFrame) {
 TEST(Lifecycle, DeactivatingAParentDisablesEverythingBelowIt) {
   Journal j;
   World world;
-  GameObject& parent = world.createObject("parent");
-  GameObject& child = world.createObject("child", &parent.transform());
-  GameObject& grandchild = world.createObject("grandchild", &child.transform());
+  SceneObject& parent = world.createObject("parent");
+  SceneObject& child = world.createObject("child", &parent.transform());
+  SceneObject& grandchild = world.createObject("grandchild", &child.transform());
   auto& r = grandchild.addComponent<Recorder>(j, "g");
   r.recordFrames = true;
   world.step(kFrame);
@@ -71,8 +71,8 @@ TEST(Lifecycle, DeactivatingAParentDisablesEverythingBelowIt) {
 
   parent.setActive(false);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"g.disable"}));
-  EXPECT_FALSE(grandchild.activeInHierarchy());
-  EXPECT_TRUE(grandchild.activeSelf());
+  EXPECT_FALSE(grandchild.activeInTree());
+  EXPECT_TRUE(grandchild.activeFlag());
   world.step(kFrame);
   EXPECT_EQ(j.lines.size(), 1u) << "no frames while inactive";
 
@@ -86,7 +86,7 @@ TEST(Lifecycle, DeactivatingAParentDisablesEverythingBelowIt) {
 TEST(Lifecycle, ComponentsOnAnInactiveObjectWakeWhenItFirstActivates) {
   Journal j;
   World world;
-  GameObject& o = world.createObject("o");
+  SceneObject& o = world.createObject("o");
   o.setActive(false);
   o.addComponent<Recorder>(j, "o");
   world.step(kFrame);
@@ -100,19 +100,19 @@ TEST(Lifecycle, DestructionWaitsForTheEndOfTheFrame) {
   Journal j;
   World world;
   struct Killer : engine::Behaviour {
-    Ref<GameObject> victim;
+    Ref<SceneObject> victim;
     bool victimAliveAfterDestroy = false;
-    void update() override {
+    void onFrame() override {
       if (!victim) return;
       world().destroy(*victim);
       victimAliveAfterDestroy = victim.alive();
     }
   };
-  GameObject& victim = world.createObject("victim");
+  SceneObject& victim = world.createObject("victim");
   auto& rec = victim.addComponent<Recorder>(j, "v");
   rec.recordFrames = true;
-  GameObject& child = world.createObject("child", &victim.transform());
-  Ref<GameObject> victimRef(victim), childRef(child);
+  SceneObject& child = world.createObject("child", &victim.transform());
+  Ref<SceneObject> victimRef(victim), childRef(child);
   Ref<Recorder> recRef(rec);
   auto& killer = world.createObject("killer").addComponent<Killer>();
   killer.victim = victimRef;
@@ -130,14 +130,14 @@ TEST(Lifecycle, DestructionWaitsForTheEndOfTheFrame) {
 TEST(Lifecycle, DelayedDestroyAndComponentDestroy) {
   Journal j;
   World world;
-  GameObject& o = world.createObject("o");
+  SceneObject& o = world.createObject("o");
   auto& r = o.addComponent<Recorder>(j, "r");
-  Ref<GameObject> ref(o);
+  Ref<SceneObject> ref(o);
   world.destroy(r);
   world.step(kFrame);
   EXPECT_TRUE(j.has("r.destroy"));
   EXPECT_TRUE(ref);
-  EXPECT_EQ(o.getComponent<Recorder>(), nullptr);
+  EXPECT_EQ(o.component<Recorder>(), nullptr);
   world.destroy(o, 0.5f);
   world.run(0.45);
   EXPECT_TRUE(ref);
@@ -163,16 +163,16 @@ TEST(Lifecycle, DisablingABehaviourStopsItsFramesAndReenablingResumesThem) {
 TEST(Lifecycle, MessagesReachEveryBehaviourOfAnObjectAndItsDescendants) {
   Journal j;
   World world;
-  GameObject& root = world.createObject("root");
-  GameObject& child = world.createObject("child", &root.transform());
+  SceneObject& root = world.createObject("root");
+  SceneObject& child = world.createObject("child", &root.transform());
   root.addComponent<Recorder>(j, "root");
   child.addComponent<Recorder>(j, "child");
   int named = 0;
-  child.getComponent<Recorder>()->handleMessage("Ping", [&] { ++named; });
+  child.component<Recorder>()->onMessage("Ping", [&] { ++named; });
   j.lines.clear();
-  root.broadcastMessage("OnSpawn");
-  root.broadcastMessage("Ping");
-  root.sendMessage("OnDespawn");
+  root.notifyTree("OnSpawn");
+  root.notifyTree("Ping");
+  root.notify("OnDespawn");
   EXPECT_EQ(j.lines, (std::vector<std::string>{"root.spawn", "child.spawn", "root.despawn"}));
   EXPECT_EQ(named, 1);
 }

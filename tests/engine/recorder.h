@@ -25,19 +25,19 @@ struct Journal {
 class Recorder : public engine::Behaviour {
  public:
   Recorder(Journal& journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {}
-  void awake() override { note("awake"); }
-  void onEnable() override { note("enable"); }
-  void start() override { note("start"); }
-  void update() override {
+  void onWake() override { note("awake"); }
+  void onEnabled() override { note("enable"); }
+  void onStart() override { note("start"); }
+  void onFrame() override {
     if (recordFrames) note("update");
   }
-  void lateUpdate() override {
+  void onLateFrame() override {
     if (recordFrames) note("late");
   }
-  void onDisable() override { note("disable"); }
-  void onDestroy() override { note("destroy"); }
-  void onSpawn() override { note("spawn"); }
-  void onDespawn() override { note("despawn"); }
+  void onDisabled() override { note("disable"); }
+  void onDestroyed() override { note("destroy"); }
+  void onSpawned() override { note("spawn"); }
+  void onDespawned() override { note("despawn"); }
   bool recordFrames = false;
 
  private:

@@ -3,7 +3,7 @@
 #include "engine/world.h"
 #include "recorder.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Routine;
 using engine::World;
 
@@ -60,7 +60,7 @@ TEST(Routines, StoppingAllRoutinesEndsPendingWaits) {
 
 TEST(Routines, ARoutineOfADestroyedBehaviourNeverResumes) {
   World world;
-  GameObject& o = world.createObject("o");
+  SceneObject& o = world.createObject("o");
   auto& w = o.addComponent<Waiter>();
   bool* finished = &w.finished;
   (void)finished;
@@ -94,9 +94,9 @@ TEST(Routines, DeactivatingTheObjectStopsItsRoutines) {
   World world;
   auto& w = world.createObject("w").addComponent<Waiter>();
   w.startRoutine(w.waitSeconds(0.1));
-  w.gameObject().setActive(false);
+  w.sceneObject().setActive(false);
   world.run(0.5);
-  w.gameObject().setActive(true);
+  w.sceneObject().setActive(true);
   world.run(0.5);
   EXPECT_FALSE(w.finished);
 }
@@ -106,15 +106,15 @@ TEST(Routines, EndOfFrameResumesAfterLateUpdateOfTheSameFrame) {
   World world;
   struct Eof : engine::Behaviour {
     Journal* j;
-    void update() override { j->add("update" + std::to_string(world().time().frameCount())); }
-    void lateUpdate() override { j->add("late" + std::to_string(world().time().frameCount())); }
+    void onFrame() override { j->add("update" + std::to_string(world().time().frameCount())); }
+    void onLateFrame() override { j->add("late" + std::to_string(world().time().frameCount())); }
     Routine twice() {
       for (int i = 0; i < 2; ++i) {
         co_await engine::WaitForEndOfFrame();
         j->add("eof" + std::to_string(world().time().frameCount()));
       }
     }
-    void start() override { startRoutine(twice()); }
+    void onStart() override { startRoutine(twice()); }
   };
   world.createObject("e").addComponent<Eof>().j = &j;
   world.step(kFrame);
@@ -165,21 +165,21 @@ TEST(Routines, AFailingRoutineIsLoggedAndTheGameGoesOn) {
   EXPECT_TRUE(world.log().contains(engine::LogLevel::Error, "A routine failed: bad index"));
 }
 
-TEST(Routines, InvokeCallsANamedMessageAfterItsDelay) {
+TEST(Routines, CallLaterCallsANamedMessageAfterItsDelay) {
   World world;
   struct Named : engine::Behaviour {
     std::vector<int> frames;
-    void awake() override {
-      handleMessage("Fire", [this] { frames.push_back(world().time().frameCount()); });
+    void onWake() override {
+      onMessage("Fire", [this] { frames.push_back(world().time().frameCount()); });
     }
   };
   auto& n = world.createObject("n").addComponent<Named>();
-  n.invoke("Fire", 0.5f);
-  n.invoke("Fire", 1.0f, 1.0f);
+  n.callLater("Fire", 0.5f);
+  n.callLater("Fire", 1.0f, 1.0f);
   world.run(2.5);
   EXPECT_EQ(n.frames, (std::vector<int>{30, 60, 120}));
-  EXPECT_TRUE(n.isInvoking("Fire"));
-  n.cancelInvoke("Fire");
+  EXPECT_TRUE(n.isCallPending("Fire"));
+  n.cancelCallLater("Fire");
   world.run(2);
   EXPECT_EQ(n.frames.size(), 3u);
 }

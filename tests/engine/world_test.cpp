@@ -3,7 +3,7 @@
 #include "engine/world.h"
 #include "recorder.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Ref;
 using engine::World;
 
@@ -17,8 +17,8 @@ struct Manager : engine::Behaviour {
     int counter = 0;
   };
   static Manager* GetInstance() { return World::currentOrDie().statics<Statics>().instance; }
-  void awake() override { world().statics<Statics>().instance = this; }
-  void update() override { ++world().statics<Statics>().counter; }
+  void onWake() override { world().statics<Statics>().instance = this; }
+  void onFrame() override { ++world().statics<Statics>().counter; }
 };
 }  // namespace
 
@@ -32,7 +32,7 @@ TEST(Worlds, TwoWorldsSteppedAlternatelyKeepTheirOwnState) {
   std::vector<int> drawsA, drawsB;
   struct Draw : engine::Behaviour {
     std::vector<int>* out;
-    void update() override { out->push_back(world().random().range(0, 1000)); }
+    void onFrame() override { out->push_back(world().random().range(0, 1000)); }
   };
   a.createObject("d").addComponent<Draw>().out = &drawsA;
   b.createObject("d").addComponent<Draw>().out = &drawsB;
@@ -67,7 +67,7 @@ TEST(Worlds, CurrentNamesTheWorldBeingStepped) {
   World a, b;
   struct Peek : engine::Behaviour {
     World* seen = nullptr;
-    void update() override { seen = World::current(); }
+    void onFrame() override { seen = World::current(); }
   };
   auto& pa = a.createObject().addComponent<Peek>();
   auto& pb = b.createObject().addComponent<Peek>();
@@ -84,18 +84,18 @@ TEST(Scenes, LoadingASceneReplacesAllButPersistentObjects) {
   world.registerScene(0, "Menu", [](World& w) { w.createObject("menu-root"); });
   world.registerScene(1, "Match", [](World& w) {
     w.createObject("arena");
-    GameObject& m = w.createObject("manager");
+    SceneObject& m = w.createObject("manager");
     w.createObject("spawn", &m.transform());
   });
   world.loadSceneNow(0);
-  GameObject& keeper = world.createObject("keeper");
-  world.dontDestroyOnLoad(keeper);
+  SceneObject& keeper = world.createObject("keeper");
+  world.keepAcrossLoads(keeper);
   std::vector<int> loaded;
   auto sub = world.sceneLoaded().subscribe([&](int index) {
     loaded.push_back(index);
     j.add("arena-exists=" + std::to_string(world.find("arena") != nullptr));
   });
-  Ref<GameObject> menuRoot(world.find("menu-root"));
+  Ref<SceneObject> menuRoot(world.find("menu-root"));
   world.loadScene(1);
   EXPECT_TRUE(menuRoot) << "a load waits for the end of the frame";
   world.step(kFrame);
@@ -106,7 +106,7 @@ TEST(Scenes, LoadingASceneReplacesAllButPersistentObjects) {
   EXPECT_EQ(loaded, std::vector<int>{1});
   EXPECT_EQ(j.lines, std::vector<std::string>{"arena-exists=1"});
   std::vector<std::string> roots;
-  for (GameObject* o : world.rootObjects()) roots.push_back(o->name());
+  for (SceneObject* o : world.rootObjects()) roots.push_back(o->name());
   EXPECT_EQ(roots, (std::vector<std::string>{"arena", "manager"}));
   sub.reset();
   world.loadSceneNow(0);
@@ -119,21 +119,21 @@ TEST(Scenes, LoadingASceneReplacesAllButPersistentObjects) {
 TEST(Finding, ComponentsInChildrenParentsAndTheWorld) {
   World world;
   struct Tag : engine::Behaviour {};
-  GameObject& root = world.createObject("root");
-  GameObject& a = world.createObject("a", &root.transform());
-  GameObject& b = world.createObject("b", &a.transform());
+  SceneObject& root = world.createObject("root");
+  SceneObject& a = world.createObject("a", &root.transform());
+  SceneObject& b = world.createObject("b", &a.transform());
   auto& hidden = b.addComponent<Tag>();
   a.setActive(false);
-  EXPECT_EQ(root.getComponentInChildren<Tag>(), nullptr);
-  EXPECT_EQ(root.getComponentInChildren<Tag>(true), &hidden);
-  EXPECT_EQ(root.getComponentsInChildren<Tag>(true).size(), 1u);
-  EXPECT_EQ(world.findObjectOfType<Tag>(), nullptr);
-  EXPECT_EQ(world.findObjectOfType<Tag>(true), &hidden);
+  EXPECT_EQ(root.componentInTree<Tag>(), nullptr);
+  EXPECT_EQ(root.componentInTree<Tag>(true), &hidden);
+  EXPECT_EQ(root.componentsInTree<Tag>(true).size(), 1u);
+  EXPECT_EQ(world.findFirst<Tag>(), nullptr);
+  EXPECT_EQ(world.findFirst<Tag>(true), &hidden);
   a.setActive(true);
   auto& top = root.addComponent<Tag>();
-  EXPECT_EQ(b.getComponentInParent<Tag>(), &hidden);
-  EXPECT_EQ(a.getComponentInParent<Tag>(), &top);
-  EXPECT_EQ(world.findObjectOfType<Tag>(), &top) << "first live object in creation order";
+  EXPECT_EQ(b.componentInAncestors<Tag>(), &hidden);
+  EXPECT_EQ(a.componentInAncestors<Tag>(), &top);
+  EXPECT_EQ(world.findFirst<Tag>(), &top) << "first live object in creation order";
   EXPECT_EQ(root.transform().find("a/b"), &b.transform());
   EXPECT_EQ(root.transform().find("a/c"), nullptr);
 }
@@ -141,18 +141,18 @@ TEST(Finding, ComponentsInChildrenParentsAndTheWorld) {
 TEST(Templates, TemplateObjectsNeverWakeAndClonesDo) {
   Journal j;
   World world;
-  world.registerTemplate("Orb", [&](GameObject& root) {
+  world.registerTemplate("Orb", [&](SceneObject& root) {
     root.setLayer(9);
     root.addComponent<Recorder>(j, "orb");
     world.createObject("glow", &root.transform());
   });
-  GameObject* tmpl = world.templateObject("Orb");
+  SceneObject* tmpl = world.templateObject("Orb");
   ASSERT_NE(tmpl, nullptr);
   EXPECT_TRUE(tmpl->isTemplate());
   EXPECT_TRUE(j.lines.empty());
   EXPECT_EQ(world.find("Orb"), nullptr);
   EXPECT_EQ(world.find("glow"), nullptr) << "a template's children are templates too";
-  GameObject& clone = world.instantiate(*tmpl, {0, 1, 0}, glm::quat(1, 0, 0, 0));
+  SceneObject& clone = world.instantiate(*tmpl, {0, 1, 0}, glm::quat(1, 0, 0, 0));
   EXPECT_EQ(clone.name(), "Orb(Clone)");
   EXPECT_EQ(clone.layer(), 9);
   EXPECT_EQ(clone.templateName(), "Orb");
@@ -163,8 +163,8 @@ TEST(Templates, TemplateObjectsNeverWakeAndClonesDo) {
 
 TEST(Transforms, ParentingKeepsWorldPlacementAndEulerAnglesRoundTrip) {
   World world;
-  GameObject& parent = world.createObject("p");
-  GameObject& child = world.createObject("c");
+  SceneObject& parent = world.createObject("p");
+  SceneObject& child = world.createObject("c");
   parent.transform().setPosition({10, 0, 0});
   parent.transform().setEulerAngles({0, 90, 0});
   child.transform().setPosition({10, 0, 5});
@@ -194,7 +194,7 @@ TEST(RandomSource, BoundsOfEveryDraw) {
     float f = r.range(-2.0f, 3.0f);
     ASSERT_GE(f, -2.0f);
     ASSERT_LE(f, 3.0f);
-    glm::vec2 d = r.insideUnitCircle();
+    glm::vec2 d = r.inDisc();
     ASSERT_LE(glm::length(d), 1.0f + 1e-6f);
   }
   EXPECT_TRUE(sawLow && sawHighMinusOne);

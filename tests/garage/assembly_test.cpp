@@ -5,7 +5,7 @@
 #include "garage/torvane_builder.h"
 #include "part_fixture.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::LogLevel;
 using engine::World;
 using garage::Assembly;
@@ -31,7 +31,7 @@ class Assembling : public ::testing::Test {
   World world;
   World::Scope scope;
   garage::PartLists lists;
-  GameObject* unit = nullptr;
+  SceneObject* unit = nullptr;
   TorvaneBuilder* builder = nullptr;
 };
 }  // namespace
@@ -61,24 +61,24 @@ TEST_F(Assembling, EachPartHangsOnItsConnector) {
 TEST_F(Assembling, WiresTurretMuzzlesAndCameraTarget) {
   Assembly made = builder->assembleParts(0, 1, 0, 1, 0);
   ASSERT_TRUE(made.complete);
-  GameObject& pivot = slotOf(*made.leg, 0).gameObject();
+  SceneObject& pivot = slotOf(*made.leg, 0).sceneObject();
   EXPECT_EQ(made.turret.get(), &pivot);
   EXPECT_EQ(made.cameraTarget.get(), &pivot);
-  EXPECT_EQ(made.shotPos[0].get(), &slotOf(*made.weapons[0], 0).gameObject());
-  EXPECT_EQ(made.shotPos[1].get(), &slotOf(*made.weapons[1], 0).gameObject());
+  EXPECT_EQ(made.shotPos[0].get(), &slotOf(*made.weapons[0], 0).sceneObject());
+  EXPECT_EQ(made.shotPos[1].get(), &slotOf(*made.weapons[1], 0).sceneObject());
   // The third origin is the cockpit's, not a weapon's.
-  EXPECT_EQ(made.shotPos[2].get(), &slotOf(*made.cockpit, 1).gameObject());
+  EXPECT_EQ(made.shotPos[2].get(), &slotOf(*made.cockpit, 1).sceneObject());
 }
 
 TEST_F(Assembling, PartsStartOnTheirMountAndFollowIt) {
   Assembly made = builder->assembleParts(0, 0, 0, 0, 0);
-  for (GameObject* part : {made.leg.get(), made.shoulder.get(), made.cockpit.get(), made.back.get(),
+  for (SceneObject* part : {made.leg.get(), made.shoulder.get(), made.cockpit.get(), made.back.get(),
                            made.weapons[0].get(), made.weapons[1].get()}) {
     EXPECT_TRUE(near(part->transform().localPosition(), {0, 0, 0})) << part->name();
     EXPECT_NEAR(std::abs(glm::dot(part->transform().localRotation(), glm::quat(1, 0, 0, 0))), 1, 1e-5f);
   }
   // Unit at (5, 0, 3) turned 30 degrees; the muzzle of the left weapon in unit space is (-1, 1, 1.2).
-  glm::vec3 expected = unit->transform().transformPoint({-1, 1, 1.2f});
+  glm::vec3 expected = unit->transform().toWorldPoint({-1, 1, 1.2f});
   EXPECT_TRUE(near(made.shotPos[0]->transform().position(), expected));
 }
 
@@ -120,7 +120,7 @@ TEST_F(Assembling, BuildStopsAtTheFirstPartThatCannotBeMade) {
       {{{0, 0, 0, 9, 0}}, {"leg0", "shoulder0", "cockpit0", "back0"}, "TorvaneBuilder: weapon index 9 is outside its list of 2 templates"},
   };
   for (const auto& c : cases) {
-    GameObject& other = world.createObject("Other");
+    SceneObject& other = world.createObject("Other");
     auto& b = other.addComponent<TorvaneBuilder>();
     static_cast<garage::PartLists&>(b) = lists;
     world.log().clear();
@@ -151,7 +151,7 @@ TEST_F(Assembling, MissingConnectorSlotsStopTheBuildWhereTheyAreNeeded) {
       {garage::Part::leg, "bare leg", {"bare leg"}, "TorvaneBuilder: bare leg(Clone) has no connector slot 0"},
   };
   for (const auto& c : cases) {
-    GameObject& other = world.createObject("Other");
+    SceneObject& other = world.createObject("Other");
     auto& b = other.addComponent<TorvaneBuilder>();
     static_cast<garage::PartLists&>(b) = lists;
     b.list(c.category)[0] = world.templateObject(c.templateName);

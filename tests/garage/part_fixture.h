@@ -13,7 +13,7 @@ namespace garage_test {
 // Registers a part template named name whose connector slots are children
 // "<name>/slot<i>" placed at the given local positions.
 inline void registerPart(engine::World& world, const std::string& name, std::vector<glm::vec3> slots) {
-  world.registerTemplate(name, [slots](engine::GameObject& root) {
+  world.registerTemplate(name, [slots](engine::SceneObject& root) {
     if (slots.empty()) return;  // like a back: no connector component at all
     auto& connectors = root.addComponent<garage::PartConnector>();
     for (size_t i = 0; i < slots.size(); ++i) {
@@ -47,15 +47,15 @@ inline garage::PartLists registerTestParts(engine::World& world) {
   return lists;
 }
 
-inline engine::Transform& slotOf(engine::GameObject& part, int slot) {
-  return *part.getComponent<garage::PartConnector>()->slot(slot);
+inline engine::Transform& slotOf(engine::SceneObject& part, int slot) {
+  return *part.component<garage::PartConnector>()->slot(slot);
 }
 
 // The template names of every part below an object, depth first.
-inline std::vector<std::string> partsUnder(const engine::GameObject& root) {
+inline std::vector<std::string> partsUnder(const engine::SceneObject& root) {
   std::vector<std::string> out;
   for (int i = 0; i < root.transform().childCount(); ++i) {
-    const engine::GameObject& child = root.transform().child(i).gameObject();
+    const engine::SceneObject& child = root.transform().child(i).sceneObject();
     if (!child.templateName().empty()) out.push_back(child.templateName());
     for (auto& name : partsUnder(child)) out.push_back(name);
   }

@@ -12,7 +12,7 @@
 #include "part_fixture.h"
 #include "progression/upgrade_manager.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::World;
 using garage::Part;
 using garage_test::partsUnder;
@@ -24,28 +24,28 @@ const std::array<int, garage::kPartCount> kSlotsNeeded = {1, 3, 2, 1, 0};
 
 // Everything that makes up a machine's looks: each object's path, world
 // placement and shape, depth first.
-void describe(const GameObject& object, const std::string& path, std::ostringstream& out) {
+void describe(const SceneObject& object, const std::string& path, std::ostringstream& out) {
   glm::vec3 p = object.transform().position();
   glm::quat q = object.transform().rotation();
   out << path << " @" << p.x << ',' << p.y << ',' << p.z << " q" << q.w << ',' << q.x << ',' << q.y << ',' << q.z;
-  if (auto* s = object.getComponent<engine::Shape>())
+  if (auto* s = object.component<engine::Shape>())
     out << " shape" << int(s->primitive) << ' ' << s->size.x << ',' << s->size.y << ',' << s->size.z << ' '
         << s->colour.r << ',' << s->colour.g << ',' << s->colour.b;
   out << '\n';
   for (int i = 0; i < object.transform().childCount(); ++i) {
-    const GameObject& child = object.transform().child(i).gameObject();
+    const SceneObject& child = object.transform().child(i).sceneObject();
     describe(child, path + "/" + child.name(), out);
   }
 }
-std::string describe(const GameObject& object) {
+std::string describe(const SceneObject& object) {
   std::ostringstream out;
   describe(object, object.name(), out);
   return out.str();
 }
 
-std::string shapesOf(const GameObject& part) {
+std::string shapesOf(const SceneObject& part) {
   std::ostringstream out;
-  for (auto* s : part.getComponentsInChildren<engine::Shape>(true))
+  for (auto* s : part.componentsInTree<engine::Shape>(true))
     out << int(s->primitive) << ' ' << s->size.x << ',' << s->size.y << ',' << s->size.z << ' ' << s->colour.r << ','
         << s->colour.g << ',' << s->colour.b << ';';
   return out.str();
@@ -54,8 +54,8 @@ std::string shapesOf(const GameObject& part) {
 // A peer with the game's part templates and one unit template's builder.
 struct Peer {
   Peer() : scope(world) {}
-  GameObject& unitAt(glm::vec3 at) {
-    GameObject& unit = world.createObject("Unit");
+  SceneObject& unitAt(glm::vec3 at) {
+    SceneObject& unit = world.createObject("Unit");
     unit.transform().setPosition(at);
     content::fillPartLists(world, unit.addComponent<garage::TorvaneBuilder>());
     return unit;
@@ -92,7 +92,7 @@ TEST(PartTemplates, EachCarriesTheConnectorsOfItsCategoryAtSharedPoints) {
   for (Part category : garage::kParts) {
     std::vector<glm::vec3> first;
     for (auto& t : lists.list(category)) {
-      auto* connectors = t->getComponent<garage::PartConnector>();
+      auto* connectors = t->component<garage::PartConnector>();
       int needed = kSlotsNeeded[static_cast<int>(category)];
       if (needed == 0) {
         EXPECT_EQ(connectors, nullptr) << t->name();
@@ -119,7 +119,7 @@ TEST(PartTemplates, SiblingsLookDifferentAndEveryShapeIsDrawable) {
   for (Part category : garage::kParts) {
     std::set<std::string> looks;
     for (auto& t : lists.list(category)) {
-      auto shapes = t->getComponentsInChildren<engine::Shape>(true);
+      auto shapes = t->componentsInTree<engine::Shape>(true);
       EXPECT_GE(shapes.size(), 1u) << t->name();
       for (auto* s : shapes) {
         EXPECT_TRUE(glm::all(glm::greaterThan(s->size, glm::vec3(0)))) << t->name();
@@ -136,13 +136,13 @@ TEST(PartTemplates, SiblingsLookDifferentAndEveryShapeIsDrawable) {
 // A bot's brain drives the first animator below its unit: the legs' one.
 TEST(PartTemplates, TheFirstAnimatorOfAMachineIsItsLegs) {
   Peer peer;
-  GameObject& unit = peer.unitAt({});
+  SceneObject& unit = peer.unitAt({});
   for (int leg = 0; leg < content::kPartsPerCategory; ++leg) {
-    garage::Assembly made = unit.getComponent<garage::TorvaneBuilder>()->assembleParts(leg, 0, 0, 0, 0);
+    garage::Assembly made = unit.component<garage::TorvaneBuilder>()->assembleParts(leg, 0, 0, 0, 0);
     ASSERT_TRUE(made.complete);
-    EXPECT_EQ(made.leg->getComponentInChildren<engine::Animator>(), made.leg->getComponent<engine::Animator>());
-    EXPECT_NE(made.leg->getComponent<engine::Animator>(), nullptr) << made.leg->name();
-    peer.world.destroyImmediate(*made.leg);
+    EXPECT_EQ(made.leg->componentInTree<engine::Animator>(), made.leg->component<engine::Animator>());
+    EXPECT_NE(made.leg->component<engine::Animator>(), nullptr) << made.leg->name();
+    peer.world.destroyNow(*made.leg);
   }
 }
 
@@ -158,8 +158,8 @@ TEST(MachineFromIndices, SameTupleBuildsTheSameMachineOnEveryPeer) {
     int i = 0;
     for (Peer* peer : {&a, &b}) {
       World::Scope in(peer->world);
-      GameObject& unit = peer->unitAt({3, 0, -7});
-      garage::Assembly made = unit.getComponent<garage::TorvaneBuilder>()->assembleParts(tuple);
+      SceneObject& unit = peer->unitAt({3, 0, -7});
+      garage::Assembly made = unit.component<garage::TorvaneBuilder>()->assembleParts(tuple);
       ASSERT_TRUE(made.complete);
       looks[i++] = describe(unit);
     }
@@ -173,9 +173,9 @@ TEST(MachineFromIndices, SameTupleBuildsTheSameMachineOnEveryPeer) {
 // The preview can show every tuple the garage can choose, complete, and turn it.
 TEST(MachineFromIndices, PreviewShowsEveryTupleAndTurnsIt) {
   Peer peer;
-  GameObject& panelA = peer.world.createObject("PanelA");
-  GameObject& panelB = peer.world.createObject("PanelB");
-  GameObject& turntable = peer.world.createObject("Turntable");
+  SceneObject& panelA = peer.world.createObject("PanelA");
+  SceneObject& panelB = peer.world.createObject("PanelB");
+  SceneObject& turntable = peer.world.createObject("Turntable");
   auto& preview = turntable.addComponent<garage::CreateTorvane>();
   content::fillPartLists(peer.world, preview);
   preview.content = {&panelA, &panelB};

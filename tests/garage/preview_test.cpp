@@ -5,7 +5,7 @@
 #include "garage/create_torvane.h"
 #include "part_fixture.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::World;
 using garage::CreateTorvane;
 
@@ -32,7 +32,7 @@ class Preview : public ::testing::Test {
   World world;
   World::Scope scope;
   garage::PartLists lists;
-  GameObject *left = nullptr, *right = nullptr, *turntable = nullptr;
+  SceneObject *left = nullptr, *right = nullptr, *turntable = nullptr;
   CreateTorvane* preview = nullptr;
 };
 }  // namespace
@@ -54,12 +54,12 @@ TEST_F(Preview, ShowsNothingUntilTheFirstChoice) {
 
 TEST_F(Preview, EachCreateReplacesTheMachineShown) {
   preview->Create(0, 0, 0, 0, 0);
-  engine::Ref<GameObject> first = preview->createdTorvane;
+  engine::Ref<SceneObject> first = preview->createdTorvane;
   preview->Create(1, 1, 1, 1, 1);
   ASSERT_EQ(turntable->transform().childCount(), 1) << "the old machine leaves the turntable at once";
-  EXPECT_EQ(&turntable->transform().child(0).gameObject(), preview->createdTorvane.get());
+  EXPECT_EQ(&turntable->transform().child(0).sceneObject(), preview->createdTorvane.get());
   EXPECT_EQ(preview->createdTorvane->templateName(), "leg1");
-  EXPECT_FALSE(first->activeSelf()) << "and is hidden until it is destroyed";
+  EXPECT_FALSE(first->activeFlag()) << "and is hidden until it is destroyed";
   world.step(kFrame);
   EXPECT_FALSE(first);
   EXPECT_EQ(turntable->transform().childCount(), 1);

@@ -61,5 +61,5 @@ TEST(LateJoiner, BuildsEveryUnitOnceFromTheBufferedCalls) {
   for (auto& [team, n] : assemblies) EXPECT_EQ(n, team == 1 ? 2 : 1) << "team " << team;
   engine::World::Scope in(s.peer(1));
   auto* gm = connection::GameManager::GetInstance();
-  EXPECT_FALSE(gm->ui->loadingScreen->activeSelf());
+  EXPECT_FALSE(gm->ui->loadingScreen->activeFlag());
 }

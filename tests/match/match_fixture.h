@@ -28,14 +28,14 @@ inline std::vector<int> roomArray(engine::World& world, const std::string& key) 
 
 inline std::vector<combat::Player*> units(engine::World& world) {
   engine::World::Scope in(world);
-  return world.findObjectsOfType<combat::Player>();
+  return world.findAll<combat::Player>();
 }
 
 // The unit seated in a slot on this peer, or null.
 inline combat::Player* unitInSeat(engine::World& world, int seat) {
   engine::World::Scope in(world);
-  for (combat::Player* p : world.findObjectsOfType<combat::Player>())
-    if (!p->gameObject().destroyQueued() && p->team() == seat) return p;
+  for (combat::Player* p : world.findAll<combat::Player>())
+    if (!p->sceneObject().destroyQueued() && p->team() == seat) return p;
   return nullptr;
 }
 

@@ -30,7 +30,7 @@ TEST(Seating, AnOfflineStartSeatsTheHumanFirstAndBotsEverywhereElse) {
   EXPECT_TRUE(connection::room().isOffline());
   auto* gm = connection::GameManager::GetInstance();
   EXPECT_EQ(gm->localPlayer->team(), 0);
-  EXPECT_FALSE(gm->ui->loadingScreen->activeSelf()) << "the loading screen goes once the unit is built";
+  EXPECT_FALSE(gm->ui->loadingScreen->activeFlag()) << "the loading screen goes once the unit is built";
 }
 
 TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {

@@ -96,7 +96,7 @@ TEST_F(UnitTest, AssemblyWiresTurretMuzzlesAndCameraTarget) {
   ASSERT_TRUE(b.label);
   engine::World::Scope in(w());
   EXPECT_EQ(b.label->text, connection::PlayerExtensions::GetName(b.GetView()) + "(lv.8)");
-  EXPECT_TRUE(b.gameObject().getComponent<bots::BotOverride>()->anim) << "a bot's animator comes with its legs";
+  EXPECT_TRUE(b.sceneObject().component<bots::BotOverride>()->anim) << "a bot's animator comes with its legs";
 }
 
 TEST_F(UnitTest, MovingStepsForwardUnlessTheUnitStandsTooHigh) {
@@ -136,7 +136,7 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
   engine::World::Scope in(world);
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   auto spawn = [&](glm::vec3 at, std::optional<glm::vec3> volume, glm::vec3 centre = {}) {
-    engine::GameObject& o = world.createObject("spawn");
+    engine::SceneObject& o = world.createObject("spawn");
     o.transform().setPosition(at);
     if (volume) {
       auto& box = o.addComponent<physics::BoxCollider>();
@@ -144,7 +144,7 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
       box.center = centre;
       box.isTrigger = true;
     }
-    gm.teams.push_back({"", engine::Ref<engine::GameObject>(o)});
+    gm.teams.push_back({"", engine::Ref<engine::SceneObject>(o)});
   };
   spawn({3, 1, 4}, std::nullopt);
   spawn({20, 0, 5}, glm::vec3(10, 2, 4));
@@ -190,7 +190,7 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   s.stepOnly({0});
   EXPECT_EQ(sentAtFrame, start + 300) << "on the first frame at which 5 seconds have passed";
 
-  p.killedBy = engine::Ref<engine::GameObject>(bot(9).gameObject());
+  p.killedBy = engine::Ref<engine::SceneObject>(bot(9).sceneObject());
   {
     engine::World::Scope in(w());
     gm->DisplayDeath();

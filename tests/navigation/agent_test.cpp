@@ -167,7 +167,7 @@ TEST_F(WallArena, AStoppedAgentBrakesKeepsItsPathAndResumes) {
 }
 
 TEST_F(WallArena, BaseOffsetLiftsTheTransformWithoutMovingTheAgent) {
-  engine::GameObject* unit = nullptr;
+  engine::SceneObject* unit = nullptr;
   {
     World::BuildScope build(world);  // as a template builds it: settings first, then the wake-up
     unit = &world.createObject("unit");

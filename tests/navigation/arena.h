@@ -10,16 +10,16 @@ namespace navtest {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-inline engine::GameObject& staticBox(engine::World& world, glm::vec3 center, glm::vec3 size,
+inline engine::SceneObject& staticBox(engine::World& world, glm::vec3 center, glm::vec3 size,
                                      const char* name = "box") {
-  engine::GameObject& o = world.createObject(name);
+  engine::SceneObject& o = world.createObject(name);
   o.transform().setPosition(center);
   o.addComponent<physics::BoxCollider>().size = size;
   return o;
 }
 
 // A square floor of the given side, centred on the origin.
-inline engine::GameObject& floor(engine::World& world, float side = 30, glm::vec3 at = {0, 0, 0}) {
+inline engine::SceneObject& floor(engine::World& world, float side = 30, glm::vec3 at = {0, 0, 0}) {
   return staticBox(world, at + glm::vec3(0, -0.5f, 0), {side, 1, side}, "floor");
 }
 

@@ -58,9 +58,9 @@ TEST(NavMeshSampling, FindsTheNearestMeshPointWithinAStraightLineDistance) {
 TEST(NavMeshBuild, OnlyEnabledSolidStaticCollidersOnTheMaskedLayersShapeTheMesh) {
   World world;
   floor(world, 10, {0, 0, 0});
-  floor(world, 10, {20, 0, 0}).getComponent<physics::BoxCollider>()->isTrigger = true;
+  floor(world, 10, {20, 0, 0}).component<physics::BoxCollider>()->isTrigger = true;
   floor(world, 10, {40, 0, 0}).addComponent<physics::Rigidbody>().setIsKinematic(true);
-  floor(world, 10, {60, 0, 0}).getComponent<physics::BoxCollider>()->setEnabled(false);
+  floor(world, 10, {60, 0, 0}).component<physics::BoxCollider>()->setEnabled(false);
   floor(world, 10, {80, 0, 0}).setActive(false);
   floor(world, 10, {100, 0, 0}).setLayer(5);
   auto& ball = world.createObject("ball");
@@ -132,7 +132,7 @@ TEST(NavMeshBuild, ANewSceneGetsItsOwnMesh) {
   world.step(navtest::kFrame);
   EXPECT_FALSE(nav.samplePosition({0, 1, 0}, 2));
   EXPECT_TRUE(nav.samplePosition({100, 1, 0}, 2));
-  auto* walker = world.find("walker")->getComponent<navigation::NavAgent>();
+  auto* walker = world.find("walker")->component<navigation::NavAgent>();
   ASSERT_TRUE(walker->isOnNavMesh()) << "an agent of the new scene stands on the new mesh";
   EXPECT_TRUE(walker->setDestination({105, 0, 5}));
 

@@ -6,7 +6,7 @@
 #include "net/loopback.h"
 #include "net/net_view.h"
 #include "net/network.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 namespace net {
 namespace {
@@ -22,8 +22,8 @@ class Unit : public engine::Behaviour {
   int assembled = 0;
   int16_t turret = 0;
   int streamsRead = 0;
-  void awake() override {
-    NetView* view = gameObject().getComponent<NetView>();
+  void onWake() override {
+    NetView* view = sceneObject().component<NetView>();
     view->syncTransform = true;
     view->onRpc("AssembleTorvane", [this](const IncomingCall&) { ++assembled; });
     view->setStream([this] { return std::vector<Value>{Value::i16(turret)}; },
@@ -38,8 +38,8 @@ class Unit : public engine::Behaviour {
 class Manager : public engine::Behaviour {
  public:
   std::vector<IncomingCall> seated;
-  void awake() override {
-    NetView& view = gameObject().addComponent<NetView>();
+  void onWake() override {
+    NetView& view = sceneObject().addComponent<NetView>();
     view.setSceneViewId(999);
     view.onRpc("spawnPrefab", [this](const IncomingCall& c) { seated.push_back(c); }, NetView::From::Master);
   }
@@ -54,12 +54,12 @@ struct Peer {
 
   explicit Peer(uint64_t seed) : world(seed), network(world.system<Network>()) {
     world.registerScene(kMenu, "menu", [this](engine::World& w) {
-      engine::GameObject& m = w.createObject("NetworkManager");
-      w.dontDestroyOnLoad(m);
+      engine::SceneObject& m = w.createObject("NetworkManager");
+      w.keepAcrossLoads(m);
       manager = &m.addComponent<Manager>();
     });
     world.registerScene(kMatch, "match", [](engine::World& w) { w.createObject("Arena"); });
-    world.registerTemplate("Player", [](engine::GameObject& root) {
+    world.registerTemplate("Player", [](engine::SceneObject& root) {
       root.addComponent<NetView>();
       root.addComponent<Unit>();
     });
@@ -69,7 +69,7 @@ struct Peer {
     subscriptions.push_back(network.roomJoined.subscribe([this] { events.push_back("joined"); }));
   }
   RoomClient& client() { return network.client(); }
-  std::vector<Unit*> units() { return world.findObjectsOfType<Unit>(); }
+  std::vector<Unit*> units() { return world.findAll<Unit>(); }
 };
 
 class Room : public ::testing::Test {
@@ -119,24 +119,24 @@ TEST_F(Room, OfflineReportsInOrderAndDeliversAtOnce) {
   EXPECT_EQ(p.events, (std::vector<std::string>{"connected", "created", "joined"}));
   EXPECT_TRUE(p.client().isMaster());
 
-  engine::GameObject* unit = p.network.instantiate("Player", {1, 0, 1}, kNoRotation);
+  engine::SceneObject* unit = p.network.instantiate("Player", {1, 0, 1}, kNoRotation);
   ASSERT_NE(unit, nullptr);
-  NetView* view = unit->getComponent<NetView>();
+  NetView* view = unit->component<NetView>();
   EXPECT_EQ(view->viewId(), 1001);
   EXPECT_TRUE(view->isMine());
   EXPECT_EQ(view->creator(), 1);
   p.world.step(kFrame);
   view->rpc("AssembleTorvane", CallTarget::AllBufferedViaServer);
-  EXPECT_EQ(unit->getComponent<Unit>()->assembled, 1);  // no server: at once
+  EXPECT_EQ(unit->component<Unit>()->assembled, 1);  // no server: at once
 }
 
 TEST_F(Room, LateJoinerLoadsTheRoomsSceneBeforeItsObjectsArrive) {
   Peer& a = enter();
   EXPECT_EQ(a.world.activeSceneIndex(), kMatch);
-  engine::GameObject* unit = a.network.instantiate("Player", {2, 0, 0}, kNoRotation, 0, {Value::i32(7)});
+  engine::SceneObject* unit = a.network.instantiate("Player", {2, 0, 0}, kNoRotation, 0, {Value::i32(7)});
   ASSERT_NE(unit, nullptr);
   step();
-  unit->getComponent<NetView>()->rpc("AssembleTorvane", CallTarget::AllBufferedViaServer);
+  unit->component<NetView>()->rpc("AssembleTorvane", CallTarget::AllBufferedViaServer);
   step(3);
 
   Peer& b = enter();  // its world is still on the menu when the room's objects arrive
@@ -144,24 +144,24 @@ TEST_F(Room, LateJoinerLoadsTheRoomsSceneBeforeItsObjectsArrive) {
   ASSERT_EQ(b.units().size(), 1u);  // made in the match scene, not wiped by loading it
   Unit* copy = b.units()[0];
   EXPECT_EQ(copy->assembled, 1);
-  NetView* view = copy->gameObject().getComponent<NetView>();
+  NetView* view = copy->sceneObject().component<NetView>();
   EXPECT_EQ(view->viewId(), 1001);
   EXPECT_EQ(view->creator(), 1);
   EXPECT_FALSE(view->isMine());
   EXPECT_EQ(view->instantiationData(), std::vector<Value>{Value::i32(7)});
-  EXPECT_EQ(copy->gameObject().name(), "Player(Clone)");
+  EXPECT_EQ(copy->sceneObject().name(), "Player(Clone)");
 }
 
 TEST_F(Room, CallsReachTheHandlerOfTheirMethodAndMasterOnlyCallsCheckTheSender) {
   Peer& a = enter();
   Peer& b = enter();
   Peer& c = enter();
-  NetView* managerA = a.manager->gameObject().getComponent<NetView>();
+  NetView* managerA = a.manager->sceneObject().component<NetView>();
   EXPECT_TRUE(managerA->isMine());  // a scene view: the master's
-  EXPECT_FALSE(c.manager->gameObject().getComponent<NetView>()->isMine());
+  EXPECT_FALSE(c.manager->sceneObject().component<NetView>()->isMine());
 
   managerA->rpc("spawnPrefab", CallTarget::Peer, {Value::peer(2), Value::i32(1)}, 2);
-  c.manager->gameObject().getComponent<NetView>()->rpc("spawnPrefab", CallTarget::Others,
+  c.manager->sceneObject().component<NetView>()->rpc("spawnPrefab", CallTarget::Others,
                                                         {Value::peer(3), Value::i32(0)});
   step(4);
   ASSERT_EQ(b.manager->seated.size(), 1u);  // the master's call; c's was ignored
@@ -174,11 +174,11 @@ TEST_F(Room, CallsReachTheHandlerOfTheirMethodAndMasterOnlyCallsCheckTheSender) 
 TEST_F(Room, TheOwnersStreamAndPlacementReachTheOthersSmoothly) {
   Peer& a = enter();
   Peer& b = enter();
-  engine::GameObject* unit = a.network.instantiate("Player", {0, 0, 0}, kNoRotation);
+  engine::SceneObject* unit = a.network.instantiate("Player", {0, 0, 0}, kNoRotation);
   step(4);
   ASSERT_EQ(b.units().size(), 1u);
   Unit* copy = b.units()[0];
-  Unit* own = unit->getComponent<Unit>();
+  Unit* own = unit->component<Unit>();
   own->turret = -45;
   // The owner walks along x at 3 m/s for a second, then stops.
   for (int i = 0; i < 60; ++i) {
@@ -194,7 +194,7 @@ TEST_F(Room, TheOwnersStreamAndPlacementReachTheOthersSmoothly) {
   EXPECT_NEAR(copy->transform().position().x, 3.0f, 0.01f);  // settles where the owner stopped
 
   // A reset jumps: no glide back from where the unit died.
-  copy->gameObject().getComponent<NetView>()->resetPlacement({-5, 0, 0}, kNoRotation);
+  copy->sceneObject().component<NetView>()->resetPlacement({-5, 0, 0}, kNoRotation);
   EXPECT_EQ(copy->transform().position(), glm::vec3(-5, 0, 0));
 }
 
@@ -202,14 +202,14 @@ TEST_F(Room, OnlyTheOwnerOrTheMasterDestroysAnObjectForEveryone) {
   Peer& a = enter();
   Peer& b = enter();
   Peer& c = enter();
-  engine::GameObject* unit = b.network.instantiate("Player", {}, kNoRotation);
+  engine::SceneObject* unit = b.network.instantiate("Player", {}, kNoRotation);
   step(4);
   ASSERT_EQ(c.units().size(), 1u);
-  c.network.destroy(c.units()[0]->gameObject());  // neither owner nor master
+  c.network.destroy(c.units()[0]->sceneObject());  // neither owner nor master
   step(4);
   EXPECT_EQ(a.units().size(), 1u);
   EXPECT_EQ(c.units().size(), 1u);  // not removed here alone either
-  a.network.destroy(a.units()[0]->gameObject());  // the master may
+  a.network.destroy(a.units()[0]->sceneObject());  // the master may
   step(4);
   EXPECT_TRUE(a.units().empty());
   EXPECT_TRUE(b.units().empty());
@@ -222,7 +222,7 @@ TEST_F(Room, ASceneThatCannotLoadDoesNotHoldTheRoomsMessages) {
   Peer& b = enter();
   a.network.loadScene(7);  // in no build
   step(4);
-  NetView* manager = a.manager->gameObject().getComponent<NetView>();
+  NetView* manager = a.manager->sceneObject().component<NetView>();
   manager->rpc("spawnPrefab", CallTarget::Others, {Value::peer(2), Value::i32(4)});
   step(4);
   EXPECT_EQ(b.manager->seated.size(), 1u);

@@ -49,7 +49,7 @@ class Recorder : public RoomListener {
     add("instantiate " + i.templateName + " " + std::to_string(i.viewIds.front()) + " from " +
         std::to_string(i.creator));
   }
-  void onDestroy(int32_t viewId, PeerNumber sender) override {
+  void onDestroyed(int32_t viewId, PeerNumber sender) override {
     add("destroy " + std::to_string(viewId) + " from " + std::to_string(sender));
   }
   void onOwnershipChanged(int32_t viewId, PeerNumber previous, PeerNumber owner) override {

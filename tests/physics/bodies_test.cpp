@@ -9,12 +9,12 @@ namespace {
 
 // Steps frames of 1/60 s until exactly one more physics step has run.
 void onePhysicsStep(engine::World& world) {
-  float before = world.time().fixedTime();
-  while (world.time().fixedTime() == before) world.step(kFrame);
+  float before = world.time().stepTime();
+  while (world.time().stepTime() == before) world.step(kFrame);
 }
 
-engine::GameObject& crate(engine::World& w, std::string name, glm::vec3 position, float side = 0.5f, float mass = 1) {
-  engine::GameObject& o = box(w, std::move(name), position, glm::vec3(side));
+engine::SceneObject& crate(engine::World& w, std::string name, glm::vec3 position, float side = 0.5f, float mass = 1) {
+  engine::SceneObject& o = box(w, std::move(name), position, glm::vec3(side));
   body(o, mass);
   return o;
 }
@@ -22,13 +22,13 @@ engine::GameObject& crate(engine::World& w, std::string name, glm::vec3 position
 TEST(Bodies, AFallingCrateComesToRestOnTheFloor) {
   engine::World world;
   floor(world);
-  engine::GameObject& c = crate(world, "crate", {0, 3, 0}, 1);
+  engine::SceneObject& c = crate(world, "crate", {0, 3, 0}, 1);
   run(world, 0.5);
   EXPECT_LT(c.transform().position().y, 2.0f) << "gravity pulls it down";
-  EXPECT_LT(c.getComponent<physics::Rigidbody>()->velocity().y, -1.0f);
+  EXPECT_LT(c.component<physics::Rigidbody>()->velocity().y, -1.0f);
   run(world, 3);
   EXPECT_NEAR(c.transform().position().y, 0.5f, 0.02f);
-  EXPECT_LT(glm::length(c.getComponent<physics::Rigidbody>()->velocity()), 0.05f);
+  EXPECT_LT(glm::length(c.component<physics::Rigidbody>()->velocity()), 0.05f);
 }
 
 // A projectile flies straight at its speed, whatever carries it.
@@ -41,8 +41,8 @@ TEST(Bodies, ABodyAtTenUnitsPerSecondTravelsTenUnitsInASecond) {
     SCOPED_TRACE(c.what);
     engine::World world;
     floor(world);
-    engine::GameObject& shot = projectile(world, "shot", {0, 1, 0}, {10, 0, 0});
-    auto* rb = shot.getComponent<physics::Rigidbody>();
+    engine::SceneObject& shot = projectile(world, "shot", {0, 1, 0}, {10, 0, 0});
+    auto* rb = shot.component<physics::Rigidbody>();
     rb->setIsKinematic(c.kinematic);
     rb->setUseGravity(false);
     run(world, 1.0);
@@ -62,7 +62,7 @@ TEST(Bodies, ExplosionPushesAwayFromTheOriginHarderWhenNearer) {
   };
   const Placed placed[] = {{{2, 0.25f, 0}, 2}, {{0, 0.25f, -5}, 5}, {{-4.8f, 0.25f, 6.4f}, 8}, {{20, 0.25f, 0}, 20}};
   std::vector<physics::Rigidbody*> bodies;
-  for (const Placed& p : placed) bodies.push_back(crate(world, "c", p.position, 0.5f, mass).getComponent<physics::Rigidbody>());
+  for (const Placed& p : placed) bodies.push_back(crate(world, "c", p.position, 0.5f, mass).component<physics::Rigidbody>());
   run(world, 1);  // settle on the floor
 
   glm::vec3 origin{0, 0.25f, 0};
@@ -93,12 +93,12 @@ TEST(Bodies, ScatteredOrbsFlyOutAndComeToRestOnTheFloor) {
   engine::World world(3);
   floor(world, 600);
   glm::vec3 unit{0, 1, 0};
-  std::vector<engine::GameObject*> orbs;
+  std::vector<engine::SceneObject*> orbs;
   for (int i = 0; i < 8; ++i) {
     float x = world.random().range(-0.3f, 0.3f), y = world.random().range(0.25f, 0.5f),
           z = world.random().range(-0.3f, 0.3f);
-    engine::GameObject& orb = crate(world, "orb", unit + glm::vec3(x, y, z), 0.4f);
-    orb.getComponent<physics::Rigidbody>()->addExplosionForce(1500, unit, 15);
+    engine::SceneObject& orb = crate(world, "orb", unit + glm::vec3(x, y, z), 0.4f);
+    orb.component<physics::Rigidbody>()->addExplosionForce(1500, unit, 15);
     orbs.push_back(&orb);
   }
   run(world, 0.1);
@@ -108,7 +108,7 @@ TEST(Bodies, ScatteredOrbsFlyOutAndComeToRestOnTheFloor) {
   }
   run(world, 20);
   for (auto* orb : orbs) {
-    auto* rb = orb->getComponent<physics::Rigidbody>();
+    auto* rb = orb->component<physics::Rigidbody>();
     glm::vec3 p = orb->transform().position();
     EXPECT_TRUE(rb->isSleeping() || glm::length(rb->velocity()) < 0.05f) << glm::length(rb->velocity());
     EXPECT_NEAR(p.y, 0.2f, 0.03f) << "lying on the floor";
@@ -119,7 +119,7 @@ TEST(Bodies, ScatteredOrbsFlyOutAndComeToRestOnTheFloor) {
 TEST(Bodies, ATransformMovedByCodeMovesItsBody) {
   engine::World world;
   floor(world);
-  engine::GameObject& c = crate(world, "crate", {0, 0.25f, 0});
+  engine::SceneObject& c = crate(world, "crate", {0, 0.25f, 0});
   run(world, 0.5);
   c.transform().setPosition({10, 0.25f, 3});
   run(world, 0.5);
@@ -133,12 +133,12 @@ TEST(Bodies, ATransformMovedByCodeMovesItsBody) {
 
 TEST(Bodies, MovingAParentMovesTheBodiesAndCollidersBelowIt) {
   engine::World world;
-  engine::GameObject& platform = world.createObject("platform");
-  engine::GameObject& rider = world.createObject("rider", &platform.transform());
+  engine::SceneObject& platform = world.createObject("platform");
+  engine::SceneObject& rider = world.createObject("rider", &platform.transform());
   rider.transform().setLocalPosition({0, 1, 0});
   rider.addComponent<physics::SphereCollider>().radius = 0.5f;
   body(rider).setIsKinematic(true);
-  engine::GameObject& post = world.createObject("post", &platform.transform());
+  engine::SceneObject& post = world.createObject("post", &platform.transform());
   post.transform().setLocalPosition({3, 0, 0});
   post.addComponent<physics::BoxCollider>();
   run(world, 0.1);
@@ -156,8 +156,8 @@ TEST(Bodies, MovingAParentMovesTheBodiesAndCollidersBelowIt) {
 TEST(Bodies, ASleepingBodyStaysPutUntilWoken) {
   engine::World world;
   floor(world);
-  engine::GameObject& c = crate(world, "orb", {0, 2, 0});
-  auto* rb = c.getComponent<physics::Rigidbody>();
+  engine::SceneObject& c = crate(world, "orb", {0, 2, 0});
+  auto* rb = c.component<physics::Rigidbody>();
   rb->sleep();
   run(world, 1);
   EXPECT_TRUE(rb->isSleeping());
@@ -177,10 +177,10 @@ TEST(Bodies, MovePositionPlacesAKinematicBodyAndAWallStopsADynamicOne) {
   engine::World world;
   floor(world);
   box(world, "wall", {5, 1, 0}, {1, 2, 10});
-  engine::GameObject& unit = box(world, "unit", {0, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
+  engine::SceneObject& unit = box(world, "unit", {0, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
   auto& rb = body(unit, 10);
   rb.setFreezeRotation(true);
-  engine::GameObject& ghost = box(world, "ghost", {0, 1, 3}, {1, 2, 1});
+  engine::SceneObject& ghost = box(world, "ghost", {0, 1, 3}, {1, 2, 1});
   auto& ghostBody = body(ghost);
   ghostBody.setIsKinematic(true);
   run(world, 0.2);
@@ -202,17 +202,17 @@ TEST(Bodies, MovePositionPlacesAKinematicBodyAndAWallStopsADynamicOne) {
 TEST(Bodies, AKinematicBodyPushesDynamicOnesAside) {
   engine::World world;
   floor(world);
-  engine::GameObject& c = crate(world, "crate", {3, 0.25f, 0});
-  engine::GameObject& pusher = box(world, "pusher", {0, 0.5f, 0}, {1, 1, 2});
+  engine::SceneObject& c = crate(world, "crate", {3, 0.25f, 0});
+  engine::SceneObject& pusher = box(world, "pusher", {0, 0.5f, 0}, {1, 1, 2});
   body(pusher).setIsKinematic(true);
-  pusher.getComponent<physics::Rigidbody>()->setVelocity({4, 0, 0});
+  pusher.component<physics::Rigidbody>()->setVelocity({4, 0, 0});
   run(world, 1.5);
   EXPECT_GT(c.transform().position().x, 5.5f);
 }
 
 TEST(BoxVolume, BoundsFollowTheTransformAndContainTheirInside) {
   engine::World world;
-  engine::GameObject& area = world.createObject("spawn");
+  engine::SceneObject& area = world.createObject("spawn");
   area.transform().setPosition({10, 2, -4});
   area.transform().setLocalScale({2, 1, 1});
   auto& volume = area.addComponent<physics::BoxCollider>();

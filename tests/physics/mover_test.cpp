@@ -13,8 +13,8 @@ struct Walker : engine::Behaviour {
   glm::vec3 heading{0};
   glm::vec3 velocity{0};
   float gravity = 20;
-  void update() override {
-    float dt = world().time().deltaTime();
+  void onFrame() override {
+    float dt = world().time().delta();
     if (mover->isGrounded()) velocity = heading;
     velocity.y -= gravity * dt;
     mover->move(velocity * dt);
@@ -25,7 +25,7 @@ class Mover : public ::testing::Test {
  protected:
   void SetUp() override {
     box(world, "ground", {0, -0.5f, 0}, {20, 1, 20});
-    engine::GameObject& o = world.createObject("walker");
+    engine::SceneObject& o = world.createObject("walker");
     o.transform().setPosition({0, 1.5f, 0});
     mover = &o.addComponent<physics::CharacterMover>();
     mover->center = {0, 1, 0};  // feet at the object's position
@@ -71,8 +71,8 @@ TEST_F(Mover, WalksOffALedgeAndFalls) {
 }
 
 TEST_F(Mover, ADoorsTriggerSeesTheMoverComeAndGo) {
-  engine::GameObject& door = box(world, "door", {4, 1, 0}, {1, 2, 2});
-  door.getComponent<physics::BoxCollider>()->isTrigger = true;
+  engine::SceneObject& door = box(world, "door", {4, 1, 0}, {1, 2, 2});
+  door.component<physics::BoxCollider>()->isTrigger = true;
   logTriggers(door, lines, "door");
   run(world, 0.5);
   walker->heading = {4, 0, 0};

@@ -37,7 +37,7 @@ TEST_P(SphereCastBounce, ReportsTheWallNormalAndReflectsAboutIt) {
   const BounceCase& c = GetParam();
   engine::World world;
   floor(world);
-  engine::GameObject& wall = box(world, "wall", {6, 1, 0}, {1, 4, 40});
+  engine::SceneObject& wall = box(world, "wall", {6, 1, 0}, {1, 4, 40});
   wall.transform().setRotation(engine::eulerDegrees(0, c.wallYaw, 0));
   glm::vec3 direction = glm::normalize(c.direction);
 
@@ -150,8 +150,8 @@ TEST_F(Masks, ALayerChangedAfterCreationCounts) {
 
 TEST(Queries, TriggersAreSeenUnlessTheQueryIgnoresThem) {
   engine::World world;
-  engine::GameObject& orb = sphere(world, "orb", {2, 0, 0}, 0.5f);
-  orb.getComponent<physics::SphereCollider>()->isTrigger = true;
+  engine::SceneObject& orb = sphere(world, "orb", {2, 0, 0}, 0.5f);
+  orb.component<physics::SphereCollider>()->isTrigger = true;
   box(world, "wall", {5, 0, 0}, {1, 2, 2});
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10)), "orb");
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10, physics::kAllLayers, QueryTriggers::Ignore)),
@@ -165,19 +165,19 @@ TEST(Queries, TriggersAreSeenUnlessTheQueryIgnoresThem) {
 
 TEST(Queries, InactiveObjectsAndDisabledCollidersAreNotThere) {
   engine::World world;
-  engine::GameObject& near = box(world, "near", {2, 0, 0}, {1, 2, 2});
+  engine::SceneObject& near = box(world, "near", {2, 0, 0}, {1, 2, 2});
   box(world, "far", {5, 0, 0}, {1, 2, 2});
   near.setActive(false);
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10)), "far");
   near.setActive(true);
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10)), "near");
-  near.getComponent<physics::BoxCollider>()->setEnabled(false);
+  near.component<physics::BoxCollider>()->setEnabled(false);
   EXPECT_EQ(nameOf(physics::raycast(world, {0, 0, 0}, {1, 0, 0}, 10)), "far");
 }
 
 TEST(Queries, FindAColliderMovedByCodeAfterASyncOrInTheNextFrame) {
   engine::World world;
-  engine::GameObject& door = box(world, "door", {0, 0, 5}, {2, 2, 0.5f});
+  engine::SceneObject& door = box(world, "door", {0, 0, 5}, {2, 2, 0.5f});
   ASSERT_TRUE(physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 10));
   door.transform().setPosition({0, 0, 50});
   world.system<physics::PhysicsWorld>().syncTransforms();
@@ -204,7 +204,7 @@ TEST(OverlapSphere, CountsOnlyShapesReallyWithinTheRadius) {
   box(world, "corner", {1.2f, 1.2f, 0}, {0.5f, 0.5f, 0.5f});  // bounding boxes overlap, the shapes do not
   box(world, "inside", {0.2f, 0, 0}, {0.2f, 0.2f, 0.2f});
   sphere(world, "grazing", {0, 0, 1.9f}, 1.0f);
-  engine::GameObject& rod = world.createObject("rod");
+  engine::SceneObject& rod = world.createObject("rod");
   rod.transform().setPosition({-2.0f, 0, 0});
   rod.transform().setRotation(engine::eulerDegrees(0, 0, 90));  // lying along x, its tip 0.6 from the centre
   auto& capsule = rod.addComponent<physics::CapsuleCollider>();
@@ -217,16 +217,16 @@ TEST(OverlapSphere, CountsOnlyShapesReallyWithinTheRadius) {
 
 TEST(OverlapSphere, ReportsEachColliderOfACompoundBodyByItself) {
   engine::World world;
-  engine::GameObject& unit = world.createObject("unit");
+  engine::SceneObject& unit = world.createObject("unit");
   body(unit).setUseGravity(false);
   unit.addComponent<physics::BoxCollider>().size = {1, 1, 1};
-  engine::GameObject& arm = world.createObject("arm", &unit.transform());
+  engine::SceneObject& arm = world.createObject("arm", &unit.transform());
   arm.transform().setLocalPosition({3, 0, 0});
   arm.addComponent<physics::SphereCollider>().radius = 0.5f;
   auto hits = physics::overlapSphere(world, {3, 0, 0}, 0.2f);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0]->name(), "arm");
-  EXPECT_EQ(hits[0]->attachedRigidbody(), unit.getComponent<physics::Rigidbody>());
+  EXPECT_EQ(hits[0]->attachedRigidbody(), unit.component<physics::Rigidbody>());
   EXPECT_EQ(physics::overlapSphere(world, {1.5f, 0, 0}, 1.2f).size(), 2u);
 }
 
@@ -234,10 +234,10 @@ TEST(OverlapSphere, ReportsEachColliderOfACompoundBodyByItself) {
 // them off and on again in reverse, which changes the order they register in.
 std::vector<std::string> scatteredOverlap(bool reshuffle) {
   engine::World world(7);
-  std::vector<engine::GameObject*> made;
+  std::vector<engine::SceneObject*> made;
   for (int i = 0; i < 40; ++i) {
     glm::vec3 p{world.random().range(-4.0f, 4.0f), 0, world.random().range(-4.0f, 4.0f)};
-    engine::GameObject& o = i % 2 ? sphere(world, "s" + std::to_string(i), p, 0.3f)
+    engine::SceneObject& o = i % 2 ? sphere(world, "s" + std::to_string(i), p, 0.3f)
                                   : box(world, "b" + std::to_string(i), p, {0.5f, 0.5f, 0.5f});
     o.addComponent<physics::SphereCollider>().radius = 0.1f;  // a second collider on the same object
     made.push_back(&o);

@@ -18,22 +18,22 @@ constexpr double kFrame = 1.0 / 60.0;
 struct TriggerLog : engine::Behaviour {
   std::vector<std::string>* lines = nullptr;
   std::string tag;
-  void onTriggerEnter(physics::Collider& other) override { lines->push_back(tag + " enter " + other.name()); }
-  void onTriggerExit(physics::Collider& other) override { lines->push_back(tag + " exit " + other.name()); }
+  void onTriggerEntered(physics::Collider& other) override { lines->push_back(tag + " enter " + other.name()); }
+  void onTriggerLeft(physics::Collider& other) override { lines->push_back(tag + " exit " + other.name()); }
 };
 
-inline engine::GameObject& box(engine::World& w, std::string name, glm::vec3 position, glm::vec3 size,
+inline engine::SceneObject& box(engine::World& w, std::string name, glm::vec3 position, glm::vec3 size,
                                int layer = 0) {
-  engine::GameObject& o = w.createObject(std::move(name));
+  engine::SceneObject& o = w.createObject(std::move(name));
   o.setLayer(layer);
   o.transform().setPosition(position);
   o.addComponent<physics::BoxCollider>().size = size;
   return o;
 }
 
-inline engine::GameObject& sphere(engine::World& w, std::string name, glm::vec3 position, float radius,
+inline engine::SceneObject& sphere(engine::World& w, std::string name, glm::vec3 position, float radius,
                                   int layer = 0) {
-  engine::GameObject& o = w.createObject(std::move(name));
+  engine::SceneObject& o = w.createObject(std::move(name));
   o.setLayer(layer);
   o.transform().setPosition(position);
   o.addComponent<physics::SphereCollider>().radius = radius;
@@ -41,28 +41,28 @@ inline engine::GameObject& sphere(engine::World& w, std::string name, glm::vec3 
 }
 
 // A 200 × 200 floor whose top is at y = 0.
-inline engine::GameObject& floor(engine::World& w, float side = 200) {
+inline engine::SceneObject& floor(engine::World& w, float side = 200) {
   return box(w, "floor", {0, -0.5f, 0}, {side, 1, side});
 }
 
-inline physics::Rigidbody& body(engine::GameObject& o, float mass = 1) {
+inline physics::Rigidbody& body(engine::SceneObject& o, float mass = 1) {
   auto& rb = o.addComponent<physics::Rigidbody>();
   rb.setMass(mass);
   return rb;
 }
 
 // A kinematic trigger sphere, like a projectile.
-inline engine::GameObject& projectile(engine::World& w, std::string name, glm::vec3 position, glm::vec3 velocity,
+inline engine::SceneObject& projectile(engine::World& w, std::string name, glm::vec3 position, glm::vec3 velocity,
                                       float radius = 0.2f) {
-  engine::GameObject& o = sphere(w, std::move(name), position, radius);
-  o.getComponent<physics::SphereCollider>()->isTrigger = true;
+  engine::SceneObject& o = sphere(w, std::move(name), position, radius);
+  o.component<physics::SphereCollider>()->isTrigger = true;
   auto& rb = o.addComponent<physics::Rigidbody>();
   rb.setIsKinematic(true);
   rb.setVelocity(velocity);
   return o;
 }
 
-inline TriggerLog& logTriggers(engine::GameObject& o, std::vector<std::string>& lines, std::string tag) {
+inline TriggerLog& logTriggers(engine::SceneObject& o, std::vector<std::string>& lines, std::string tag) {
   auto& log = o.addComponent<TriggerLog>();
   log.lines = &lines;
   log.tag = std::move(tag);

@@ -12,7 +12,7 @@ class TriggerPair : public ::testing::Test {
  protected:
   void SetUp() override {
     zone = &box(world, "zone", {0, 1, 0}, {2, 2, 2});
-    zone->getComponent<physics::BoxCollider>()->isTrigger = true;
+    zone->component<physics::BoxCollider>()->isTrigger = true;
     logTriggers(*zone, lines, "zone");
     ball = &sphere(world, "ball", {5, 1, 0}, 0.5f);
     body(*ball).setIsKinematic(true);
@@ -25,8 +25,8 @@ class TriggerPair : public ::testing::Test {
   }
   Lines lines;  // outlives the world, whose shutdown ends contacts
   engine::World world;
-  engine::GameObject* zone = nullptr;
-  engine::GameObject* ball = nullptr;
+  engine::SceneObject* zone = nullptr;
+  engine::SceneObject* ball = nullptr;
 };
 
 TEST_F(TriggerPair, EnterOnTouchAndLeaveOnSeparationReachBothObjects) {
@@ -42,7 +42,7 @@ TEST_F(TriggerPair, EnterOnTouchAndLeaveOnSeparationReachBothObjects) {
 }
 
 TEST_F(TriggerPair, DeactivatingEitherObjectLeavesAtOnceAndReactivatingEntersAgain) {
-  for (engine::GameObject* which : {zone, ball}) {
+  for (engine::SceneObject* which : {zone, ball}) {
     SCOPED_TRACE(which->name());
     moveBall({0, 1, 0});
     lines.clear();
@@ -60,7 +60,7 @@ TEST_F(TriggerPair, DeactivatingEitherObjectLeavesAtOnceAndReactivatingEntersAga
 TEST_F(TriggerPair, DisablingAColliderLeavesAndEnablingEntersAgain) {
   moveBall({0, 1, 0});
   lines.clear();
-  auto* ballCollider = ball->getComponent<physics::SphereCollider>();
+  auto* ballCollider = ball->component<physics::SphereCollider>();
   ballCollider->setEnabled(false);
   EXPECT_EQ(lines, (Lines{"zone exit ball", "ball exit zone"}));
   run(world, 0.1);
@@ -85,11 +85,11 @@ TEST_F(TriggerPair, DestroyingAnObjectLeavesBeforeItGoes) {
 TEST_F(TriggerPair, RebuildingABodyKeepsItsContactsWithoutNewCallbacks) {
   moveBall({0, 1, 0});
   lines.clear();
-  auto* rb = ball->getComponent<physics::Rigidbody>();
+  auto* rb = ball->component<physics::Rigidbody>();
   rb->setIsKinematic(false);
   rb->setUseGravity(false);
   run(world, 0.05);
-  ball->getComponent<physics::SphereCollider>()->radius = 0.6f;
+  ball->component<physics::SphereCollider>()->radius = 0.6f;
   run(world, 0.05);
   rb->setIsKinematic(true);
   ball->setLayer(5);
@@ -101,7 +101,7 @@ TEST_F(TriggerPair, RebuildingABodyKeepsItsContactsWithoutNewCallbacks) {
 TEST_F(TriggerPair, ATriggerTurnedSolidStopsTouching) {
   moveBall({0, 1, 0});
   lines.clear();
-  zone->getComponent<physics::BoxCollider>()->isTrigger = false;
+  zone->component<physics::BoxCollider>()->isTrigger = false;
   run(world, 0.05);
   EXPECT_EQ(lines, (Lines{"zone exit ball", "ball exit zone"})) << "two solids report nothing";
 }
@@ -109,8 +109,8 @@ TEST_F(TriggerPair, ATriggerTurnedSolidStopsTouching) {
 TEST(Triggers, TwoStaticCollidersNeverTouch) {
   Lines lines;
   engine::World world;
-  engine::GameObject& zone = box(world, "zone", {0, 0, 0}, {2, 2, 2});
-  zone.getComponent<physics::BoxCollider>()->isTrigger = true;
+  engine::SceneObject& zone = box(world, "zone", {0, 0, 0}, {2, 2, 2});
+  zone.component<physics::BoxCollider>()->isTrigger = true;
   logTriggers(zone, lines, "zone");
   box(world, "wall", {0, 0, 0}, {1, 1, 1});
   run(world, 0.2);
@@ -122,10 +122,10 @@ TEST(Triggers, AKinematicTriggerMeetsABodyAndStaticGeometry) {
   Lines lines;
   engine::World world;
   floor(world);
-  engine::GameObject& unit = box(world, "unit", {3, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
+  engine::SceneObject& unit = box(world, "unit", {3, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
   body(unit, 10).setFreezeRotation(true);
   box(world, "wall", {8, 1, 0}, {1, 2, 4});
-  engine::GameObject& shot = projectile(world, "shot", {0, 1, 0}, {10, 0, 0});
+  engine::SceneObject& shot = projectile(world, "shot", {0, 1, 0}, {10, 0, 0});
   logTriggers(shot, lines, "shot");
   logTriggers(unit, lines, "unit");
   run(world, 0.3);
@@ -138,42 +138,42 @@ TEST(Triggers, AKinematicTriggerMeetsABodyAndStaticGeometry) {
 // The projectile's handler despawns it at the first touch, inside the callback.
 struct DespawnOnHit : engine::Behaviour {
   Lines* lines = nullptr;
-  void onTriggerEnter(physics::Collider& other) override {
+  void onTriggerEntered(physics::Collider& other) override {
     lines->push_back("hit " + other.name());
-    gameObject().setActive(false);
+    sceneObject().setActive(false);
   }
-  void onTriggerExit(physics::Collider& other) override { lines->push_back("left " + other.name()); }
+  void onTriggerLeft(physics::Collider& other) override { lines->push_back("left " + other.name()); }
 };
 
 TEST(Triggers, DeactivationInsideACallbackEndsEveryPairExactlyOnce) {
   Lines lines;
   engine::World world;
-  engine::GameObject& a = box(world, "a", {2, 0, 0.3f}, {1, 1, 1});
-  engine::GameObject& b = box(world, "b", {2, 0, -0.3f}, {1, 1, 1});
+  engine::SceneObject& a = box(world, "a", {2, 0, 0.3f}, {1, 1, 1});
+  engine::SceneObject& b = box(world, "b", {2, 0, -0.3f}, {1, 1, 1});
   logTriggers(a, lines, "a");
   logTriggers(b, lines, "b");
-  engine::GameObject& shot = projectile(world, "shot", {0, 0, 0}, {10, 0, 0});
+  engine::SceneObject& shot = projectile(world, "shot", {0, 0, 0}, {10, 0, 0});
   shot.addComponent<DespawnOnHit>().lines = &lines;
   run(world, 0.3);
   // Both boxes are touched in the same step; the shot's handler takes it away
   // at the first, so the second touch is never announced and never left.
   EXPECT_EQ(lines, (Lines{"hit a", "a enter shot", "left a", "a exit shot"}));
   EXPECT_EQ(world.system<physics::PhysicsWorld>().contactCount(), 0u);
-  EXPECT_FALSE(shot.activeSelf());
+  EXPECT_FALSE(shot.activeFlag());
 }
 
 TEST(Triggers, AColliderOnAChildAlsoReachesItsBodysObject) {
   Lines lines;
   engine::World world;
-  engine::GameObject& unit = world.createObject("unit");
+  engine::SceneObject& unit = world.createObject("unit");
   body(unit).setIsKinematic(true);
   logTriggers(unit, lines, "unit");
-  engine::GameObject& legs = world.createObject("legs", &unit.transform());
+  engine::SceneObject& legs = world.createObject("legs", &unit.transform());
   legs.transform().setLocalPosition({0, 0.5f, 0});
   legs.addComponent<physics::BoxCollider>().size = {1, 1, 1};
   logTriggers(legs, lines, "legs");
-  engine::GameObject& pad = box(world, "pad", {5, 0.5f, 0}, {1, 1, 1});
-  pad.getComponent<physics::BoxCollider>()->isTrigger = true;
+  engine::SceneObject& pad = box(world, "pad", {5, 0.5f, 0}, {1, 1, 1});
+  pad.component<physics::BoxCollider>()->isTrigger = true;
   logTriggers(pad, lines, "pad");
   run(world, 0.05);
   unit.transform().setPosition({5, 0, 0});
@@ -186,10 +186,10 @@ TEST(Triggers, IgnoredLayerPairsDoNotTouch) {
   engine::World world;
   world.system<physics::PhysicsWorld>().ignoreLayerCollision(physics::kPlayerLayer, 9);
   EXPECT_FALSE(world.system<physics::PhysicsWorld>().layersCollide(9, physics::kPlayerLayer));
-  engine::GameObject& zone = box(world, "zone", {0, 0, 0}, {2, 2, 2}, 9);
-  zone.getComponent<physics::BoxCollider>()->isTrigger = true;
+  engine::SceneObject& zone = box(world, "zone", {0, 0, 0}, {2, 2, 2}, 9);
+  zone.component<physics::BoxCollider>()->isTrigger = true;
   logTriggers(zone, lines, "zone");
-  engine::GameObject& unit = box(world, "unit", {0, 0, 0}, {1, 1, 1}, physics::kPlayerLayer);
+  engine::SceneObject& unit = box(world, "unit", {0, 0, 0}, {1, 1, 1}, physics::kPlayerLayer);
   body(unit).setIsKinematic(true);
   run(world, 0.1);
   EXPECT_TRUE(lines.empty());
@@ -207,7 +207,7 @@ TEST(Triggers, ASleepingBodysTriggerStillSeesUnits) {
   Lines lines;
   engine::World world;
   floor(world);
-  engine::GameObject& orb = sphere(world, "orb", {0, 0.25f, 0}, 0.25f);
+  engine::SceneObject& orb = sphere(world, "orb", {0, 0.25f, 0}, 0.25f);
   auto& sense = orb.addComponent<physics::BoxCollider>();
   sense.isTrigger = true;
   sense.center = {0, 0.6f, 0};  // clear of the floor
@@ -219,7 +219,7 @@ TEST(Triggers, ASleepingBodysTriggerStillSeesUnits) {
   run(world, 0.1);
   EXPECT_TRUE(orbBody.isSleeping());
   EXPECT_TRUE(lines.empty()) << "a body's own colliders never touch each other";
-  engine::GameObject& unit = box(world, "unit", {4, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
+  engine::SceneObject& unit = box(world, "unit", {4, 1, 0}, {1, 2, 1}, physics::kPlayerLayer);
   body(unit).setIsKinematic(true);
   run(world, 0.05);
   unit.transform().setPosition({1, 1, 0});

@@ -4,7 +4,7 @@
 #include "pickups/pool_manager.h"
 #include "pickups/pool_particle.h"
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::LogLevel;
 using engine::Ref;
 using engine::World;
@@ -19,58 +19,58 @@ const glm::quat kIdentity(1, 0, 0, 0);
 struct Notified : engine::Behaviour {
   int spawns = 0, despawns = 0;
   bool activeAtDespawn = false;
-  void onSpawn() override { ++spawns; }
-  void onDespawn() override {
+  void onSpawned() override { ++spawns; }
+  void onDespawned() override {
     ++despawns;
-    activeAtDespawn = gameObject().activeInHierarchy();
+    activeAtDespawn = sceneObject().activeInTree();
   }
 };
 
 class Pools : public ::testing::Test {
  protected:
   Pools() : scope(world) {
-    world.registerTemplate("Bullet", [](GameObject& root) { root.addComponent<Notified>(); });
+    world.registerTemplate("Bullet", [](SceneObject& root) { root.addComponent<Notified>(); });
     world.createObject("PoolManager").addComponent<PoolManager>();
     bullet = world.templateObject("Bullet");
   }
   Pool& scenePool(int preLoad, bool limit = false, int maxCount = 0) {
     engine::World::BuildScope build(world);  // fields set before the pool wakes, as in a scene
     auto& pool = world.createObject("Bullets").addComponent<Pool>();
-    pool.template_ = Ref<GameObject>(bullet);
+    pool.template_ = Ref<SceneObject>(bullet);
     pool.preLoad = preLoad;
     pool.limit = limit;
     pool.maxCount = maxCount;
     return pool;
   }
-  GameObject* spawn(glm::vec3 at = {}) { return PoolManager::Spawn(*bullet, at, kIdentity); }
-  static std::vector<std::string> names(const std::vector<Ref<GameObject>>& list) {
+  SceneObject* spawn(glm::vec3 at = {}) { return PoolManager::Spawn(*bullet, at, kIdentity); }
+  static std::vector<std::string> names(const std::vector<Ref<SceneObject>>& list) {
     std::vector<std::string> out;
     for (auto& r : list) out.push_back(r ? r->name() : "<gone>");
     return out;
   }
   World world;
   World::Scope scope;
-  GameObject* bullet = nullptr;
+  SceneObject* bullet = nullptr;
 };
 }  // namespace
 
 TEST_F(Pools, SpawningAnUnpooledTemplateMakesAPoolOnFirstUse) {
-  GameObject* copy = spawn({1, 2, 3});
+  SceneObject* copy = spawn({1, 2, 3});
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(world.log().contains(LogLevel::Info, "Prefab not found in existing pool: Bullet New Pool has been created."));
   EXPECT_EQ(copy->name(), "Bullet(Clone)001");
   ASSERT_NE(copy->transform().parent(), nullptr);
-  EXPECT_EQ(copy->transform().parent()->gameObject().name(), "Pool Bullet");
+  EXPECT_EQ(copy->transform().parent()->sceneObject().name(), "Pool Bullet");
   EXPECT_EQ(copy->transform().position(), glm::vec3(1, 2, 3));
-  EXPECT_EQ(copy->getComponent<Notified>()->spawns, 1);
+  EXPECT_EQ(copy->component<Notified>()->spawns, 1);
   EXPECT_EQ(PoolManager::PoolFor(*bullet)->totalCount(), 1);
 }
 
 TEST_F(Pools, PreloadedCopiesAreReusedOldestFirst) {
   Pool& pool = scenePool(3);
   EXPECT_EQ(names(pool.inactive), (std::vector<std::string>{"Bullet(Clone)001", "Bullet(Clone)002", "Bullet(Clone)003"}));
-  for (auto& r : pool.inactive) EXPECT_FALSE(r->activeSelf());
-  GameObject* first = spawn();
+  for (auto& r : pool.inactive) EXPECT_FALSE(r->activeFlag());
+  SceneObject* first = spawn();
   EXPECT_EQ(first->name(), "Bullet(Clone)001");
   PoolManager::Despawn(*first);
   EXPECT_EQ(names(pool.inactive), (std::vector<std::string>{"Bullet(Clone)002", "Bullet(Clone)003", "Bullet(Clone)001"}));
@@ -78,17 +78,17 @@ TEST_F(Pools, PreloadedCopiesAreReusedOldestFirst) {
   EXPECT_EQ(spawn()->name(), "Bullet(Clone)003");
   EXPECT_EQ(spawn()->name(), "Bullet(Clone)001");
   EXPECT_EQ(spawn()->name(), "Bullet(Clone)004") << "no idle copy left: a new one";
-  EXPECT_EQ(first->getComponent<Notified>()->despawns, 1);
-  EXPECT_TRUE(first->getComponent<Notified>()->activeAtDespawn) << "told before it is deactivated";
+  EXPECT_EQ(first->component<Notified>()->despawns, 1);
+  EXPECT_TRUE(first->component<Notified>()->activeAtDespawn) << "told before it is deactivated";
 }
 
 TEST_F(Pools, AtTheCapLiveCopiesAreReusedInTurn) {
   Pool& pool = scenePool(0, true, 2);
-  GameObject* a = spawn({1, 0, 0});
-  GameObject* b = spawn({2, 0, 0});
+  SceneObject* a = spawn({1, 0, 0});
+  SceneObject* b = spawn({2, 0, 0});
   EXPECT_EQ(spawn({3, 0, 0}), a);
   EXPECT_EQ(a->transform().position(), glm::vec3(3, 0, 0));
-  EXPECT_EQ(a->getComponent<Notified>()->spawns, 2);
+  EXPECT_EQ(a->component<Notified>()->spawns, 2);
   EXPECT_EQ(spawn(), b);
   EXPECT_EQ(spawn(), a);
   EXPECT_EQ(pool.active.size(), 2u);
@@ -97,62 +97,62 @@ TEST_F(Pools, AtTheCapLiveCopiesAreReusedInTurn) {
 
 TEST_F(Pools, DespawningTwiceLogsAndChangesNothing) {
   Pool& pool = scenePool(0);
-  GameObject* copy = spawn();
+  SceneObject* copy = spawn();
   PoolManager::Despawn(*copy);
   PoolManager::Despawn(*copy);
   EXPECT_TRUE(world.log().contains(LogLevel::Error, "PoolManager couldn't find Pool for instance: Bullet(Clone)001"));
   EXPECT_EQ(pool.inactive.size(), 1u);
-  EXPECT_EQ(copy->getComponent<Notified>()->despawns, 1);
+  EXPECT_EQ(copy->component<Notified>()->despawns, 1);
   pool.Despawn(*copy);
   EXPECT_TRUE(world.log().contains(LogLevel::Warning, "Can't despawn - Instance not found: Bullet(Clone)001 in Pool Bullets"));
 }
 
 TEST_F(Pools, TimedDespawn) {
   Pool& pool = scenePool(0);
-  GameObject* now = spawn();
+  SceneObject* now = spawn();
   PoolManager::Despawn(*now, 0);
-  EXPECT_FALSE(now->activeSelf()) << "zero seconds: at once";
+  EXPECT_FALSE(now->activeFlag()) << "zero seconds: at once";
   PoolManager::Despawn(*spawn(), -1);
   EXPECT_EQ(pool.active.size(), 0u);
 
-  GameObject* timed = spawn();
+  SceneObject* timed = spawn();
   PoolManager::Despawn(*timed, 1.0f);
   world.run(0.9);
-  EXPECT_TRUE(timed->activeSelf());
+  EXPECT_TRUE(timed->activeFlag());
   world.run(0.2);
-  EXPECT_FALSE(timed->activeSelf());
+  EXPECT_FALSE(timed->activeFlag());
 
   // Despawned early, the deadline finds it idle and leaves it alone.
-  GameObject* early = spawn();
+  SceneObject* early = spawn();
   PoolManager::Despawn(*early, 0.5f);
   PoolManager::Despawn(*early);
   size_t errors = world.log().count(LogLevel::Error);
-  int despawns = early->getComponent<Notified>()->despawns;
+  int despawns = early->component<Notified>()->despawns;
   world.run(1);
   EXPECT_EQ(world.log().count(LogLevel::Error), errors);
-  EXPECT_EQ(early->getComponent<Notified>()->despawns, despawns);
+  EXPECT_EQ(early->component<Notified>()->despawns, despawns);
 }
 
 TEST_F(Pools, ACopyRespawnedBeforeItsOldDeadlineGoesBackAtThatDeadline) {
   scenePool(1);
-  GameObject* copy = spawn();
+  SceneObject* copy = spawn();
   PoolManager::Despawn(*copy, 1.0f);
   world.run(0.3);
   PoolManager::Despawn(*copy);
   EXPECT_EQ(spawn(), copy);
   world.run(0.6);
-  EXPECT_TRUE(copy->activeSelf());
+  EXPECT_TRUE(copy->activeFlag());
   world.run(0.2);
-  EXPECT_FALSE(copy->activeSelf()) << "the routine follows the copy, not one use of it";
+  EXPECT_FALSE(copy->activeFlag()) << "the routine follows the copy, not one use of it";
 }
 
 TEST_F(Pools, DestroyOperationsNeverTouchActiveCopies) {
   Pool& pool = scenePool(2);
-  GameObject* live = spawn();
-  std::vector<GameObject*> extra = {spawn(), spawn(), spawn()};
-  for (GameObject* o : extra) PoolManager::Despawn(*o);
+  SceneObject* live = spawn();
+  std::vector<SceneObject*> extra = {spawn(), spawn(), spawn()};
+  for (SceneObject* o : extra) PoolManager::Despawn(*o);
   EXPECT_EQ(names(pool.inactive), (std::vector<std::string>{"Bullet(Clone)002", "Bullet(Clone)003", "Bullet(Clone)004"}));
-  Ref<GameObject> liveRef(live);
+  Ref<SceneObject> liveRef(live);
   pool.DestroyUnused(true);
   EXPECT_EQ(pool.inactive.size(), 2u) << "the first preLoad idle copies survive";
   pool.DestroyCount(1);
@@ -170,15 +170,15 @@ TEST_F(Pools, DestroyOperationsNeverTouchActiveCopies) {
 
 TEST_F(Pools, RegistryOperations) {
   scenePool(0);
-  GameObject* a = spawn();
-  GameObject* b = spawn();
-  GameObject* c = spawn();
+  SceneObject* a = spawn();
+  SceneObject* b = spawn();
+  SceneObject* c = spawn();
   PoolManager::DeactivatePool(*bullet);
-  for (GameObject* o : {a, b, c}) EXPECT_FALSE(o->activeSelf()) << o->name();
+  for (SceneObject* o : {a, b, c}) EXPECT_FALSE(o->activeFlag()) << o->name();
   PoolManager::DestroyAllInactive(false);
   world.step(kFrame);
   EXPECT_EQ(PoolManager::PoolFor(*bullet)->totalCount(), 0);
-  Ref<GameObject> holder(PoolManager::PoolFor(*bullet)->gameObject());
+  Ref<SceneObject> holder(PoolManager::PoolFor(*bullet)->sceneObject());
   PoolManager::DestroyPool(*bullet);
   world.step(kFrame);
   EXPECT_FALSE(holder);
@@ -189,8 +189,8 @@ TEST_F(Pools, RegistryOperations) {
 }
 
 TEST_F(Pools, EveryFailureIsLoggedAtItsLevel) {
-  GameObject& orphan = world.createObject("Orphan");
-  GameObject& stray = world.createObject("Stray");
+  SceneObject& orphan = world.createObject("Orphan");
+  SceneObject& stray = world.createObject("Stray");
   struct Case {
     std::function<void()> act;
     LogLevel level;
@@ -244,20 +244,20 @@ TEST_F(Pools, ParticleEffectsDespawnWhenTheirLongestSystemEnds) {
   };
   for (Case c : {Case{0, 2.0}, Case{0.5f, 0.5}}) {
     std::string name = "Spark" + std::to_string(c.delay);
-    world.registerTemplate(name, [&, delay = c.delay](GameObject& root) {
+    world.registerTemplate(name, [&, delay = c.delay](SceneObject& root) {
       root.addComponent<engine::ParticleSystem>().main.duration = 1.5f;
-      GameObject& child = world.createObject("trail", &root.transform());
+      SceneObject& child = world.createObject("trail", &root.transform());
       child.addComponent<engine::ParticleSystem>().main.duration = 2.0f;
       root.addComponent<pickups::PoolParticle>().delay = delay;
     });
-    GameObject* effect = PoolManager::Spawn(*world.templateObject(name), {}, kIdentity);
-    auto* particle = effect->getComponent<pickups::PoolParticle>();
+    SceneObject* effect = PoolManager::Spawn(*world.templateObject(name), {}, kIdentity);
+    auto* particle = effect->component<pickups::PoolParticle>();
     EXPECT_FLOAT_EQ(particle->delay, static_cast<float>(c.expectGone));
     EXPECT_TRUE(particle->pSystems[1]->isPlaying());
     world.run(c.expectGone - 0.05);
-    EXPECT_TRUE(effect->activeSelf()) << name;
+    EXPECT_TRUE(effect->activeFlag()) << name;
     world.run(0.1);
-    EXPECT_FALSE(effect->activeSelf()) << name;
+    EXPECT_FALSE(effect->activeFlag()) << name;
     uint32_t firstSeed = particle->pSystems[0]->randomSeed;
     PoolManager::Spawn(*world.templateObject(name), {}, kIdentity);
     EXPECT_NE(particle->pSystems[0]->randomSeed, firstSeed) << "a fresh seed each spawn";

@@ -11,7 +11,7 @@
 #include "net/loopback.h"
 #include "net/room_client.h"
 #include "net/room_recorder.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 namespace server::testing {
 

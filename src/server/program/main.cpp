@@ -6,7 +6,7 @@
 
 #include "engine/log.h"
 #include "server/enet_server.h"
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "engine/log.h"
 #include "net/protocol.h"
 #include "net/transport.h"
-#include "server/limits.h"
-#include "server/outbox.h"
-#include "server/room.h"
+#include "net/server/limits.h"
+#include "net/server/outbox.h"
+#include "net/server/room.h"
 
 namespace server {
 

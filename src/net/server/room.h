@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "net/protocol.h"
-#include "server/buffer.h"
-#include "server/limits.h"
-#include "server/outbox.h"
+#include "net/server/buffer.h"
+#include "net/server/limits.h"
+#include "net/server/outbox.h"
 
 namespace server {
 

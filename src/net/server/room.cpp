@@ -1,5 +1,5 @@
 // Room membership, master, properties and scene.
-#include "server/room.h"
+#include "net/server/room.h"
 
 #include <algorithm>
 

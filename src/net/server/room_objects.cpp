@@ -2,7 +2,7 @@
 // the rights of owners and the master over them.
 #include <algorithm>
 
-#include "server/room.h"
+#include "net/server/room.h"
 
 namespace server {
 

@@ -1,4 +1,4 @@
-#include "server/server_core.h"
+#include "net/server/server_core.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "server/buffer.h"
+#include "net/server/buffer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "server/outbox.h"
+#include "net/server/outbox.h"
 
 namespace server {
 
