@@ -5,6 +5,7 @@
 #include "bots/bot_override.h"
 #include "combat/player.h"
 #include "connection/game_manager.h"
+#include "connection/connection_calls.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
 #include "connection/player_extensions.h"
@@ -43,11 +44,8 @@ void NetworkManagerCustom::onWake() {
   auto* existing = sceneObject().component<net::NetView>();
   auto& view = existing ? *existing : sceneObject().addComponent<net::NetView>();
   view.setSceneViewId(kViewId);
-  view.onRpc("spawnPrefab", [this](const net::IncomingCall& call) {
-    if (call.args.size() < 2) return;
-    const auto* peer = call.args[0].get<net::PeerRef>();
-    spawnPrefab(peer ? peer->number : 0, call.args[1].toInt());
-  }, net::NetView::From::Master);
+  net::handle(view, connection_calls::kSpawnPrefab,
+              [this](net::PeerRef peer, int32_t team) { spawnPrefab(peer.number, team); });
   subscribe();
 }
 
@@ -140,7 +138,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
   if (auto* view = sceneObject().component<net::NetView>())
-    view->rpc("spawnPrefab", net::CallTarget::Peer, {net::Value::peer(player), net::Value::i32(team)}, player);
+    net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (room().peerCount() == 1)
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
   RemoveAI(team);

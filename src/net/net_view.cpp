@@ -52,6 +52,11 @@ void NetView::deliverCall(const IncomingCall& call) {
                        " ignored: only the peer that made " + name() + " sends it");
     return;
   }
+  if (it->second.from == From::Owner && call.sender != owner()) {
+    world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
+                       " ignored: only the owner of " + name() + " sends it");
+    return;
+  }
   auto handler = it->second.run;  // the handler may register others
   handler(call);
 }

@@ -28,8 +28,9 @@ class NetView : public engine::Component {
   // Whether this peer acts for the view: its owner, or the master for a view nobody owns.
   bool isMine() const;
 
-  // Who may send a call: anyone, the master, or the peer that made the view's object.
-  enum class From { Anyone, Master, Creator };
+  // Who may send a call: anyone, the master, the peer that made the view's
+  // object, or the view's current owner.
+  enum class From { Anyone, Master, Creator, Owner };
   // Answers calls of this method that arrive through the view. A call that
   // only the master may send is ignored, with a log line, from anyone else.
   void onRpc(const std::string& method, CallHandler handler, From from = From::Anyone) {

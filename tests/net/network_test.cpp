@@ -5,6 +5,7 @@
 #include "engine/world.h"
 #include "net/loopback.h"
 #include "net/net_view.h"
+#include "net/remote_call.h"
 #include "net/network.h"
 #include "net/server/server_core.h"
 
@@ -169,6 +170,41 @@ TEST_F(Room, CallsReachTheHandlerOfTheirMethodAndMasterOnlyCallsCheckTheSender) 
   EXPECT_TRUE(a.manager->seated.empty());
   EXPECT_TRUE(b.world.log().contains(engine::LogLevel::Info,
                                      "network: spawnPrefab from peer 3 ignored: only the master sends it"));
+}
+
+constexpr RemoteCall<int16_t, std::string> kTaunt{"Taunt", CallTarget::Others, Sender::Anyone};
+
+// A wrong argument count or type does not build.
+template <class... A>
+concept Sendable = requires(NetView& v, A... a) { send(v, kTaunt, a...); };
+static_assert(Sendable<int16_t, std::string>);
+static_assert(!Sendable<int, std::string>, "an int is not silently narrowed into an i16");
+static_assert(!Sendable<int16_t>, "a missing argument does not build");
+static_assert(!Sendable<int16_t, std::string, bool>, "an extra argument does not build");
+
+TEST_F(Room, TypedCallsArriveTypedAndACallOfAnotherShapeIsDroppedWithOneLine) {
+  Peer& a = enter();
+  Peer& b = enter();
+  NetView* viewA = a.manager->sceneObject().component<NetView>();
+  NetView* viewB = b.manager->sceneObject().component<NetView>();
+  std::vector<std::pair<int16_t, std::string>> heard;
+  PeerNumber from = 0;
+  handle(*viewB, kTaunt, [&](PeerNumber sender, int16_t n, const std::string& text) {
+    from = sender;
+    heard.emplace_back(n, text);
+  });
+
+  EXPECT_TRUE(send(*viewA, kTaunt, int16_t{3}, std::string("hi")));
+  viewA->rpc("Taunt", CallTarget::Others, {Value::i32(3), Value::text("hi")});  // i32 where an i16 belongs
+  viewA->rpc("Taunt", CallTarget::Others, {Value::i16(3)});                      // too short
+  step(4);
+
+  EXPECT_EQ(heard, (std::vector<std::pair<int16_t, std::string>>{{3, "hi"}}));
+  EXPECT_EQ(from, 1);
+  EXPECT_TRUE(b.world.log().contains(engine::LogLevel::Warning,
+                                     "network: call Taunt from peer 1 dropped: expected (i16, text), got (i32, text)"));
+  EXPECT_TRUE(
+      b.world.log().contains(engine::LogLevel::Warning, "network: call Taunt from peer 1 dropped: expected (i16, text), got (i16)"));
 }
 
 TEST_F(Room, TheOwnersStreamAndPlacementReachTheOthersSmoothly) {
