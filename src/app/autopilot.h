@@ -1,14 +1,26 @@
 #pragma once
 // Plays the game in headless runs through the same controls a player uses:
 // presses Play (and goes on past the tutorial), then drives the local unit
-// with the movement stick between spawn areas and keeps its turret turning.
+// with the movement stick between spawn areas, aims its turret with the aim
+// area at the nearest unit in sight and holds the fire control while one is.
+// With nobody in sight the turret keeps turning, looking for someone.
+
+#include <optional>
+
+#include <glm/vec3.hpp>
 
 #include "engine/world.h"
+
+namespace combat {
+class Player;
+}
 
 namespace app {
 
 class Autopilot : public engine::Behaviour {
  public:
+  static constexpr float kSightRange = 28;  // about as far as a plain shot flies
+
   // Frames to wait on the menu before pressing Play, as a player would look first.
   int menuDelayFrames = 3;
   // Whether Play may be pressed yet (multi-peer runs let peers in one after another).
@@ -16,16 +28,19 @@ class Autopilot : public engine::Behaviour {
   bool pressedPlay() const { return pressedPlay_; }
 
   void onFrame() override;
-  // A pilot that stops lets go of the stick.
+  // A pilot that stops lets go of the stick and the fire control.
   void onDisabled() override;
 
  private:
   void onMenu();
   void inMatch();
+  void drive(combat::Player& unit);
+  void aimAndFire(combat::Player& unit);
+  std::optional<glm::vec3> nearestInSight(const combat::Player& unit) const;
   bool pressedPlay_ = false;
   int menuFrames_ = 0;
   int goal_ = 0;
-  float turret_ = 0;
+  float searchHeading_ = 0;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "physics/collider.h"
+#include "physics/layers.h"
 
 namespace content {
 
@@ -13,6 +14,7 @@ constexpr float kWallThickness = 1.0f;
 constexpr float kSpawnRingRadius = 22.0f;
 constexpr float kSpawnHeight = 1.0f;
 const glm::vec3 kSpawnVolume{6.0f, 4.0f, 6.0f};
+constexpr int kScenery = physics::kDefaultLayer;
 
 engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
                           int layer) {
@@ -37,13 +39,15 @@ const ObstacleSpot kObstacles[] = {
 }  // namespace
 
 void buildArena(engine::World& world) {
-  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, 0);
+  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, kScenery);
   const float edge = kArenaHalfSize + kWallThickness / 2;
   const float span = 2 * kArenaHalfSize + 2 * kWallThickness;
-  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer);
-  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer);
-  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer);
-  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer);
+  // The outer walls sit on the scenery layer that shots bounce off; nothing
+  // inside looks through them, so they need not block sight.
+  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kScenery);
+  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kScenery);
+  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
+  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
     block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, kObstacleLayer);
@@ -62,6 +66,7 @@ std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {
     auto& volume = spawn.addComponent<physics::BoxCollider>();
     volume.size = kSpawnVolume;
     volume.isTrigger = true;  // an area to spawn in, not geometry
+    spawn.setLayer(physics::kIgnoreRaycastLayer);  // shots fly through it
     spawns.push_back(&spawn.transform());
   }
   return spawns;

@@ -3,7 +3,9 @@
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "content/arena.h"
+#include "content/match_display.h"
 #include "content/parts.h"
+#include "content/projectiles.h"
 #include "content/units.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
@@ -50,35 +52,24 @@ void buildMenu(engine::World& world) {
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
 }
 
-frontend::UIGame& buildMatchDisplay(engine::World& world) {
-  engine::SceneObject& canvas = world.createObject("Game Canvas");
-  auto& ui = canvas.addComponent<frontend::UIGame>();
-  engine::SceneObject& stick = world.createObject("Move Joystick", &canvas.transform());
-  ui.moveControl = engine::Ref<frontend::UIJoystick>(stick.addComponent<frontend::UIJoystick>());
-  engine::SceneObject& loading = world.createObject("Loading Screen", &canvas.transform());
-  ui.loadingScreen = engine::Ref<engine::SceneObject>(loading);
-  engine::SceneObject& health = world.createObject("Local Health", &canvas.transform());
-  ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health.addComponent<engine::Slider>());
-  engine::SceneObject& death = world.createObject("Death Text", &canvas.transform());
-  ui.deathText = engine::Ref<engine::Text>(death.addComponent<engine::Text>());
-  return ui;
-}
-
 void buildMatch(engine::World& world) {
   engine::SceneObject& camera = world.createObject("Main Camera");
   camera.addComponent<engine::Camera>().isMain = true;
-  camera.addComponent<frontend::FollowTarget>();
+  auto& follow = camera.addComponent<frontend::FollowTarget>();
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildArena(world);
+  setProjectileCollisions(world);
+  buildProjectilePools(world);
   std::vector<engine::Transform*> spawns = buildSpawnPoints(world);
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
-  gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
+  gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world, follow));
 }
 }  // namespace
 
 void registerContent(engine::World& world) {
   registerPartTemplates(world);
+  registerProjectileTemplates(world);
   registerUnitTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
   world.registerScene(kMatchScene, "Match", buildMatch);

@@ -2,10 +2,13 @@
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
+#include "combat/shooting.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/projectiles.h"
 #include "engine/shape.h"
 #include "engine/widgets.h"
+#include "frontend/ui_billboard.h"
 #include "garage/torvane_builder.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
@@ -26,6 +29,7 @@ engine::Slider& bar(engine::World& world, engine::SceneObject& unit, const std::
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
   slider.rect = {0, 0, 60, 6};
+  o.addComponent<frontend::UIBillboard>();
   return slider;
 }
 
@@ -42,9 +46,11 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   capsule.center = {0, kUnitHeight / 2, 0};
   fillPartLists(world, root.addComponent<garage::TorvaneBuilder>());
   auto& player = root.addComponent<combat::Player>();
+  root.addComponent<combat::Shooting>().bullets = unitBullets(world);
   engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
   labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
   player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  labelObject.addComponent<frontend::UIBillboard>();
   player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
   player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
