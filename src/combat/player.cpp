@@ -227,10 +227,20 @@ void Player::onFrame() {
 }
 
 void Player::recoverSpeed(float dt) {
+  // The local player's own indicators show when "Edgy" and "Overclocked" act.
+  frontend::UIGame* shown = !isAi && GetView().isMine() ? ui.get() : nullptr;
   float acceleration = kBaseAcceleration;
-  if (hasUpgrade("Edgy") && PlayerExtensions::GetHealth(GetView()) < savedMaxHP / 2) acceleration = 30;
+  if (hasUpgrade("Edgy")) {
+    bool low = PlayerExtensions::GetHealth(GetView()) < savedMaxHP / 2;
+    if (low) acceleration = 30;
+    if (shown) shown->setIndicator(25, low ? 1.0f : 0.0f);
+  }
   float cap = kBaseSpeedCap;
-  if (hasUpgrade("Overclocked") && PlayerExtensions::GetShield(GetView()) >= 1) cap = 9.5f;
+  if (hasUpgrade("Overclocked")) {
+    bool shielded = PlayerExtensions::GetShield(GetView()) >= 1;
+    if (shielded) cap = 9.5f;
+    if (shown) shown->setIndicator(27, shielded ? 1.0f : 0.0f);
+  }
   if (hasUpgrade("Goblin")) cap += 0.5f;
   if (hasUpgrade("Ogre")) cap -= 1.25f;
   // No clamp: the last step may end slightly above the cap.
