@@ -80,20 +80,23 @@ void Autopilot::drive(combat::Player& unit) {
     stick.Drag(offset);
 }
 
-// A drag on the aim area moves the turret as far as the camera's sensitivity
+// Looks round a few times a second and keeps its aim on whom it saw last. A
+// drag on the aim area moves the turret as far as the camera's sensitivity
 // turns it; the camera applies the heading in its late step.
 void Autopilot::aimAndFire(combat::Player& unit) {
   auto* gm = connection::GameManager::GetInstance();
   auto* area = world().findFirst<frontend::UIAimArea>();
   frontend::FollowTarget* camera = unit.camFollow.get();
   if (!area || !camera || camera->Sensitivity == 0) return;
-  std::optional<glm::vec3> enemy = nearestInSight(unit);
-  glm::vec3 from = unit.transform().position();
-  if (!enemy) {
-    searchHeading_ = std::fmod(searchHeading_ + kSearchDegreesPerSecond * world().time().delta(), 360.0f);
-  } else {
-    searchHeading_ = headingTowards(from, *enemy);
+  if (world().time().timeExact() >= nextScan_) {
+    enemy_ = engine::Ref<combat::Player>(nearestInSight(unit));
+    nextScan_ = world().time().timeExact() + kScanInterval;
   }
+  combat::Player* enemy = enemy_ && enemy_->isAlive && enemy_->sceneObject().activeInTree() ? enemy_.get() : nullptr;
+  if (enemy)
+    searchHeading_ = headingTowards(unit.transform().position(), enemy->transform().position());
+  else
+    searchHeading_ = std::fmod(searchHeading_ + kSearchDegreesPerSecond * world().time().delta(), 360.0f);
   float turn = turnBetween(camera->aimedHeading(), searchHeading_);
   if (!area->dragging()) area->BeginDrag();
   area->Drag({turn / camera->Sensitivity, 0});
@@ -105,17 +108,18 @@ void Autopilot::aimAndFire(combat::Player& unit) {
 }
 
 // The nearest other unit within reach that no obstacle hides.
-std::optional<glm::vec3> Autopilot::nearestInSight(const combat::Player& unit) const {
-  glm::vec3 from = unit.transform().position() + glm::vec3(0, 1, 0);
-  std::optional<glm::vec3> best;
+combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
+  const glm::vec3 eyeHeight{0, 1, 0};
+  glm::vec3 from = unit.transform().position() + eyeHeight;
+  combat::Player* best = nullptr;
   float bestDistance = kSightRange;
   for (combat::Player* other : world().findAll<combat::Player>()) {
     if (other == &unit || !other->isAlive || other->sceneObject().destroyQueued()) continue;
-    glm::vec3 at = other->transform().position() + glm::vec3(0, 1, 0);
+    glm::vec3 at = other->transform().position() + eyeHeight;
     float d = glm::length(at - from);
     if (d >= bestDistance) continue;
     if (physics::linecast(world(), from, at, physics::layerBit(physics::kObstacleLayer))) continue;
-    best = at;
+    best = other;
     bestDistance = d;
   }
   return best;

@@ -5,10 +5,6 @@
 // area at the nearest unit in sight and holds the fire control while one is.
 // With nobody in sight the turret keeps turning, looking for someone.
 
-#include <optional>
-
-#include <glm/vec3.hpp>
-
 #include "engine/world.h"
 
 namespace combat {
@@ -19,7 +15,8 @@ namespace app {
 
 class Autopilot : public engine::Behaviour {
  public:
-  static constexpr float kSightRange = 28;  // about as far as a plain shot flies
+  static constexpr float kSightRange = 28;     // about as far as a plain shot flies
+  static constexpr float kScanInterval = 0.2f;  // seconds between looks round for the nearest unit
 
   // Frames to wait on the menu before pressing Play, as a player would look first.
   int menuDelayFrames = 3;
@@ -36,11 +33,13 @@ class Autopilot : public engine::Behaviour {
   void inMatch();
   void drive(combat::Player& unit);
   void aimAndFire(combat::Player& unit);
-  std::optional<glm::vec3> nearestInSight(const combat::Player& unit) const;
+  combat::Player* nearestInSight(const combat::Player& unit) const;
   bool pressedPlay_ = false;
   int menuFrames_ = 0;
   int goal_ = 0;
   float searchHeading_ = 0;
+  engine::Ref<combat::Player> enemy_;
+  double nextScan_ = 0;
 };
 
 }  // namespace app
