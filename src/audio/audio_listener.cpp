@@ -4,9 +4,9 @@
 
 namespace audio {
 
-void AudioListener::onEnable() { world().system<AudioSystem>().addListener(*this); }
+void AudioListener::onEnabled() { world().system<AudioSystem>().addListener(*this); }
 
-void AudioListener::onDisable() {
+void AudioListener::onDisabled() {
   if (auto* system = world().findSystem<AudioSystem>()) system->removeListener(*this);
 }
 

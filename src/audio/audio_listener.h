@@ -8,8 +8,8 @@ namespace audio {
 
 class AudioListener : public engine::Component {
  public:
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
 };
 
 }  // namespace audio

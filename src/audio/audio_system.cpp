@@ -19,7 +19,7 @@ void AudioSystem::afterFrame() {
     const engine::Transform& t = listeners_.front()->transform();
     server_->setListener({t.position(), t.forward(), t.up()});
   }
-  server_->advance(world_.time().unscaledDeltaTime());
+  server_->advance(world_.time().unscaledDelta());
 }
 
 void AudioSystem::addListener(AudioListener& listener) {

@@ -20,14 +20,14 @@ VoiceSettings SoundPlayer::settings() const {
 }
 
 void SoundPlayer::play() {
-  if (!isActiveAndEnabled()) return;
+  if (!isLive()) return;
   AudioServer& audio = server();
   audio.stop(voice_);
   voice_ = audio.play(clip, settings());
 }
 
 void SoundPlayer::playOneShot(ClipId oneShot, float volumeScale) {
-  if (!isActiveAndEnabled()) return;
+  if (!isLive()) return;
   AudioServer& audio = server();
   std::erase_if(oneShots_, [&](VoiceId v) { return !audio.isPlaying(v); });
   VoiceSettings s = settings();

@@ -30,7 +30,7 @@ class SoundPlayer : public engine::Component {
   // Whether what play() started is still sounding.
   bool isPlaying() const;
 
-  void onDisable() override { stop(); }
+  void onDisabled() override { stop(); }
 
  private:
   VoiceSettings settings() const;

@@ -23,7 +23,7 @@ class SceneSound : public ::testing::Test {
     for (int i = 0; i < n; ++i) world.step(1.0 / 60.0);
   }
   SoundPlayer& player(glm::vec3 at) {
-    engine::GameObject& o = world.createObject("speaker");
+    engine::SceneObject& o = world.createObject("speaker");
     o.transform().setPosition(at);
     SoundPlayer& p = o.addComponent<SoundPlayer>();
     p.clip = halfSecond;
@@ -75,8 +75,8 @@ TEST_F(SceneSound, SwitchingThePlayerOffSilencesIt) {
   };
   const Case cases[] = {
       {"disable", [](engine::World&, SoundPlayer& p) { p.setEnabled(false); }},
-      {"deactivate", [](engine::World&, SoundPlayer& p) { p.gameObject().setActive(false); }},
-      {"destroy", [](engine::World& w, SoundPlayer& p) { w.destroyImmediate(p.gameObject()); }},
+      {"deactivate", [](engine::World&, SoundPlayer& p) { p.sceneObject().setActive(false); }},
+      {"destroy", [](engine::World& w, SoundPlayer& p) { w.destroyNow(p.sceneObject()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -96,10 +96,10 @@ TEST_F(SceneSound, SwitchingThePlayerOffSilencesIt) {
 }
 
 TEST_F(SceneSound, TheFirstEnabledListenerIsHeard) {
-  engine::GameObject& camera = world.createObject("camera");
+  engine::SceneObject& camera = world.createObject("camera");
   camera.transform().setPosition({1, 5, -10});
   camera.addComponent<audio::AudioListener>();
-  engine::GameObject& other = world.createObject("other");
+  engine::SceneObject& other = world.createObject("other");
   other.transform().setPosition({50, 0, 0});
   other.addComponent<audio::AudioListener>();
 
