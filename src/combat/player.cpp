@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "bots/bot_override.h"
+#include "combat/unit_calls.h"
+#include "connection/connection_calls.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
@@ -15,6 +17,7 @@
 #include "frontend/ui_game.h"
 #include "garage/torvane_builder.h"
 #include "net/net_view.h"
+#include "net/remote_call.h"
 #include "physics/rigidbody.h"
 
 namespace combat {
@@ -53,12 +56,11 @@ void Player::onWake() {
 
 void Player::registerCalls() {
   net::NetView& view = GetView();
-  view.onRpc("AssembleTorvane", [this](const net::IncomingCall& call) {
-    if (call.args.size() < 5) return;
-    AssembleTorvane(call.args[0].toInt(), call.args[1].toInt(), call.args[2].toInt(), call.args[3].toInt(),
-                    call.args[4].toInt());
-  }, net::NetView::From::Creator);  // nobody else may choose how another's machine looks
-  view.onRpc("CheckNetworkLag", [this](const net::IncomingCall&) { CheckNetworkLag(); }, net::NetView::From::Master);
+  net::handle(view, unit_calls::kAssembleTorvane,
+              [this](int32_t leg, int32_t shoulder, int32_t cockpit, int32_t weapon, int32_t back) {
+                AssembleTorvane(leg, shoulder, cockpit, weapon, back);
+              });
+  net::handle(view, connection_calls::kCheckNetworkLag, [this] { CheckNetworkLag(); });
   // The stream carries exactly one value: the turret's heading.
   view.setStream([this] { return std::vector<net::Value>{net::Value::i16(turretRotation)}; },
                  [this](const std::vector<net::Value>& payload) {
@@ -95,9 +97,8 @@ void Player::onStart() {
       startAsOwner();
       parts = garage::readStoredChoice(world().prefs(), world().log());
     }
-    std::vector<net::Value> args;
-    for (int i : parts.index) args.push_back(net::Value::i32(i));
-    view.rpc("AssembleTorvane", net::CallTarget::AllBufferedViaServer, args);
+    net::send(view, unit_calls::kAssembleTorvane, int32_t{parts.leg()}, int32_t{parts.shoulder()},
+              int32_t{parts.cockpit()}, int32_t{parts.weapon()}, int32_t{parts.back()});
   }
   OnHealthChange();
   OnShieldChange();
@@ -214,7 +215,7 @@ void Player::ResetPosition() {
 }
 
 void Player::CmdPlayerDead() {
-  GetView().rpc("RpcPlayerDead", net::CallTarget::AllViaServer, {net::Value::i16(0)});
+  net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0});
 }
 
 void Player::onFrame() {
@@ -261,7 +262,7 @@ void Player::watchMaster(float dt) {
     lagTimer += dt;
     if (lagTimer <= kMasterPingInterval) return;
     lagTimer = 0;
-    if (next != 0) GetView().rpc("CheckNetworkLag", net::CallTarget::Peer, {}, next);
+    if (next != 0) net::sendTo(GetView(), next, connection_calls::kCheckNetworkLag);
     return;
   }
   const net::PeerState* owner = room.peer(GetView().owner());

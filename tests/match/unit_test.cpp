@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "combat/unit_calls.h"
 #include "frontend/follow_target.h"
 #include "match_fixture.h"
 #include "physics/collider.h"
@@ -171,9 +172,9 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
 TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   combat::Player& p = local();
   int sentAtFrame = -1;
-  p.GetView().onRpc("RpcPlayerDead", [&](const net::IncomingCall& call) {
+  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer) {
     sentAtFrame = w().time().frameCount();
-    EXPECT_EQ(call.args.at(0).toInt(), 0) << "the second death call names no killer";
+    EXPECT_EQ(killer, 0) << "the second death call names no killer";
   });
   auto* gm = [&] {
     engine::World::Scope in(w());
