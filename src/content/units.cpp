@@ -44,13 +44,13 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   auto& player = root.addComponent<combat::Player>();
   engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
   labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
-  player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
-  player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
-  player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
+  player.display.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
+  player.display.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
-  player.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
+  player.display.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
   return player;
 }
 }  // namespace

@@ -51,7 +51,7 @@ TEST(MasterWatchdog, TheNextPeerWrapsToTheLowestAndAloneThereIsNone) {
     net::PeerNumber master, next;
   };
   const Case cases[] = {{{1}, 1, 0}, {{1, 2, 3}, 1, 2}, {{1, 2, 3}, 3, 1}, {{2, 5, 9}, 5, 9}, {{2, 5, 9}, 9, 2}};
-  for (const Case& c : cases) EXPECT_EQ(combat::nextPeerAfterMaster(c.peers, c.master), c.next) << c.master;
+  for (const Case& c : cases) EXPECT_EQ(connection::nextPeerAfterMaster(c.peers, c.master), c.next) << c.master;
 }
 
 TEST(LateJoiner, BuildsEveryUnitOnceFromTheBufferedCalls) {

@@ -115,8 +115,8 @@ TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
   glm::vec3 a = own->transform().position(), b = copy->transform().position();
   EXPECT_GT(glm::length(a - glm::vec3(0, 1, 22)), 3.0f) << "the unit left its spawn point";
   EXPECT_LT(glm::length(glm::vec2(a.x - b.x, a.z - b.z)), 2.0f) << "the copy follows within a few updates";
-  EXPECT_LT(std::abs(own->turretRotation - copy->turretRotation), 10) << "the turret heading is streamed";
-  EXPECT_NE(copy->turretRotation, 0);
+  EXPECT_LT(std::abs(own->netState.turretRotation - copy->netState.turretRotation), 10) << "the turret heading is streamed";
+  EXPECT_NE(copy->netState.turretRotation, 0);
 }
 
 TEST(Trust, OnlyAUnitsMakerChoosesHowItIsBuilt) {
