@@ -100,13 +100,13 @@ void Session::step() {
 }
 
 void Session::stepOnly(const std::vector<size_t>& indices) {
-  if (loopback_) loopback_->step(kFrame);
+  if (loopback_) loopback_->step(engine::Time::kFixedFrame);
   for (size_t i : indices) {
     if (!alive(i)) continue;
     Peer& p = peers_[i];
     if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay && (!alive(i - 1) || seated(i - 1)))
       p.pilot->allowedToPlay = true;
-    p.world->step(kFrame);
+    p.world->step(engine::Time::kFixedFrame);
   }
 }
 

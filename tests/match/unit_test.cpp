@@ -42,7 +42,7 @@ TEST_F(UnitTest, SpeedRecoversWithTheSpeedUpgrades) {
     int frames;
     float expected;
   };
-  const float f = 1.0f / 60;
+  const float f = static_cast<float>(engine::Time::kFixedFrame);
   const Case cases[] = {
       {{}, 10, 10, 4.0f, 1, 4.0f + 3 * f},
       {{"Edgy"}, 4, 10, 4.0f, 1, 4.0f + 30 * f},  // below half of 10: fast
@@ -186,7 +186,7 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
     gm->DisplayDeath();
   }
   EXPECT_EQ(gm->ui->deathText->text, "YOURSELF") << "no killer recorded";
-  s.run(5.0 - 1.0 / 60);
+  s.run(5.0 - engine::Time::kFixedFrame);
   EXPECT_EQ(sentAtFrame, -1);
   s.stepOnly({0});
   EXPECT_EQ(sentAtFrame, start + 300) << "on the first frame at which 5 seconds have passed";
