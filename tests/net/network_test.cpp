@@ -12,7 +12,7 @@
 namespace net {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 constexpr int kMenu = 0, kMatch = 1;
 const glm::quat kNoRotation(1, 0, 0, 0);
 
