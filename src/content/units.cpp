@@ -2,6 +2,7 @@
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
+#include "connection/keys.h"
 #include "content/arena.h"
 #include "content/parts.h"
 #include "engine/shape.h"
@@ -57,12 +58,12 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
 
 std::vector<std::string> botTemplateNames() {
   std::vector<std::string> names;
-  for (int i = 0; i < kSeatCount; ++i) names.push_back("Bot" + std::to_string(i));
+  for (int i = 0; i < connection::keys::kSeats; ++i) names.push_back("Bot" + std::to_string(i));
   return names;
 }
 
 std::vector<connection::AINames> botNames() {
-  static const char* kNames[kSeatCount][3] = {
+  static const char* kNames[connection::keys::kSeats][3] = {
       {"Rex", "Brick", "Anvil"},   {"Vex", "Spark", "Cinder"}, {"Mako", "Rivet", "Bolt"},
       {"Onyx", "Forge", "Tarn"},   {"Juno", "Piston", "Ash"},  {"Kite", "Gauge", "Drift"},
       {"Nova", "Clamp", "Ridge"},  {"Echo", "Torque", "Flint"}, {"Zed", "Rotor", "Basalt"},
@@ -75,7 +76,7 @@ std::vector<connection::AINames> botNames() {
 void registerUnitTemplates(engine::World& world) {
   world.registerTemplate(kPlayerTemplate, [&world](engine::SceneObject& root) { buildUnit(world, root); });
   auto names = botTemplateNames();
-  for (int i = 0; i < kSeatCount; ++i) {
+  for (int i = 0; i < connection::keys::kSeats; ++i) {
     world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::SceneObject& root) {
       buildUnit(world, root);
       root.addComponent<bots::BotOverride>().AIID = i;
