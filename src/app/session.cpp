@@ -1,6 +1,9 @@
 #include "app/session.h"
 
+#include <limits>
+
 #include "combat/player.h"
+#include "connection/keys.h"
 #include "connection/game_manager.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
@@ -33,12 +36,12 @@ bool applyServerSetting(const std::string& server, engine::Prefs& prefs, engine:
       port = -1;
     }
   }
-  if (host.empty() || port <= 0 || port > 65535) {
+  if (host.empty() || port <= 0 || port > std::numeric_limits<uint16_t>::max()) {
     log.error("--server wants HOST:PORT, got: " + server);
     return false;
   }
-  prefs.setString("VRK_serverAddress", host);
-  prefs.setInt("VRK_serverPort", port);
+  prefs.setString(connection::PrefsKeys::serverAddress, host);
+  prefs.setInt(connection::PrefsKeys::serverPort, port);
   return true;
 }
 }  // namespace

@@ -18,7 +18,7 @@ namespace connection {
 
 namespace {
 engine::World& peerWorld() { return engine::World::currentOrDie(); }
-std::string storedNickname() { return peerWorld().prefs().getString("VRK_playerName"); }
+std::string storedNickname() { return peerWorld().prefs().getString(PrefsKeys::playerName); }
 }  // namespace
 
 NetworkManagerCustom* NetworkManagerCustom::GetInstance() {
