@@ -38,7 +38,7 @@ class FireDriver : public engine::Behaviour {
     for (auto& [unit, shooting] : units_) {
       ++n;
       if (!unit || !shooting) continue;
-      if (unit->isAi) unit->RotateTurret(static_cast<float>(unit->turretRotation + 1 + n % 3));
+      if (unit->isAi) unit->RotateTurret(static_cast<float>(unit->netState.turretRotation + 1 + n % 3));
       shooting->Shoot({0, 0});
     }
   }

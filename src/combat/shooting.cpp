@@ -51,7 +51,7 @@ void Shooting::applyShootingSpeed() {
     if (shielded) speed = kFocusedShootingSpeed;
     if (isLocalHuman() && p.ui) p.ui->setIndicator(kFocusIndicator, shielded ? 1.0f : 0.0f);
   }
-  p.moveSpeed = speed;
+  p.motion.moveSpeed = speed;
 }
 
 // The next barrel, the fire rate, and the first held row that is ready;
@@ -114,7 +114,7 @@ void Shooting::sendShot() {
   int muzzle = muzzleOf(p.shotPosTurn);
   glm::vec3 at = muzzlePosition(muzzle);
   std::vector<int16_t> position{shot_wire::coordinate(at.x), shot_wire::coordinate(at.z)};
-  net::send(p.GetView(), combat_calls::kCmdShoot, std::move(position), shot_wire::angle(p.turretRotation, muzzle),
+  net::send(p.GetView(), combat_calls::kCmdShoot, std::move(position), shot_wire::angle(p.netState.turretRotation, muzzle),
             int32_t{p.shotPosTurn});
 }
 

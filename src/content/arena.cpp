@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "connection/keys.h"
 #include "physics/collider.h"
 #include "physics/layers.h"
 
@@ -14,7 +15,8 @@ constexpr float kWallThickness = 1.0f;
 constexpr float kSpawnRingRadius = 22.0f;
 constexpr float kSpawnHeight = 1.0f;
 const glm::vec3 kSpawnVolume{6.0f, 4.0f, 6.0f};
-constexpr int kScenery = physics::kDefaultLayer;
+constexpr float kSeatSpacingDegrees = 360.0f / connection::keys::kSeats;
+constexpr int kScenery = physics::kDefaultLayer;  // what shots bounce off
 
 engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
                           int layer) {
@@ -50,14 +52,14 @@ void buildArena(engine::World& world) {
   block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
-    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, kObstacleLayer);
+    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, physics::kObstacleLayer);
 }
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {
   std::vector<engine::Transform*> spawns;
   engine::SceneObject& holder = world.createObject("Spawn Points");
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    float angle = glm::radians(30.0f * static_cast<float>(seat));
+  for (int seat = 0; seat < connection::keys::kSeats; ++seat) {
+    float angle = glm::radians(kSeatSpacingDegrees * static_cast<float>(seat));
     glm::vec3 at{kSpawnRingRadius * std::sin(angle), kSpawnHeight, kSpawnRingRadius * std::cos(angle)};
     engine::SceneObject& spawn = world.createObject("Spawn " + std::to_string(seat), &holder.transform());
     spawn.transform().setPosition(at);

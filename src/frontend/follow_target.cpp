@@ -4,11 +4,12 @@
 
 #include "combat/player.h"
 #include "connection/game_manager.h"
+#include "connection/keys.h"
 
 namespace frontend {
 
 void FollowTarget::onStart() {
-  Sensitivity = world().prefs().getFloat("Sensitivity", 0.25f);
+  Sensitivity = world().prefs().getFloat(connection::PrefsKeys::sensitivity, kDefaultSensitivity);
   cam = engine::Ref<engine::Camera>(sceneObject().component<engine::Camera>());
   camTransform = engine::Ref<engine::SceneObject>(sceneObject());
 }

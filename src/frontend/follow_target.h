@@ -23,7 +23,9 @@ class FollowTarget : public engine::Behaviour {
   engine::Ref<engine::Camera> cam;
   engine::Ref<engine::SceneObject> camTransform;
   float lookAtRot = 0;  // yaw that places the camera behind the target; the turret writes it
-  float Sensitivity = 0.25f;  // degrees of turret heading per interface unit of aim drag
+  // Degrees of turret yaw per interface unit of aim drag, when none is stored.
+  static constexpr float kDefaultSensitivity = 0.25f;
+  float Sensitivity = kDefaultSensitivity;
   // The aim area's two contents, whose horizontal offsets carry the aim.
   std::vector<engine::Ref<engine::Widget>> aimContent;
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "connection/keys.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "garage/part.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
+
+using connection::PrefsKeys;
 
 void UIMain::onStart() {
   writeMissingDefaults();
@@ -24,19 +27,20 @@ void UIMain::onStart() {
 // Written only when missing, so later starts change nothing a player stored.
 void UIMain::writeMissingDefaults() {
   engine::Prefs& prefs = world().prefs();
-  if (!prefs.hasKey("VRK_playerName")) {
+  if (!prefs.hasKey(PrefsKeys::playerName)) {
     char name[16];
     std::snprintf(name, sizeof name, "User%04d", world().random().range(1, 9999));
-    prefs.setString("VRK_playerName", name);
+    prefs.setString(PrefsKeys::playerName, name);
   }
-  if (!prefs.hasKey("VRK_serverAddress")) prefs.setString("VRK_serverAddress", "127.0.0.1");
+  if (!prefs.hasKey(PrefsKeys::serverAddress)) prefs.setString(PrefsKeys::serverAddress, connection::kDefaultServerAddress);
   for (garage::Part part : garage::kParts)
     if (!prefs.hasKey(garage::activePartKey(part))) prefs.setString(garage::activePartKey(part), "0");
   prefs.save(&world().log());
 }
 
 void UIMain::Play(bool skipTutorial) {
-  if (!skipTutorial && progression::upgradeManager::populateUpgradePool(true) < kOnlineUnlocks) {
+  using progression::upgradeManager;
+  if (!skipTutorial && !upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true))) {
     if (tutorial) tutorial->setActive(true);
     return;
   }

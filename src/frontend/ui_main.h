@@ -10,7 +10,6 @@ namespace frontend {
 
 class UIMain : public engine::Behaviour {
  public:
-  static constexpr int kOnlineUnlocks = 25;
   static constexpr double kConnectTimeoutSeconds = 60;
 
   engine::Ref<engine::SceneObject> tutorial;

@@ -200,9 +200,9 @@ TEST_F(Shooting, ShootingSetsTheShootingSpeedOnEveryCall) {
     setShared(unit, 10, c.shield);
     engine::World::Scope in(w());
     unit.nextFire = w().time().time() + 10;  // not due
-    unit.moveSpeed = 9;
+    unit.motion.moveSpeed = 9;
     shooting(unit).Shoot({0, 0});
-    EXPECT_EQ(unit.moveSpeed, c.speed) << c.shield;
+    EXPECT_EQ(unit.motion.moveSpeed, c.speed) << c.shield;
     EXPECT_TRUE(shots.shots.empty());
     EXPECT_EQ(unit.ui->indicatorSlider(30)->value(), c.focusLight);
   }

@@ -49,7 +49,7 @@ TEST_F(OfflineMatch, AFanSpawnsThreeProjectilesOfItsKindFromTheCentreMuzzle) {
     std::vector<engine::SceneObject*> fan = flying(w(), name);
     ASSERT_EQ(fan.size(), before + 3);
     engine::World::Scope in(w());
-    float yaw = static_cast<float>(unit.turretRotation);
+    float yaw = static_cast<float>(unit.netState.turretRotation);
     const float turns[] = {0, -15, 15};
     for (int i = 0; i < 3; ++i) {
       engine::SceneObject& copy = *fan[before + static_cast<size_t>(i)];
@@ -153,7 +153,7 @@ TEST_F(ThreePeers, OnlyTheMasterJudgesAHit) {
   combat::Player* shooter = unitInSeat(s.peer(1), 1);
   combat::Player* target = unitInSeat(s.peer(0), 5);  // a bot, moved by the master that owns it
   ASSERT_TRUE(shooter && target);
-  glm::vec3 ahead = engine::eulerDegrees(0, shooter->turretRotation, 0) * glm::vec3(0, 0, 1);
+  glm::vec3 ahead = engine::eulerDegrees(0, shooter->netState.turretRotation, 0) * glm::vec3(0, 0, 1);
   {
     engine::World::Scope in(s.peer(0));
     target->transform().setPosition(shooter->transform().position() + ahead * 5.0f);

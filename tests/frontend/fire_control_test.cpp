@@ -28,9 +28,9 @@ class FireControl : public MatchScreen {
   int framesShooting(int frames) {
     int shooting = 0;
     for (int i = 0; i < frames; ++i) {
-      unit.moveSpeed = 100;  // above every cap, so only a call of Shoot lowers it
+      unit.motion.moveSpeed = 100;  // above every cap, so only a call of Shoot lowers it
       s.stepOnly({0});
-      if (unit.moveSpeed < 50) ++shooting;
+      if (unit.motion.moveSpeed < 50) ++shooting;
     }
     return shooting;
   }

@@ -82,7 +82,7 @@ TEST_F(MatchScreen, DraggingTheAimAreaTurnsTheLocalTurret) {
   areas[1]->EndDrag();
   areas[1]->Drag({500, 0});  // a drag that has ended moves nothing
   s.stepOnly({0});
-  EXPECT_EQ(unit.turretRotation, 30);
+  EXPECT_EQ(unit.netState.turretRotation, 30);
   EXPECT_EQ(camera.lookAtRot, 30);
   EXPECT_NEAR(camera.yaw(), 30, 0.01f) << "the camera swings behind the turret";
 }
@@ -94,9 +94,9 @@ TEST_F(MatchScreen, FollowingAnotherUnitLeavesItsTurretAlone) {
   for (combat::Player* p : w().findAll<combat::Player>())
     if (p != &unit) other = p;
   ASSERT_TRUE(other && other->turret);
-  int16_t before = other->turretRotation;
+  int16_t before = other->netState.turretRotation;
   camera.target = other->turret;
   camera.aimContent[0]->rect.x = 400;
   s.stepOnly({0});
-  EXPECT_EQ(other->turretRotation, before);
+  EXPECT_EQ(other->netState.turretRotation, before);
 }
