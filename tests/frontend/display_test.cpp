@@ -80,3 +80,20 @@ TEST(Billboard, FacesTheWayTheCameraLooksAndScalesWithItsDistance) {
   world.step(1.0 / 60);
   EXPECT_NEAR(label.transform().localScale().x, 0.2f, 1e-5f) << "left as it was";
 }
+
+TEST_F(MatchScreen, TheSpeedUpgradeIndicatorsLightWhileTheyAct) {
+  struct Case {
+    int health, shield;
+    float edgy, overclocked;
+  };
+  combat::Player& unit = local();
+  unit.upgrades = {"Edgy", "Overclocked"};
+  for (Case c : {Case{4, 0, 1, 0}, Case{5, 1, 0, 1}, Case{10, 3, 0, 1}, Case{1, 0, 1, 0}}) {
+    setShared(unit, c.health, c.shield);
+    s.stepOnly({0});
+    EXPECT_EQ(ui().indicatorSlider(25)->value(), c.edgy) << c.health;
+    EXPECT_EQ(ui().indicatorSlider(27)->value(), c.overclocked) << c.shield;
+  }
+  EXPECT_EQ(ui().upgradeProgress[25]->name(), "Edgy");
+  EXPECT_EQ(ui().upgradeProgress[27]->name(), "Overclocked");
+}
