@@ -7,7 +7,6 @@
 #include "combat/player.h"
 #include "combat/shooting.h"
 #include "combat/shot_wire.h"
-#include "connection/net_access.h"
 #include "engine/trace.h"
 #include "net/net_view.h"
 #include "pickups/pool_manager.h"
@@ -29,17 +28,11 @@ void Shooting::onWake() {
               });
 }
 
-// Only the unit's controller fires it: its owner, or the master once the
-// owner has left. The kind and the position come from outside, so they are
-// held in range before they index anything.
+// The kind and the position come from outside, so they are held in range
+// before they index anything.
 bool Shooting::acceptShot(net::PeerNumber sender, const std::vector<int16_t>& position, int32_t shotTurn) const {
-  net::NetView& view = unit().GetView();
-  net::PeerNumber owner = view.owner();
-  net::PeerNumber controller = owner != 0 ? owner : connection::room().masterPeer();
   std::string why;
-  if (sender != controller)
-    why = "only the unit's owner fires it";
-  else if (!isShotKind(shotTurn))
+  if (!isShotKind(shotTurn))
     why = "no shot kind " + std::to_string(shotTurn);
   else if (position.size() != kShotPositionLength)
     why = "a position of " + std::to_string(position.size()) + " values";

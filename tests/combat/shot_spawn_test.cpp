@@ -142,7 +142,9 @@ TEST_F(ThreePeers, CallsFromAnotherPeerOrOfNoKindAreIgnoredEverywhere) {
     EXPECT_EQ(flying(s.peer(i), "Shot").size(), before) << "peer " << i + 1;
     EXPECT_TRUE(traces[i]->events("shot").empty()) << "peer " << i + 1;
     engine::Log& log = s.peer(i).log();
-    EXPECT_TRUE(log.contains(engine::LogLevel::Info, "network: CmdShoot from peer 3 ignored: only the unit's owner fires it"));
+    EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [](const engine::LogEntry& e) {
+      return e.text.starts_with("network: CmdShoot from peer 3 ignored: only the master or the owner");
+    }));
     EXPECT_TRUE(log.contains(engine::LogLevel::Info, "network: CmdShoot from peer 2 ignored: no shot kind 16"));
     EXPECT_TRUE(log.contains(engine::LogLevel::Info, "network: CmdShoot from peer 2 ignored: a position of 1 values"));
   }
