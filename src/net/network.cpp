@@ -115,7 +115,9 @@ void Network::afterFrame() {
 }
 
 void Network::sendStreams() {
-  if (!client_.inRoom() || client_.isOffline()) return;
+  // The server sends a stream to every peer but its sender, so one alone in
+  // its room (offline, always) has nobody to send to.
+  if (!client_.inRoom() || client_.peerCount() < 2) return;
   std::vector<NetView*> mine;
   for (auto& [id, ref] : views_)
     if (NetView* v = ref.get(); v && v->streams() && v->isMine() && v->isLive()) mine.push_back(v);

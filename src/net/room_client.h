@@ -1,7 +1,9 @@
 #pragma once
-// The client side of the room protocol: one connection to a room server (or
-// none, in offline mode) and the local copy of the room it is in: peers,
-// master, room and peer properties, views and their owners, the shared clock.
+// The client side of the room protocol: one connection to a room server and
+// the local copy of the room it is in: peers, master, room and peer
+// properties, views and their owners, the shared clock. Offline, the server
+// is one of its own in this process (see offline_transport.h); nothing else
+// differs.
 //
 // Everything the server tells is applied to the local copy first and then
 // reported to the listener, from inside update() (the start of a frame).
@@ -10,7 +12,8 @@
 //    it when the server relays the write (every peer, the writer included);
 //    a conditional write changes nothing until it is relayed;
 //  - a call to All / AllBuffered runs at once on the sender, after it is sent;
-//  - in offline mode there is no server, and every report comes at once.
+//  - offline, the server answers within the call that asked, so every
+//    report comes at once.
 // A disconnect (asked for or not) and leaving a room are reported at the next
 // update(), so the code that asked for them has finished first.
 
@@ -112,7 +115,8 @@ class RoomClient {
   // ---- connection ----
   // Connects through `transport`; onConnected follows once the server greets us.
   void connect(std::unique_ptr<ClientTransport> transport);
-  // No server: reports connected at once; a random join then makes a local room.
+  // Connects to a room server of its own in this process: reports connected
+  // at once, and a random join makes the room, with the local peer as master.
   void startOffline();
   void disconnect();
   // Polls the transport, applies what arrived and reports it; `now` is the
@@ -187,7 +191,7 @@ class RoomClient {
   // ---- shared clock ----
   // Seconds on the room's clock, the same on every peer of the room.
   double sharedTime() const;
-  bool clockSynced() const { return offline_ || clock_.synced(); }
+  bool clockSynced() const { return clock_.synced(); }
   double roundTrip() const { return clock_.roundTrip(); }
 
  private:
@@ -198,13 +202,20 @@ class RoomClient {
   };
 
   bool send(const Operation& op, Channel channel = Channel::Reliable);
+  // Null when there is no connection or a value is over its cap (with a log line).
+  Packet encodeForSending(const Operation& op) const;
+  // Sends; a server in this process has answered, and been heard, when it returns.
+  void transmit(Packet packet, Channel channel = Channel::Reliable);
+  bool writeProperties(Properties& copy, const Properties& changes, const Properties& expected, const Operation& op);
   bool canAct(const char* what) const;
   void warn(const std::string& text) const;
   void resetRoom();
   void dropConnection(const std::string& reason);
-  void enterOfflineRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps);
+  void start(std::unique_ptr<ClientTransport> transport, bool offline);
   int32_t allocateViewId() const;
 
+  // Takes in everything the transport has for us, in order.
+  void receive();
   void handlePacket(const Packet& packet);
   void apply(const Event& event);
   // One overload per event, in room_client_events.cpp.
@@ -235,7 +246,7 @@ class RoomClient {
 
   std::unique_ptr<ClientTransport> transport_;
   State state_ = State::Disconnected;
-  bool offline_ = false;
+  bool offline_ = false;  // the server is our own, in this process
   bool paused_ = false;
   std::vector<Packet> held_;
   std::vector<Deferred> deferred_;

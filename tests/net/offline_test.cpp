@@ -1,5 +1,5 @@
-// Offline mode: no server, the local peer alone is the room and its master,
-// and every report comes at once.
+// Offline mode: a room server of the client's own, in process; the local peer
+// alone is the room and its master, and every report comes at once.
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
@@ -76,6 +76,47 @@ TEST_F(Offline, EverythingIsDeliveredAtOnce) {
   EXPECT_TRUE(client.loadScene(1));
   EXPECT_EQ(client.sceneIndex(), 1);
   EXPECT_TRUE(client.destroy(1001));
+  EXPECT_EQ(client.view(1001), nullptr);
+}
+
+// Reacts to a write of "k" = 1 by writing "k" = 2, as a game rule might.
+class Corrector : public Recorder {
+ public:
+  RoomClient* client = nullptr;
+  void onRoomPropertiesChanged(const Properties& changes, PeerNumber sender) override {
+    Recorder::onRoomPropertiesChanged(changes, sender);
+    if (changes.count("k") && changes.at("k") == Value::i32(1)) client->setRoomProperties({{"k", Value::i32(2)}});
+  }
+};
+
+TEST_F(Offline, AWriteMadeWhileHearingOfAnotherLandsOnTopOfIt) {
+  Corrector game;
+  game.client = &client;
+  client.setListener(&game);
+  client.startOffline();
+  client.joinRandomRoom();
+  client.setRoomProperties({{"k", Value::i32(1)}});
+  EXPECT_EQ(client.roomProperties().at("k"), Value::i32(2));
+  client.update(0.1);
+  EXPECT_EQ(client.roomProperties().at("k"), Value::i32(2)) << "the room and its local copy agree";
+}
+
+TEST_F(Offline, JoiningByNameFailsAtOnceAndARandomJoinAfterLeavingMakesAFreshRoom) {
+  client.startOffline();
+  client.joinRoom("elsewhere");
+  EXPECT_EQ(seen.take(), (Lines{"connected", "join failed: room not found"}));
+  client.joinRandomRoom();
+  client.setRoomProperties({{"k", Value::i32(1)}});
+  client.instantiate("Player", {}, glm::quat(1, 0, 0, 0), 0, {});
+  client.leaveRoom();
+  client.update(0.1);
+  seen.take();
+
+  client.joinRandomRoom();
+  EXPECT_EQ(seen.take(), (Lines{"created", "joined"}));
+  EXPECT_EQ(client.localPeer(), 1);
+  EXPECT_TRUE(client.isMaster());
+  EXPECT_TRUE(client.roomProperties().empty());
   EXPECT_EQ(client.view(1001), nullptr);
 }
 

@@ -29,6 +29,7 @@ class Recorder : public RoomListener {
   void onCreateRoomFailed(Refusal r, const std::string&) override {
     add(std::string("create failed: ") + refusalName(r));
   }
+  void onJoinRoomFailed(Refusal r, const std::string&) override { add(std::string("join failed: ") + refusalName(r)); }
   void onRoomCreated() override { add("created"); }
   void onRoomJoined() override { add("joined"); }
   void onRoomLeft() override { add("left room"); }
