@@ -154,7 +154,7 @@ void Network::onCall(const IncomingCall& call) {
   view->deliverCall(call);
 }
 
-void Network::onInstantiate(const Instantiation& inst) {
+void Network::onInstantiate(const ev::Instantiated& inst) {
   makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds, inst.data);
 }
 
@@ -162,7 +162,7 @@ void Network::onDestroyed(int32_t objectViewId, PeerNumber) {
   if (NetView* view = findView(objectViewId)) world_.destroy(view->sceneObject());
 }
 
-void Network::onStream(const IncomingStream& stream) {
+void Network::onStream(const ev::Stream& stream) {
   if (NetView* view = findView(stream.viewId)) view->readState(stream.payload);
 }
 

@@ -74,9 +74,9 @@ class Network : public engine::WorldSystem, public RoomListener {
   void onRoomPropertiesChanged(const Properties& changes, PeerNumber sender) override;
   void onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber sender) override;
   void onCall(const IncomingCall& call) override;
-  void onInstantiate(const Instantiation& inst) override;
+  void onInstantiate(const ev::Instantiated& inst) override;
   void onDestroyed(int32_t objectViewId, PeerNumber sender) override;
-  void onStream(const IncomingStream& stream) override;
+  void onStream(const ev::Stream& stream) override;
   void onSceneLoad(int32_t sceneIndex) override;
   void onDisconnected(const std::string& reason) override;
 

@@ -355,9 +355,10 @@ bool RoomClient::transferOwnership(int32_t viewId, PeerNumber owner) {
 bool RoomClient::call(int32_t viewId, const std::string& method, CallTarget target, std::vector<Value> args,
                       PeerNumber targetPeer) {
   if (!canAct("a remote call")) return false;
-  if (!send(op::RemoteCall{target, targetPeer, viewId, method, args})) return false;
+  op::RemoteCall rc{target, targetPeer, {viewId, method, std::move(args)}};
+  if (!send(rc)) return false;
   // After sending, so that calls made by the handler reach the server after this one.
-  if (callTargetRunsLocally(target)) listener().onCall(IncomingCall{localPeer_, viewId, method, std::move(args)});
+  if (callTargetRunsLocally(target)) listener().onCall(ev::Call{localPeer_, std::move(rc.call)});
   return true;
 }
 

@@ -47,31 +47,11 @@ struct ViewState {
   int32_t objectViewId = 0;  // the first view of its object; 0 for scene views
 };
 
-struct IncomingCall {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  std::string method;
-  std::vector<Value> args;
-};
+// A remote call as its handlers get it: the protocol's own event.
+using IncomingCall = ev::Call;
 
-struct Instantiation {
-  PeerNumber creator = 0;
-  std::string templateName;
-  glm::vec3 position{0.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  uint8_t group = 0;
-  std::vector<Value> data;
-  std::vector<int32_t> viewIds;
-};
-
-struct IncomingStream {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  double time = 0.0;  // shared clock when the sender took the state
-  std::vector<Value> payload;
-};
-
-// Every report a room client makes. All have empty defaults.
+// Every report a room client makes. All have empty defaults. What relays
+// another peer's doing comes as the protocol's event: its sender plus what it sent.
 class RoomListener {
  public:
   virtual ~RoomListener() = default;
@@ -90,10 +70,10 @@ class RoomListener {
   virtual void onRoomPropertiesChanged(const Properties& /*changes*/, PeerNumber /*sender*/) {}
   virtual void onPeerPropertiesChanged(PeerNumber /*peer*/, const Properties& /*changes*/, PeerNumber /*sender*/) {}
   virtual void onCall(const IncomingCall&) {}
-  virtual void onInstantiate(const Instantiation&) {}
+  virtual void onInstantiate(const ev::Instantiated&) {}
   virtual void onDestroyed(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
   virtual void onOwnershipChanged(int32_t /*viewId*/, PeerNumber /*previous*/, PeerNumber /*owner*/) {}
-  virtual void onStream(const IncomingStream&) {}
+  virtual void onStream(const ev::Stream&) {}
   virtual void onSceneLoad(int32_t /*sceneIndex*/) {}
   // An operation the server refused (`operation` is its Operation index),
   // a conditional write that found other values among them.

@@ -108,14 +108,13 @@ void RoomClient::on(const ev::MasterChanged& e) {
 
 void RoomClient::on(const ev::Call& e) {
   if (!inRoom()) return;
-  listener().onCall(IncomingCall{e.sender, e.viewId, e.method, e.args});
+  listener().onCall(e);
 }
 
 void RoomClient::on(const ev::Instantiated& e) {
   if (!inRoom() || e.viewIds.empty()) return;
   for (int32_t id : e.viewIds) views_[id] = ViewState{e.sender, e.sender, e.viewIds.front()};
-  listener().onInstantiate(
-      Instantiation{e.sender, e.templateName, e.position, e.rotation, e.group, e.data, e.viewIds});
+  listener().onInstantiate(e);
 }
 
 void RoomClient::on(const ev::Destroyed& e) {
@@ -145,7 +144,7 @@ void RoomClient::on(const ev::Stream& e) {
   const ViewState* v = view(e.viewId);
   const PeerNumber owner = v ? v->owner : 0;
   if ((owner != 0 ? owner : master_) != e.sender) return;
-  listener().onStream(IncomingStream{e.sender, e.viewId, e.time, e.payload});
+  listener().onStream(e);
 }
 
 void RoomClient::on(const ev::SceneLoaded& e) {

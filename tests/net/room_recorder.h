@@ -19,7 +19,7 @@ class Recorder : public RoomListener {
  public:
   std::vector<std::string> lines;
   std::vector<IncomingCall> calls;
-  std::vector<IncomingStream> streams;
+  std::vector<ev::Stream> streams;
 
   void onConnected() override { add("connected"); }
   void onLobbyJoined() override { add("lobby"); }
@@ -46,9 +46,9 @@ class Recorder : public RoomListener {
     calls.push_back(c);
     add("call " + c.method + " on " + std::to_string(c.viewId) + " from " + std::to_string(c.sender));
   }
-  void onInstantiate(const Instantiation& i) override {
+  void onInstantiate(const ev::Instantiated& i) override {
     add("instantiate " + i.templateName + " " + std::to_string(i.viewIds.front()) + " from " +
-        std::to_string(i.creator));
+        std::to_string(i.sender));
   }
   void onDestroyed(int32_t viewId, PeerNumber sender) override {
     add("destroy " + std::to_string(viewId) + " from " + std::to_string(sender));
@@ -56,7 +56,7 @@ class Recorder : public RoomListener {
   void onOwnershipChanged(int32_t viewId, PeerNumber previous, PeerNumber owner) override {
     add("owner of " + std::to_string(viewId) + ": " + std::to_string(previous) + " -> " + std::to_string(owner));
   }
-  void onStream(const IncomingStream& s) override {
+  void onStream(const ev::Stream& s) override {
     streams.push_back(s);
     add("stream " + std::to_string(s.viewId) + " from " + std::to_string(s.sender));
   }
