@@ -74,8 +74,8 @@ void RoomClient::update(double now) {
   std::vector<Deferred> deferred;
   deferred.swap(deferred_);
   for (const Deferred& d : deferred) {
-    if (d.kind == Deferred::Kind::Disconnected) listener().onDisconnected(d.reason);
-    else listener().onRoomLeft();
+    if (d.kind == Deferred::Kind::Disconnected) events_.disconnected.raise(d.reason);
+    else events_.roomLeft.raise();
   }
   if (!paused_ && !held_.empty()) {
     std::vector<Packet> held;
@@ -211,7 +211,7 @@ const Properties& RoomClient::localProperties() const {
 bool RoomClient::setRoomProperties(const Properties& changes, const Properties& expected) {
   if (!canAct("a room property write")) return false;
   if (!writeProperties(roomProps_, changes, expected, op::SetRoomProps{changes, expected})) return false;
-  if (expected.empty() && !options_.echoProperties) listener().onRoomPropertiesChanged(changes, localPeer_);
+  if (expected.empty() && !options_.echoProperties) events_.roomPropertiesChanged.raise(changes, localPeer_);
   return true;
 }
 
@@ -229,7 +229,7 @@ bool RoomClient::setPeerProperties(PeerNumber number, const Properties& changes,
     return false;
   }
   if (!writeProperties(it->second.props, changes, expected, op::SetPeerProps{number, changes, expected})) return false;
-  if (expected.empty() && !options_.echoProperties) listener().onPeerPropertiesChanged(number, changes, localPeer_);
+  if (expected.empty() && !options_.echoProperties) events_.peerPropertiesChanged.raise(number, changes, localPeer_);
   return true;
 }
 
@@ -348,7 +348,7 @@ bool RoomClient::transferOwnership(int32_t viewId, PeerNumber owner) {
   const PeerNumber previous = it->second.owner;
   it->second.owner = owner;  // at once: the new owner may act on it in this same frame
   if (!send(op::TransferOwnership{viewId, owner})) return false;
-  listener().onOwnershipChanged(viewId, previous, owner);
+  events_.ownershipChanged.raise(viewId, previous, owner);
   return true;
 }
 
@@ -358,7 +358,7 @@ bool RoomClient::call(int32_t viewId, const std::string& method, CallTarget targ
   op::RemoteCall rc{target, targetPeer, {viewId, method, std::move(args)}};
   if (!send(rc)) return false;
   // After sending, so that calls made by the handler reach the server after this one.
-  if (callTargetRunsLocally(target)) listener().onCall(ev::Call{localPeer_, std::move(rc.call)});
+  if (callTargetRunsLocally(target)) events_.call.raise(ev::Call{localPeer_, std::move(rc.call)});
   return true;
 }
 

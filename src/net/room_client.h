@@ -6,10 +6,10 @@
 // differs.
 //
 // Everything the server tells is applied to the local copy first and then
-// reported to the listener, from inside update() (the start of a frame).
+// reported through events(), from inside update() (the start of a frame).
 // What the local peer does itself is applied at once:
-//  - a property write changes the local copy at once; the listener hears of
-//    it when the server relays the write (every peer, the writer included);
+//  - a property write changes the local copy at once; its event comes when
+//    the server relays the write (to every peer, the writer included);
 //    a conditional write changes nothing until it is relayed;
 //  - a call to All / AllBuffered runs at once on the sender, after it is sent;
 //  - offline, the server answers within the call that asked, so every
@@ -26,6 +26,7 @@
 
 #include "net/clock_sync.h"
 #include "net/protocol.h"
+#include "net/room_events.h"
 #include "net/transport.h"
 
 namespace engine {
@@ -47,40 +48,6 @@ struct ViewState {
   int32_t objectViewId = 0;  // the first view of its object; 0 for scene views
 };
 
-// A remote call as its handlers get it: the protocol's own event.
-using IncomingCall = ev::Call;
-
-// Every report a room client makes. All have empty defaults. What relays
-// another peer's doing comes as the protocol's event: its sender plus what it sent.
-class RoomListener {
- public:
-  virtual ~RoomListener() = default;
-  virtual void onConnected() {}  // to the server (or offline mode started)
-  virtual void onLobbyJoined() {}
-  virtual void onJoinRandomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onCreateRoomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onJoinRoomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onRoomCreated() {}  // in the room already, just before onRoomJoined
-  virtual void onRoomJoined() {}
-  virtual void onRoomLeft() {}
-  virtual void onPeerEntered(const PeerState&) {}
-  virtual void onPeerLeft(const PeerState&) {}  // after the master change it caused, if any
-  virtual void onMasterChanged(PeerNumber /*newMaster*/) {}
-  virtual void onPeerRenamed(const PeerState&) {}
-  virtual void onRoomPropertiesChanged(const Properties& /*changes*/, PeerNumber /*sender*/) {}
-  virtual void onPeerPropertiesChanged(PeerNumber /*peer*/, const Properties& /*changes*/, PeerNumber /*sender*/) {}
-  virtual void onCall(const IncomingCall&) {}
-  virtual void onInstantiate(const ev::Instantiated&) {}
-  virtual void onDestroyed(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
-  virtual void onOwnershipChanged(int32_t /*viewId*/, PeerNumber /*previous*/, PeerNumber /*owner*/) {}
-  virtual void onStream(const ev::Stream&) {}
-  virtual void onSceneLoad(int32_t /*sceneIndex*/) {}
-  // An operation the server refused (`operation` is its Operation index),
-  // a conditional write that found other values among them.
-  virtual void onRefused(size_t /*operation*/, Refusal, const std::string& /*detail*/) {}
-  virtual void onDisconnected(const std::string& /*reason*/) {}
-};
-
 class RoomClient {
  public:
   enum class State { Disconnected, Connecting, Connected, Joining, InRoom };
@@ -90,10 +57,10 @@ class RoomClient {
   RoomClient(const RoomClient&) = delete;
   RoomClient& operator=(const RoomClient&) = delete;
 
-  void setListener(RoomListener* listener) { listener_ = listener; }
+  RoomEvents& events() { return events_; }
 
   // ---- connection ----
-  // Connects through `transport`; onConnected follows once the server greets us.
+  // Connects through `transport`; `connected` follows once the server greets us.
   void connect(std::unique_ptr<ClientTransport> transport);
   // Connects to a room server of its own in this process: reports connected
   // at once, and a random join makes the room, with the local peer as master.
@@ -139,7 +106,7 @@ class RoomClient {
 
   // A nil value removes a key. With `expected`, the server applies the write only
   // if every expected key still holds that value (nil: is absent); the local copy
-  // then changes when the write is relayed, and a conflict comes as onRefused.
+  // then changes when the write is relayed, and a conflict comes as `refused`.
   bool setRoomProperties(const Properties& changes, const Properties& expected = {});
   // Another peer's properties may be written only by the master.
   bool setPeerProperties(PeerNumber peer, const Properties& changes, const Properties& expected = {});
@@ -220,9 +187,7 @@ class RoomClient {
   void on(const ev::Kicked& e);
 
   engine::Log* log_;
-  RoomListener* listener_ = nullptr;
-  RoomListener silent_;  // stands in while no listener is set
-  RoomListener& listener() { return listener_ ? *listener_ : silent_; }
+  RoomEvents events_;
 
   std::unique_ptr<ClientTransport> transport_;
   State state_ = State::Disconnected;
