@@ -70,10 +70,10 @@ void Player::registerCalls() {
 
 void Player::subscribeToRoom() {
   auto& ev = connection::netEvents();
-  subscriptions_.push_back(
-      ev.roomPropertiesChanged.subscribe([this](const net::Properties& c) { onRoomPropertiesChanged(c); }));
+  subscriptions_.push_back(ev.roomPropertiesChanged.subscribe(
+      [this](const net::Properties& c, net::PeerNumber) { onRoomPropertiesChanged(c); }));
   subscriptions_.push_back(ev.peerPropertiesChanged.subscribe(
-      [this](net::PeerNumber p, const net::Properties& c) { onPeerPropertiesChanged(p, c); }));
+      [this](net::PeerNumber p, const net::Properties& c, net::PeerNumber) { onPeerPropertiesChanged(p, c); }));
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
 }
 

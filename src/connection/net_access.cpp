@@ -24,5 +24,5 @@ void connectUsingSettings() { network().connectUsingSettings(); }
 }  // namespace connection
 
 namespace connection {
-NetEvents& netEvents() { return network(); }
+NetEvents& netEvents() { return network().events(); }
 }  // namespace connection

@@ -32,26 +32,6 @@ void Network::subscribeToRoom() {
     if (automaticallySyncScene) followScene(scene);
   }));
   subs.push_back(events.disconnected.subscribe([this](const std::string& reason) { onDisconnected(reason); }));
-  raiseForTheGame();
-}
-
-void Network::raiseForTheGame() {
-  RoomEvents& events = client_.events();
-  auto& subs = roomSubscriptions_;
-  subs.push_back(events.connected.subscribe([this] { connected.raise(); }));
-  subs.push_back(events.lobbyJoined.subscribe([this] { lobbyJoined.raise(); }));
-  subs.push_back(events.joinRandomFailed.subscribe([this](Refusal, const std::string&) { joinRandomFailed.raise(); }));
-  subs.push_back(events.createRoomFailed.subscribe([this](Refusal, const std::string&) { createRoomFailed.raise(); }));
-  subs.push_back(events.roomCreated.subscribe([this] { roomCreated.raise(); }));
-  subs.push_back(events.roomJoined.subscribe([this] { roomJoined.raise(); }));
-  subs.push_back(events.peerEntered.subscribe([this](PeerNumber p) { peerEntered.raise(p); }));
-  subs.push_back(events.peerLeft.subscribe([this](PeerNumber p) { peerLeft.raise(p); }));
-  subs.push_back(events.masterChanged.subscribe([this](PeerNumber m) { masterChanged.raise(m); }));
-  subs.push_back(events.roomPropertiesChanged.subscribe(
-      [this](const Properties& changes, PeerNumber) { roomPropertiesChanged.raise(changes); }));
-  subs.push_back(events.peerPropertiesChanged.subscribe(
-      [this](PeerNumber peer, const Properties& changes, PeerNumber) { peerPropertiesChanged.raise(peer, changes); }));
-  subs.push_back(events.disconnected.subscribe([this](const std::string& reason) { disconnected.raise(reason); }));
 }
 
 void Network::connectUsingSettings() {

@@ -31,7 +31,7 @@ class Network : public engine::WorldSystem {
   ~Network() override;
 
   RoomClient& client() { return client_; }
-  // The room's events: the room client's own.
+  // The room's events: the room client's own, not raised again here.
   RoomEvents& events() { return client_.events(); }
   void setTransportFactory(TransportFactory factory) { factory_ = std::move(factory); }
   // Peers that join a room load the scene its master loaded.
@@ -48,13 +48,6 @@ class Network : public engine::WorldSystem {
   // Loads the scene here and on every peer of the room (master only).
   void loadScene(int buildIndex);
 
-  // The room's events again, as the game heard them so far; they go once the game takes events().
-  engine::Event<> connected, lobbyJoined, joinRandomFailed, createRoomFailed, roomCreated, roomJoined;
-  engine::Event<PeerNumber> peerEntered, peerLeft, masterChanged;
-  engine::Event<const Properties&> roomPropertiesChanged;
-  engine::Event<PeerNumber, const Properties&> peerPropertiesChanged;
-  engine::Event<const std::string&> disconnected;
-
   // ---- used by views ----
   void registerView(NetView& view);
   void unregisterView(NetView& view);
@@ -66,7 +59,6 @@ class Network : public engine::WorldSystem {
 
  private:
   void subscribeToRoom();
-  void raiseForTheGame();
   void onRoomJoined();
   void onCall(const ev::Call& call);
   void onInstantiated(const ev::Instantiated& inst);
