@@ -45,9 +45,12 @@ class Recorder {
   void follow(RoomEvents& e) {
     on(e.connected, [] { return std::string("connected"); });
     on(e.lobbyJoined, [] { return std::string("lobby"); });
-    on(e.joinRandomFailed, [](Refusal r, const std::string&) { return "join random failed: " + std::string(refusalName(r)); });
-    on(e.createRoomFailed, [](Refusal r, const std::string&) { return "create failed: " + std::string(refusalName(r)); });
-    on(e.joinRoomFailed, [](Refusal r, const std::string&) { return "join failed: " + std::string(refusalName(r)); });
+    auto failed = [](const char* what) {
+      return [what](Refusal r, const std::string&) { return std::string(what) + " failed: " + refusalName(r); };
+    };
+    on(e.joinRandomFailed, failed("join random"));
+    on(e.createRoomFailed, failed("create"));
+    on(e.joinRoomFailed, failed("join"));
     on(e.roomCreated, [] { return std::string("created"); });
     on(e.roomJoined, [] { return std::string("joined"); });
     on(e.roomLeft, [] { return std::string("left room"); });
