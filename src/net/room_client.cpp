@@ -94,8 +94,9 @@ void RoomClient::update(double now) {
   if (!deferred_.empty() && state_ == State::Disconnected) update(now);
 }
 
-// Also called from inside a send when the server answers at once; what that
-// nested call takes in is applied before the rest of the outer one, in order.
+// Also called from inside a send when the server answers at once, maybe while
+// an outer call is still applying what came before: both take from the one
+// queue, so everything is applied once and in the order it came.
 void RoomClient::receive() {
   TransportEvent e;
   while (transport_ && transport_->poll(e)) {
