@@ -78,8 +78,8 @@ void Session::makePeer(size_t index) {
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
-  peer.created = network.roomCreated.subscribe(learnPeerNumber);
-  peer.joined = network.roomJoined.subscribe(learnPeerNumber);
+  peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
+  peer.joined = network.events().roomJoined.subscribe(learnPeerNumber);
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
