@@ -122,6 +122,7 @@ void RemoteConfig::fetch() {
   job_ = std::make_shared<Job>();
   job_->url = url();
   job_->timeout = timeoutSeconds;
+  askedInFrame_ = world_.time().frameCount();
   worker_ = std::thread([job = job_] { job->run(); });
 }
 
@@ -137,6 +138,7 @@ std::string RemoteConfig::getString(const std::string& key, const std::string& f
 }
 
 void RemoteConfig::beforeFrame() {
+  if (job_ && answerInNextFrame && world_.time().frameCount() > askedInFrame_) waitForAnswer(2 * job_->timeout + 1);
   if (!job_ || !job_->isDone()) return;
   worker_.join();
   std::shared_ptr<Job> job = std::move(job_);

@@ -48,6 +48,9 @@ class RemoteConfig : public engine::WorldSystem {
   bool waitForAnswer(double seconds);
   // How long a fetch may take, connecting and reading each.
   double timeoutSeconds = kTimeoutSeconds;
+  // Runs on a fixed frame time (headless, tests) wait for each answer at the
+  // start of the next frame, so it lands in the same frame on every run.
+  bool answerInNextFrame = false;
 
   void beforeFrame() override;
 
@@ -59,6 +62,7 @@ class RemoteConfig : public engine::WorldSystem {
   engine::World& world_;
   std::shared_ptr<Job> job_;
   std::thread worker_;
+  int askedInFrame_ = 0;
   ConfigValues values_;
   ConfigOrigin origin_ = ConfigOrigin::Default;
 };
