@@ -5,6 +5,7 @@
 #include "content/arena.h"
 #include "content/parts.h"
 #include "content/units.h"
+#include "content/version_gate.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
 #include "frontend/follow_target.h"
@@ -48,6 +49,7 @@ void buildMenu(engine::World& world) {
   menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
   menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
+  buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
 }
 
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
