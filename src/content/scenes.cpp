@@ -4,6 +4,7 @@
 #include "connection/network_manager.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/shell.h"
 #include "content/units.h"
 #include "content/version_gate.h"
 #include "engine/camera.h"
@@ -50,6 +51,7 @@ void buildMenu(engine::World& world) {
   menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
   buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
+  buildShell(world, canvas.transform());
 }
 
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
