@@ -4,6 +4,7 @@
 #include "connection/network_manager.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/pickups.h"
 #include "content/shell.h"
 #include "content/units.h"
 #include "content/version_gate.h"
@@ -78,12 +79,14 @@ void buildMatch(engine::World& world) {
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
+  buildPickupSpawners(world);
 }
 }  // namespace
 
 void registerContent(engine::World& world) {
   registerPartTemplates(world);
   registerUnitTemplates(world);
+  registerPickupTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
   world.registerScene(kMatchScene, "Match", buildMatch);
 }
