@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/particles.h"
 #include "engine/shape.h"
 #include "net/net_view.h"
 #include "physics/collider.h"
@@ -9,6 +10,8 @@
 #include "pickups/object_spawner.h"
 #include "pickups/powerup_level.h"
 #include "pickups/powerups.h"
+#include "scene/particle_color.h"
+#include "scene/rotate.h"
 
 namespace content {
 
@@ -18,6 +21,7 @@ constexpr float kOrbReach = 0.6f;
 constexpr float kHover = 1.0f;        // power-ups float at a unit's middle
 constexpr float kRingRadius = 5.7f;   // where the routes between the seats pass the central block
 constexpr float kFirstAngle = 15.0f;  // degrees; one spawner every 30
+constexpr float kSpin = 120.0f;       // degrees per second, so a power-up catches the eye
 const char* const kUseClip = "pickup";
 
 // Trigger and look of every power-up; `T` says what it grants.
@@ -31,6 +35,15 @@ T& powerup(engine::World& world, engine::SceneObject& root, glm::vec4 colour, fl
   engine::SceneObject& look = world.createObject("Look", &root.transform());
   look.transform().setLocalPosition({0, kHover, 0});
   look.addComponent<engine::Shape>(engine::Shape::Primitive::Box, glm::vec3(0.7f), colour);
+  look.addComponent<scene::Rotate>().rotSpeed = kSpin;
+  // A faint glow in the power-up's own colour.
+  engine::SceneObject& glow = world.createObject("Glow", &look.transform());
+  auto& particles = glow.addComponent<engine::ParticleSystem>();
+  particles.main.loop = true;
+  particles.main.startColor.a = 0.4f;
+  auto& tint = root.addComponent<scene::ParticleColor>();
+  tint.particles.emplace_back(particles);
+  tint.SetColor(colour);
   return root.addComponent<T>();
 }
 

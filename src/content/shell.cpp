@@ -1,6 +1,7 @@
 #include "content/shell.h"
 
 #include "engine/widgets.h"
+#include "scene/ignore_ui_raycast_when_inactive.h"
 #include "frontend/back_button.h"
 #include "frontend/dont_destroy_manager.h"
 #include "frontend/links.h"
@@ -11,9 +12,11 @@ namespace content {
 namespace {
 engine::Button& control(engine::World& world, engine::Transform& parent, const std::string& name,
                         const std::string& label, engine::Rect rect) {
-  auto& b = world.createObject(name, &parent).addComponent<engine::Button>();
+  engine::SceneObject& o = world.createObject(name, &parent);
+  auto& b = o.addComponent<engine::Button>();
   b.label = label;
   b.rect = rect;
+  o.addComponent<scene::IgnoreUiRaycastWhenInactive>();  // the closed exit window catches no touches
   return b;
 }
 

@@ -1,6 +1,7 @@
 #include "content/version_gate.h"
 
 #include "engine/widgets.h"
+#include "scene/ignore_ui_raycast_when_inactive.h"
 
 namespace content {
 
@@ -19,6 +20,7 @@ engine::SceneObject& control(engine::World& world, engine::Transform& parent, co
   auto& b = o.addComponent<engine::Button>();
   b.label = label;
   b.rect = {x, -80, 120, 36};
+  o.addComponent<scene::IgnoreUiRaycastWhenInactive>();  // hidden controls catch no touches
   return o;
 }
 }  // namespace
