@@ -5,6 +5,7 @@
 #include "content/arena.h"
 #include "content/parts.h"
 #include "content/pickups.h"
+#include "content/scene_props.h"
 #include "content/shell.h"
 #include "content/units.h"
 #include "content/version_gate.h"
@@ -53,6 +54,7 @@ void buildMenu(engine::World& world) {
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
   buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
   buildShell(world, canvas.transform());
+  buildHangar(world);
 }
 
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
@@ -80,6 +82,7 @@ void buildMatch(engine::World& world) {
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
   buildPickupSpawners(world);
+  buildArenaProps(world);
 }
 }  // namespace
 
