@@ -2,6 +2,7 @@
 // The server's HTTP port: GET /config answers the remote configuration as a
 // JSON object. It serves on a thread of its own; the main loop hands it each
 // new document, which replaces the old one for every later request.
+// Least form: only /config; health and metrics join it with the server's scale-out work.
 
 #include <memory>
 #include <mutex>
