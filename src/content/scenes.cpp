@@ -4,7 +4,11 @@
 #include "connection/network_manager.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/pickups.h"
+#include "content/scene_props.h"
+#include "content/shell.h"
 #include "content/units.h"
+#include "content/version_gate.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
 #include "frontend/follow_target.h"
@@ -48,6 +52,9 @@ void buildMenu(engine::World& world) {
   menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
   menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
+  buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
+  buildShell(world, canvas.transform());
+  buildHangar(world);
 }
 
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
@@ -74,12 +81,15 @@ void buildMatch(engine::World& world) {
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
+  buildPickupSpawners(world);
+  buildArenaProps(world);
 }
 }  // namespace
 
 void registerContent(engine::World& world) {
   registerPartTemplates(world);
   registerUnitTemplates(world);
+  registerPickupTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
   world.registerScene(kMatchScene, "Match", buildMatch);
 }
