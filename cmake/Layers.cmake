@@ -50,4 +50,7 @@ function(torvane_library folder)
   add_library(torvane_${folder} STATIC ${sources})
   target_include_directories(torvane_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(torvane_${folder} PUBLIC ${ARG_DEPS})
+  # The game's folders call into each other in a circle; a program that names
+  # only one of them still needs the whole circle passed often enough.
+  set_property(TARGET torvane_${folder} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include "app/match_table.h"
 #include "app/session.h"
+#include "engine/application.h"
 
 namespace app {
 
@@ -39,7 +40,7 @@ int runHeadless(const Options& options, std::FILE* out) {
   // handshake, the other processes and their timers meet this peer's time.
   const bool paced = !options.server.empty();
   const auto started = std::chrono::steady_clock::now();
-  while (first.time().timeExact() + 1e-9 < seconds) {
+  while (first.time().timeExact() + 1e-9 < seconds && !engine::quitRequested(first)) {
     if (paced) std::this_thread::sleep_until(started + std::chrono::duration<double>(first.time().timeExact()));
     session.step();
   }

@@ -9,6 +9,8 @@
 #include "engine/trace.h"
 #include "net/network.h"
 #include "progression/upgrade_manager.h"
+#include "services/platform_services.h"
+#include "services/remote_config.h"
 
 namespace app {
 
@@ -78,8 +80,12 @@ void Session::makePeer(size_t index) {
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
-  peer.created = network.roomCreated.subscribe(learnPeerNumber);
-  peer.joined = network.roomJoined.subscribe(learnPeerNumber);
+  peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
+  peer.joined = network.events().roomJoined.subscribe(learnPeerNumber);
+  // Device services only record, and each configuration answer lands in the
+  // frame after it was asked, so a run with one seed is the same every time.
+  world.system<services::PlatformServices>().installRecorders();
+  world.system<services::RemoteConfig>().answerInNextFrame = true;
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);

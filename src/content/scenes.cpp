@@ -5,8 +5,12 @@
 #include "content/arena.h"
 #include "content/match_display.h"
 #include "content/parts.h"
+#include "content/pickups.h"
 #include "content/projectiles.h"
+#include "content/scene_props.h"
+#include "content/shell.h"
 #include "content/units.h"
+#include "content/version_gate.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
 #include "frontend/follow_target.h"
@@ -50,6 +54,9 @@ void buildMenu(engine::World& world) {
   menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
   menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
   menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
+  buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
+  buildShell(world, canvas.transform());
+  buildHangar(world);
 }
 
 void buildMatch(engine::World& world) {
@@ -64,6 +71,8 @@ void buildMatch(engine::World& world) {
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world, follow));
+  buildPickupSpawners(world);
+  buildArenaProps(world);
 }
 }  // namespace
 
@@ -71,6 +80,7 @@ void registerContent(engine::World& world) {
   registerPartTemplates(world);
   registerProjectileTemplates(world);
   registerUnitTemplates(world);
+  registerPickupTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
   world.registerScene(kMatchScene, "Match", buildMatch);
 }

@@ -22,7 +22,7 @@ void UIGame::onStart() {
   // From now on a disconnect nobody asked for is a connection failure.
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = true;
   if (killCounter) killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(localKillCount);
-  subscriptions_.push_back(connection::netEvents().roomPropertiesChanged.subscribe([this](const net::Properties& c) {
+  subscriptions_.push_back(connection::netEvents().roomPropertiesChanged.subscribe([this](const net::Properties& c, net::PeerNumber) {
     if (!c.count(connection::keys::kScore)) return;
     if (auto score = connection::RoomExtensions::GetScore(connection::room())) OnTeamScoreChanged(*score);
   }));

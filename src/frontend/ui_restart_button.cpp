@@ -5,14 +5,14 @@
 namespace frontend {
 
 void UIRestartButton::onWake() {
-  onMessage("EnterPlay", [this] { EnterPlay(); });
-  loaded_ = world().sceneLoaded().subscribe([this](int) { callLater("EnterPlay", kPlayDelay); });
+  onMessage(kEnterPlay, [this] { EnterPlay(); });
+  sceneLoaded_ = world().sceneLoaded().subscribe([this](int) { callLater(kEnterPlay, kPlayDelay); });
 }
 
-// A menu with too few unlocks shows its tutorial first, as a pressed Play would.
+// Without a menu nothing starts, and the request still goes.
 void UIRestartButton::EnterPlay() {
-  if (auto* menu = world().findFirst<UIMain>()) menu->Play(false);
-  loaded_.reset();
+  if (UIMain* menu = world().findFirst<UIMain>()) menu->Play(false);
+  sceneLoaded_.reset();
   world().destroy(sceneObject());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Carries a request to play again across the return to the menu: made by the
-// in-match display, it presses Play on the menu shortly after the menu has
-// loaded, then removes itself.
+// Carries "play again" across the return to the menu: the match display
+// puts it on a "RestartNow" object kept across loads, and half a second
+// after the menu has loaded it presses Play and removes itself.
 
 #include "engine/world.h"
 
@@ -9,14 +9,16 @@ namespace frontend {
 
 class UIRestartButton : public engine::Behaviour {
  public:
-  static constexpr float kPlayDelay = 0.5f;  // seconds after the load, so the menu has started
+  static constexpr float kPlayDelay = 0.5f;
+  static constexpr const char* kEnterPlay = "EnterPlay";
 
   void EnterPlay();
 
   void onWake() override;
+  void onDestroyed() override { sceneLoaded_.reset(); }
 
  private:
-  engine::Subscription loaded_;
+  engine::Subscription sceneLoaded_;
 };
 
 }  // namespace frontend
