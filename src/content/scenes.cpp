@@ -7,8 +7,11 @@
 #include "content/parts.h"
 #include "content/projectiles.h"
 #include "content/units.h"
+#include "audio/audio_listener.h"
+#include "audio/sound_player.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
+#include "frontend/audio_manager.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_joystick.h"
@@ -38,8 +41,46 @@ void buildConnection(engine::World& world) {
   manager.AiNames = botNames();
 }
 
+const std::string kOneShotSound = "One Shot Sound";
+
+engine::SceneObject& mainCamera(engine::World& world) {
+  engine::SceneObject& camera = world.createObject("Main Camera");
+  camera.addComponent<engine::Camera>().isMain = true;
+  world.createObject("Listener", &camera.transform()).addComponent<audio::AudioListener>();
+  return camera;
+}
+
+audio::SoundPlayer& soundPlayer(engine::World& world, engine::SceneObject& parent, const std::string& name) {
+  auto& player = world.createObject(name, &parent.transform()).addComponent<audio::SoundPlayer>();
+  player.positional = false;
+  return player;
+}
+
+// Comes with the menu and stays for the program's life.
+void buildAudio(engine::World& world) {
+  engine::SceneObject& holder = world.createObject("AudioManager");
+  auto& manager = holder.addComponent<frontend::AudioManager>();
+  audio::SoundPlayer& music = soundPlayer(world, holder, "Music");
+  music.loop = true;
+  music.volume = 0.5f;
+  manager.musicSource = engine::Ref<audio::SoundPlayer>(music);
+  manager.audioSource = engine::Ref<audio::SoundPlayer>(soundPlayer(world, holder, "Flat Sounds"));
+  manager.oneShotTemplate = engine::Ref<engine::SceneObject>(world.templateObject(kOneShotSound));
+  manager.musicClips = {{"music_menu"}, {"music_match"}};
+}
+
+void registerSoundTemplates(engine::World& world) {
+  // Heard at full volume within a few units, fading to a fifth across the arena.
+  world.registerTemplate(kOneShotSound, [](engine::SceneObject& root) {
+    auto& player = root.addComponent<audio::SoundPlayer>();
+    player.nearDistance = 5;
+    player.farDistance = 60;
+  });
+}
+
 void buildMenu(engine::World& world) {
-  world.createObject("Main Camera").addComponent<engine::Camera>().isMain = true;
+  mainCamera(world);
+  buildAudio(world);
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildConnection(world);
   engine::SceneObject& canvas = world.createObject("Canvas");
@@ -53,8 +94,7 @@ void buildMenu(engine::World& world) {
 }
 
 void buildMatch(engine::World& world) {
-  engine::SceneObject& camera = world.createObject("Main Camera");
-  camera.addComponent<engine::Camera>().isMain = true;
+  engine::SceneObject& camera = mainCamera(world);
   auto& follow = camera.addComponent<frontend::FollowTarget>();
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildArena(world);
@@ -69,6 +109,7 @@ void buildMatch(engine::World& world) {
 
 void registerContent(engine::World& world) {
   registerPartTemplates(world);
+  registerSoundTemplates(world);
   registerProjectileTemplates(world);
   registerUnitTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
