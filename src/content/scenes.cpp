@@ -16,6 +16,7 @@
 #include "frontend/ui_game.h"
 #include "frontend/ui_joystick.h"
 #include "frontend/ui_main.h"
+#include "pickups/pool.h"
 #include "pickups/pool_manager.h"
 
 namespace content {
@@ -78,6 +79,14 @@ void registerSoundTemplates(engine::World& world) {
   });
 }
 
+// Emitters made when the match starts, enough for a busy fight's overlapping sounds.
+void buildSoundPool(engine::World& world) {
+  constexpr int kEmitterPreload = 32;
+  auto& pool = world.createObject("Pool " + kOneShotSound).addComponent<pickups::Pool>();
+  pool.template_ = engine::Ref<engine::SceneObject>(world.templateObject(kOneShotSound));
+  pool.preLoad = kEmitterPreload;
+}
+
 void buildMenu(engine::World& world) {
   mainCamera(world);
   buildAudio(world);
@@ -100,6 +109,7 @@ void buildMatch(engine::World& world) {
   buildArena(world);
   setProjectileCollisions(world);
   buildProjectilePools(world);
+  buildSoundPool(world);
   std::vector<engine::Transform*> spawns = buildSpawnPoints(world);
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
