@@ -8,6 +8,7 @@
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
+#include "frontend/audio_manager.h"
 #include "physics/collider.h"
 #include "physics/queries.h"
 #include "physics/rigidbody.h"
@@ -17,6 +18,8 @@ namespace combat {
 
 namespace {
 constexpr float kProbeSetBack = 1.0f;  // the bounce probe starts this far behind the projectile
+constexpr float kSoundVolume = 0.1f;
+constexpr float kNoPitchSpread = 0;
 }  // namespace
 
 // Once per pooled copy: the configured values are kept, so every flight starts from them.
@@ -34,6 +37,7 @@ void Bullet::OnSpawn() {
 
 void Bullet::onDespawned() {
   if (explosionFX) pickups::PoolManager::Spawn(*explosionFX, transform().position(), transform().rotation());
+  frontend::AudioManager::Play3D(explosionClip, transform().position(), kNoPitchSpread, kSoundVolume);
   if (myRigidbody) {
     myRigidbody->setVelocity(glm::vec3(0));
     myRigidbody->setAngularVelocity(glm::vec3(0));
@@ -65,6 +69,7 @@ void Bullet::onTriggerEntered(physics::Collider& other) {
 
 void Bullet::showUnitHit() {
   if (hitFX) pickups::PoolManager::Spawn(*hitFX, transform().position(), glm::quat(1, 0, 0, 0));
+  frontend::AudioManager::Play3D(hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
 }
 
 // Off scenery on layer 0 only: a probe from just behind finds the surface
@@ -77,6 +82,7 @@ bool Bullet::tryBounce() {
   if (!hit) return false;
   transform().setRotation(engine::lookRotation(glm::reflect(forward, hit->normal)));
   OnSpawn();
+  frontend::AudioManager::Play3D(hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
   bounce -= 1;
   damage += damagePerBounce;
   return true;

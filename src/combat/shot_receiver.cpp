@@ -8,6 +8,7 @@
 #include "combat/shooting.h"
 #include "combat/shot_wire.h"
 #include "engine/trace.h"
+#include "frontend/audio_manager.h"
 #include "net/net_view.h"
 #include "pickups/pool_manager.h"
 
@@ -17,6 +18,8 @@ namespace {
 // A fan: straight on first, then to either side.
 constexpr int kFanTurns[3] = {0, -kFanSpreadDegrees, kFanSpreadDegrees};
 constexpr int kShotPositionLength = 2;
+constexpr float kShotPitchSpread = 0.1f;
+constexpr float kShotVolume = 0.1f;
 }  // namespace
 
 void Shooting::onWake() {
@@ -76,6 +79,7 @@ void Shooting::RpcOnShot(int currentBullet, int spos) {
   glm::vec3 at = muzzle ? muzzle->transform().position() : transform().position();
   glm::quat turn = muzzle ? muzzle->transform().rotation() : transform().rotation();
   if (props.muzzleFlash) pickups::PoolManager::Spawn(*props.muzzleFlash, at, turn);
+  frontend::AudioManager::Play3D(props.shotClip, at, kShotPitchSpread, kShotVolume);
 }
 
 }  // namespace combat

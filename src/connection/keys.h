@@ -38,6 +38,9 @@ struct PrefsKeys {
   static inline const std::string playMusic = "VRK_playMusic";
   static inline const std::string appVolume = "VRK_appVolume";
   static inline const std::string sensitivity = "Sensitivity";
+  // The best level ever reached, and the experience earned in matches and not yet banked.
+  static inline const std::string highScore = "HighScore";
+  static inline const std::string unbankedXp = "UnbankedXP";
   // The local player's part choice in each category, a decimal index as text.
   static inline const std::string activeLeg = "ADD_activeLeg";
   static inline const std::string activeShoulder = "ADD_activeShoulder";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/audio_listener.h"
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
@@ -12,6 +13,9 @@ void FollowTarget::onStart() {
   Sensitivity = world().prefs().getFloat(connection::PrefsKeys::sensitivity, kDefaultSensitivity);
   cam = engine::Ref<engine::Camera>(sceneObject().component<engine::Camera>());
   camTransform = engine::Ref<engine::SceneObject>(sceneObject());
+  // Heard from where the target stands rather than from behind it.
+  if (auto* listener = sceneObject().componentInTree<audio::AudioListener>())
+    listener->transform().setPosition(transform().position() + transform().forward() * distance);
 }
 
 void FollowTarget::HideMask(bool shouldHide) {

@@ -8,6 +8,7 @@
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
+#include "frontend/audio_manager.h"
 #include "frontend/ui_restart_button.h"
 #include "progression/upgrade_manager.h"
 
@@ -15,12 +16,14 @@ namespace frontend {
 
 namespace {
 const char* const kRestartObject = "RestartNow";
+constexpr int kMatchMusic = 1;
 }  // namespace
 
 void UIGame::onStart() {
   progression::upgradeManager::populateUpgradePool(true);  // fresh pools for this match's grants
   // From now on a disconnect nobody asked for is a connection failure.
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = true;
+  AudioManager::PlayMusic(kMatchMusic);
   if (killCounter) killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(localKillCount);
   subscriptions_.push_back(connection::netEvents().roomPropertiesChanged.subscribe([this](const net::Properties& c, net::PeerNumber) {
     if (!c.count(connection::keys::kScore)) return;

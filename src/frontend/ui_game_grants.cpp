@@ -2,6 +2,7 @@
 // series that the local unit's level passes grants one upgrade, shown on the
 // notice line and by its indicator. Grants stay on this peer.
 #include "combat/player.h"
+#include "connection/keys.h"
 #include "connection/net_access.h"
 #include "engine/animator.h"
 #include "engine/trace.h"
@@ -11,8 +12,6 @@
 namespace frontend {
 
 namespace {
-const char* const kHighScoreKey = "HighScore";
-const char* const kUnbankedXpKey = "UnbankedXP";
 const char* const kLevelAnimation = "Animation";
 }  // namespace
 
@@ -57,12 +56,12 @@ void UIGame::showIndicator(const std::string& upgrade) {
 // Every level change, also a fall, counts one point of experience to bank after the match.
 void UIGame::showLevel(int level) {
   engine::Prefs& prefs = world().prefs();
-  if (prefs.getInt(kHighScoreKey, 0) < level) prefs.setInt(kHighScoreKey, level);
+  if (prefs.getInt(connection::PrefsKeys::highScore, 0) < level) prefs.setInt(connection::PrefsKeys::highScore, level);
   if (killCounter) {
     killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(level);
     if (auto* animator = killCounter->sceneObject().component<engine::Animator>()) animator->play(kLevelAnimation);
   }
-  prefs.setInt(kUnbankedXpKey, prefs.getInt(kUnbankedXpKey, 0) + 1);
+  prefs.setInt(connection::PrefsKeys::unbankedXp, prefs.getInt(connection::PrefsKeys::unbankedXp, 0) + 1);
   prefs.save(&world().log());
 }
 
