@@ -21,6 +21,7 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 
 void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
+net::NetView* findView(int32_t viewId) { return network().findView(viewId); }
 void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
 // A stored port out of range means the default one.
 void connectUsingSettings() {

@@ -12,6 +12,10 @@
 #include "net/network.h"
 #include "net/room_client.h"
 
+namespace net {
+class NetView;
+}
+
 namespace connection {
 
 // The local copy of the current room (and the connection behind it).
@@ -29,6 +33,8 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 void netDestroy(engine::SceneObject& object);
 // Loads a scene on every peer of the room.
 void netLoadScene(int buildIndex);
+// The view with this number on this peer; null when none has it (any more).
+net::NetView* findView(int32_t viewId);
 
 }  // namespace connection
 
