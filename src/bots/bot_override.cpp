@@ -1,20 +1,129 @@
+// The bot's life on its owner: starting the brain, roaming, engaging the
+// first enemy in sight, the fall and idle guards, and its removal.
 #include "bots/bot_override.h"
 
+#include <cmath>
+
+#include "combat/player.h"
+#include "combat/shooting.h"
+#include "connection/game_manager.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
+#include "navigation/nav_agent.h"
 #include "net/net_view.h"
+#include "physics/layers.h"
+#include "physics/queries.h"
 
 namespace bots {
 
+namespace {
+// Only obstacles hide an enemy; units, pickups and the floor do not.
+constexpr physics::LayerMask kSightBlockers = physics::layerBit(physics::kObstacleLayer);
+}  // namespace
+
+void BotOverride::onWake() {
+  if (!player) player = engine::Ref<combat::Player>(sceneObject().component<combat::Player>());
+  if (!agent) agent = engine::Ref<navigation::NavAgent>(sceneObject().component<navigation::NavAgent>());
+}
+
+// A brain that is switched off hears nothing of the room: no grants, no take-over.
+void BotOverride::onEnabled() {
+  auto& ev = connection::netEvents();
+  subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterSwitched(m); }));
+  subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
+    if (!changes.count(connection::keys::kScore)) return;
+    if (auto score = connection::RoomExtensions::GetScore(connection::room())) onPlayerlevelUp(*score);
+  }));
+}
+
+bool BotOverride::owned() const { return player && player->GetView().isMine(); }
+
+int BotOverride::team() const { return player ? player->team() : AIID; }
+
+void BotOverride::onStart() { startBrain(); }
+
+// Also run by a new master that takes the bot over; it goes on from where the bot stands.
+void BotOverride::startBrain() {
+  if (agent) agent->speed = kRoamSpeed;
+  if (!owned()) return;  // elsewhere the bot follows its owner's stream
+  if (agent) agent->setEnabled(true);
+  startRoutine(DetectPlayers());
+  roamTowardsAnySpawn();
+  auto* gm = connection::GameManager::GetInstance();
+  targetPoint = gm ? gm->GetSpawnPosition(team()) : transform().position();
+  // The destination now counts as reached, so the first frame picks a new one.
+  if (!isNewMaster && agent) agent->warp(targetPoint);
+}
+
+void BotOverride::onFrame() {
+  if (!owned()) return;
+  float dt = world().time().delta();
+  if (transform().position().y < kFallHeight) KillBot(true);
+  if (agent && agent->speed < kRoamSpeed) agent->speed += dt;  // no clamp: it may end a little above
+  if (!inRange.empty())
+    engage();
+  else
+    roamWhenArrived();
+  watchIdling(dt);
+}
+
+bool BotOverride::arrived() const {
+  float stop = agent ? agent->stoppingDistance : 0.0f;
+  return glm::distance(transform().position(), targetPoint) < stop;
+}
+
+void BotOverride::roamTowardsAnySpawn() {
+  auto* gm = connection::GameManager::GetInstance();
+  if (!gm || gm->teams.empty()) return;
+  auto pick = static_cast<size_t>(world().random().range(0, static_cast<int>(gm->teams.size())));
+  engine::SceneObject* spawn = gm->teams[pick].spawn.get();
+  RandomPoint(spawn ? spawn->transform().position() : glm::vec3(0), DetectRange, targetPoint);
+}
+
+void BotOverride::roamWhenArrived() {
+  if (arrived()) roamTowardsAnySpawn();
+}
+
+void BotOverride::engage() {
+  if (arrived())
+    if (engine::SceneObject* first = inRange.front().get())
+      RandomPoint(first->transform().position(), 2 * DetectRange, targetPoint);
+  engageFirstInSight();
+}
+
+// At most one enemy per frame: the first that no obstacle hides.
+bool BotOverride::engageFirstInSight() {
+  glm::vec3 from = transform().position();
+  for (auto& entry : inRange) {
+    if (!entry) continue;  // destroyed since the scan
+    glm::vec3 at = entry->transform().position();
+    if (physics::linecast(world(), from, at, kSightBlockers)) continue;
+    int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
+    player->RotateTurret(static_cast<float>(yaw));
+    if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});
+    if (agent) agent->speed = kShootingSpeed;
+    return true;
+  }
+  return false;
+}
+
+// Standing time adds up while the legs barely play, moving or not.
+void BotOverride::watchIdling(float dt) {
+  if (!anim || anim->speed >= kIdleAnimationSpeed) return;
+  idleTimer += dt;
+  if (idleTimer <= kIdleLimit) return;
+  idleTimer = 0;
+  roamTowardsAnySpawn();
+}
+
 void BotOverride::KillBot(bool respawn) {
-  auto* view = sceneObject().component<net::NetView>();
-  int team = view ? connection::PlayerExtensions::GetTeam(*view) : AIID;
+  int t = team();
   connection::netDestroy(sceneObject());
-  connection::RoomExtensions::AddSize(connection::room(), team, -1, true);
+  connection::RoomExtensions::AddSize(connection::room(), t, -1, true);
   if (!respawn) return;
-  if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->respawnAI(team);
+  if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->respawnAI(t);
 }
 
 }  // namespace bots

@@ -7,6 +7,7 @@
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_joystick.h"
+#include "navigation/nav_agent.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
 
@@ -58,9 +59,12 @@ void UnitMotion::ResetPosition() {
   unit_.transform().setRotation(glm::quat(1, 0, 0, 0));
 }
 
+// A body that the navigation walks is carried by it, like one that follows
+// its owner's stream; only a body driven by forces and the stick is simulated.
 void UnitMotion::matchBodyToOwner() {
-  bool mine = unit_.GetView().isMine();
-  if (rb && rb->isKinematic() == mine) rb->setIsKinematic(!mine);
+  auto* agent = unit_.sceneObject().component<navigation::NavAgent>();
+  bool simulated = unit_.GetView().isMine() && !(agent && agent->enabled());
+  if (rb && rb->isKinematic() == simulated) rb->setIsKinematic(!simulated);
 }
 
 float UnitMotion::acceleration() const {

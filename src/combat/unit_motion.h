@@ -53,7 +53,8 @@ class UnitMotion {
   // Back to the seat's spawn point, at rest, with the camera on the turret again.
   void ResetPosition();
 
-  // Only the owner simulates the body; elsewhere it follows the owner's stream.
+  // Only the owner simulates the body, and only while no navigation agent
+  // walks it; elsewhere it follows the owner's stream.
   void matchBodyToOwner();
   void recoverSpeed(float dt);
 

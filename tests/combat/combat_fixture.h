@@ -1,6 +1,6 @@
 #pragma once
-// An offline match with every seat filled and the autopilot switched off, so
-// a test drives the units itself, and a recorder that takes a unit's shots
+// An offline match with every seat filled and the autopilot and the bots'
+// brains switched off, so a test drives the units itself, and a recorder that takes a unit's shots
 // off the wire instead of spawning them.
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "combat/bullet.h"
 #include "combat/player.h"
 #include "combat/shooting.h"
+#include "common/held_bots.h"
 #include "connection/game_manager.h"
 #include "connection/player_extensions.h"
 #include "net/net_view.h"
@@ -32,6 +33,7 @@ class OfflineMatch : public ::testing::Test {
   OfflineMatch() : s({}) {
     EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
     s.pilot(0)->setEnabled(false);
+    test_support::holdBots(s.peer(0));
     s.run(2);  // the fire control's window after the pilot's last press has passed, its shots have flown
   }
   engine::World& w() { return s.peer(0); }

@@ -65,8 +65,18 @@ TEST_F(OfflineMatch, AFanSpawnsThreeProjectilesOfItsKindFromTheCentreMuzzle) {
 class ThreePeers : public ::testing::Test {
  protected:
   ThreePeers() : s(options()) {
-    EXPECT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
-    for (size_t i = 0; i < 3; ++i) s.pilot(i)->setEnabled(false);
+    // Nobody fights: each pilot stops once seated, and no bot has a brain.
+    EXPECT_TRUE(runUntil(s, 20, [&] {
+      bool all = true;
+      for (size_t i = 0; i < 3; ++i) {
+        test_support::holdBots(s.peer(i));
+        if (s.seated(i))
+          s.pilot(i)->setEnabled(false);
+        else
+          all = false;
+      }
+      return all;
+    }));
     // The units settle, every peer's copy stands where its owner's does, and
     // the pilots' last shots have flown out.
     s.run(2.5);

@@ -1,6 +1,7 @@
 // Whole runs of the game program: headless matches read back from their traces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,7 +19,7 @@ namespace {
 // What one peer's trace says about the seats.
 struct PeerView {
   std::set<int> seated, assembled, humanSeats;
-  std::vector<int> lastLevels;
+  std::vector<std::vector<int>> levels;  // every change of "score", in order
 };
 
 std::map<int, PeerView> readTrace(const std::filesystem::path& file) {
@@ -35,7 +36,7 @@ std::map<int, PeerView> readTrace(const std::filesystem::path& file) {
       if (!j["bot"].get<bool>()) v.humanSeats.insert(j["team"].get<int>());
     }
     if (ev == "assemble") v.assembled.insert(j["team"].get<int>());
-    if (ev == "score") v.lastLevels = j["levels"].get<std::vector<int>>();
+    if (ev == "score") v.levels.push_back(j["levels"].get<std::vector<int>>());
   }
   return peers;
 }
@@ -101,6 +102,8 @@ TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
   o.traceFile = dir.file("three.jsonl");
   std::string out = run(o);
   auto peers = readTrace(o.traceFile);
+  // A human who dies comes back under a new number; the first lives are peers 1 to 3.
+  std::erase_if(peers, [](auto& p) { return p.first > 3; });
   ASSERT_EQ(peers.size(), 3u) << out;
   for (auto& [peer, v] : peers) {
     EXPECT_EQ(v.seated, kAllSeats) << "peer " << peer;
@@ -140,9 +143,13 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
     EXPECT_EQ(v.seated, kAllSeats) << "client " << n << ": bots in the ten other seats";
     EXPECT_EQ(v.assembled, kAllSeats) << "client " << n;
   }
-  // Both peers saw the same levels: the creator heard every change, the joiner got them on entry.
-  auto creator = readTrace(dir.file("client1.jsonl")).begin()->second.lastLevels;
-  EXPECT_EQ(creator, std::vector<int>(12, 8));
+  // Both peers saw the same levels: the joiner heard every change after it
+  // came, the same changes in the same order as the creator.
+  auto creator = readTrace(dir.file("client1.jsonl")).begin()->second.levels;
+  auto joiner = readTrace(dir.file("client2.jsonl")).begin()->second.levels;
+  ASSERT_FALSE(joiner.empty());
+  auto from = std::search(creator.begin(), creator.end(), joiner.begin(), joiner.end());
+  EXPECT_NE(from, creator.end()) << "the joiner's levels are a run of the creator's";
   EXPECT_NE(second.transcript().find("1     User"), std::string::npos) << second.transcript();
   EXPECT_NE(second.transcript().find("0     User"), std::string::npos) << second.transcript();
   server.signal(SIGTERM);
@@ -167,8 +174,9 @@ std::string contents(const std::filesystem::path& file) {
 }
 }  // namespace
 
-// The autopilot fights: the local unit fires at what it sees, and the master judges the hits.
-TEST(HeadlessRuns, AMinuteOfflineHasTheLocalTeamsShotsAndTheMastersHits) {
+// Everyone fights: the local unit fires at what it sees, the bots at what
+// they scan, and the master judges the hits.
+TEST(HeadlessRuns, AMinuteOfflineHasEveryonesShotsAndTheMastersHits) {
   test_support::ScratchFolder dir;
   app::Options o;
   o.headless = true;
@@ -181,15 +189,19 @@ TEST(HeadlessRuns, AMinuteOfflineHasTheLocalTeamsShotsAndTheMastersHits) {
   auto hits = events(o.traceFile, "hit");
   ASSERT_FALSE(shots.empty());
   ASSERT_FALSE(hits.empty());
+  std::set<int> shooters;
   for (auto& shot : shots) {
-    EXPECT_EQ(shot["team"], 0) << "only the local unit fires until the bots get their brains";
+    shooters.insert(shot["team"].get<int>());
     EXPECT_GE(shot["kind"].get<int>(), 0);
     EXPECT_LE(shot["kind"].get<int>(), 15);
   }
+  EXPECT_TRUE(shooters.count(0)) << "the local unit fires";
+  EXPECT_GT(shooters.size(), 6u) << "and so do the bots";
   for (auto& hit : hits) {
     EXPECT_EQ(hit["peer"], shots[0]["peer"]) << "offline, the one peer is the master";
-    EXPECT_EQ(hit["by"], 0);
-    EXPECT_NE(hit["team"], 0);
+    EXPECT_NE(hit["by"], hit["team"]) << "nobody hits itself";
+    // Only the local player's own damage upgrades change the arithmetic below.
+    if (hit["team"] == 0) continue;
     auto was = hit["was"].get<std::vector<int>>();
     EXPECT_EQ(was.size(), 2u);
     if (was[1] > 0) {

@@ -2,6 +2,7 @@
 
 #include "combat/unit_calls.h"
 #include "match_fixture.h"
+#include "physics/collider.h"
 
 using namespace match_test;
 using connection::keys::kBotSize;
@@ -59,20 +60,25 @@ TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {
   EXPECT_EQ(localSeat(s.peer(1)), 1);
 
   // The human leaves: the slot's level returns to 8, the master removes its
-  // unit and a new bot 1 appears at team 1's spawn point.
+  // unit and a new bot 1 starts in team 1's spawn area.
   s.removePeer(1);
-  s.run(1);
   engine::World& w = s.peer(0);
+  combat::Player* bot = nullptr;
+  ASSERT_TRUE(runUntil(s, 1, [&] {
+    bot = unitInSeat(w, 1);
+    return bot && bot->isAi && bot->started();
+  }));
+  {
+    engine::World::Scope in(w);
+    physics::Bounds area = connection::GameManager::GetInstance()->teams[1].spawn->component<physics::BoxCollider>()->bounds();
+    glm::vec3 at = bot->transform().position();
+    EXPECT_TRUE(at.x >= area.min.x && at.x <= area.max.x && at.z >= area.min.z && at.z <= area.max.z)
+        << at.x << ", " << at.z;
+  }
+  s.run(1);
   EXPECT_EQ(roomArray(w, kPlayerSize)[1], 0);
   EXPECT_EQ(roomArray(w, kBotSize)[1], 1);
   EXPECT_EQ(roomArray(w, kScore)[1], 8);
-  combat::Player* bot = unitInSeat(w, 1);
-  ASSERT_NE(bot, nullptr);
-  EXPECT_TRUE(bot->isAi);
-  engine::World::Scope in(w);
-  glm::vec3 spawn = connection::GameManager::GetInstance()->teams[1].spawn->transform().position();
-  glm::vec3 at = bot->transform().position();
-  EXPECT_LT(glm::length(glm::vec2(at.x - spawn.x, at.z - spawn.z)), 0.5f);
   EXPECT_EQ(units(w).size(), 12u);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/unit_calls.h"
+#include "common/held_bots.h"
 #include "frontend/follow_target.h"
 #include "match_fixture.h"
 #include "physics/collider.h"
@@ -16,7 +17,8 @@ class UnitTest : public ::testing::Test {
  protected:
   UnitTest() : s({}) {
     EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
-    s.pilot(0)->setEnabled(false);  // the tests drive the unit themselves
+    s.pilot(0)->setEnabled(false);  // the tests drive the units themselves
+    test_support::holdBots(s.peer(0));
     s.run(0.5);
   }
   engine::World& w() { return s.peer(0); }

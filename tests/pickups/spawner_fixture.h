@@ -1,11 +1,13 @@
 #pragma once
 // Helpers for spawner tests on the real match scene: the peers' autopilots
-// stop once seated, so no unit walks onto a power-up unless a test moves it.
+// stop once seated and the bots' brains stay off, so no unit walks onto a
+// power-up unless a test moves it.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/held_bots.h"
 #include "match/match_fixture.h"
 #include "pickups/object_spawner.h"
 #include "pickups/pool_manager.h"
@@ -20,6 +22,7 @@ inline bool seatAll(app::Session& s, double seconds = 20) {
     bool all = true;
     for (size_t i = 0; i < s.peerCount(); ++i) {
       if (!s.alive(i)) continue;
+      test_support::holdBots(s.peer(i));
       if (s.seated(i))
         s.pilot(i)->setEnabled(false);
       else

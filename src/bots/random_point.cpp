@@ -1,0 +1,24 @@
+#include "bots/random_point.h"
+
+#include "engine/random.h"
+#include "navigation/nav_agent.h"
+#include "navigation/navmesh.h"
+
+namespace bots {
+
+// The disc lies on the floor: both of its coordinates spread the point, one
+// along x and one along z, and the mesh is sampled at floor height.
+glm::vec3 roamDestination(engine::Random& random, navigation::NavAgent* agent, glm::vec3 center, float range) {
+  glm::vec3 result{0};
+  for (int i = 0; i < kRoamTries; ++i) {
+    glm::vec2 d = random.inDisc() * range;
+    if (auto hit = navigation::samplePosition({center.x + d.x, 0, center.z + d.y}, kRoamSearch)) {
+      result = hit->position;
+      break;
+    }
+  }
+  if (agent) agent->setDestination(result);
+  return result;
+}
+
+}  // namespace bots

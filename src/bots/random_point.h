@@ -1,0 +1,23 @@
+#pragma once
+// Roaming destinations: a point of the navigation mesh near a centre, drawn
+// uniformly from the disc of the given radius around it on the floor.
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+class Random;
+}
+namespace navigation {
+class NavAgent;
+}
+
+namespace bots {
+
+constexpr int kRoamTries = 10;
+constexpr float kRoamSearch = 2;  // how far from a drawn point the mesh may lie
+
+// Up to ten draws; the first that lies near the mesh gives the mesh point,
+// else the origin. The agent heads there either way (when it can).
+glm::vec3 roamDestination(engine::Random& random, navigation::NavAgent* agent, glm::vec3 center, float range);
+
+}  // namespace bots
