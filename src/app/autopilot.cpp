@@ -9,8 +9,10 @@
 #include "frontend/ui_aim_area.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_main.h"
+#include "physics/collider.h"
 #include "physics/layers.h"
 #include "physics/queries.h"
+#include "pickups/powerup_level.h"
 
 namespace app {
 
@@ -18,6 +20,14 @@ namespace {
 constexpr float kSearchDegreesPerSecond = 45;
 constexpr float kArrivalDistance = 3;
 constexpr int kGoalStride = 5;  // seats to skip between goals, so the unit crosses the arena
+
+const glm::vec3 kEyeHeight{0, 1, 0};
+
+// Still lying where it fell, for whoever drives over it first.
+bool lying(const pickups::PowerupLevel& orb) {
+  if (!orb.sceneObject().activeInTree() || orb.triggered) return false;
+  return (orb.sphCol && orb.sphCol->enabled()) || (orb.boxCol && orb.boxCol->enabled());
+}
 
 // The same turn as b − a, within [−180, 180).
 float turnBetween(float a, float b) { return std::fmod(std::fmod(b - a + 180.0f, 360.0f) + 360.0f, 360.0f) - 180.0f; }
@@ -32,7 +42,9 @@ void Autopilot::onFrame() {
     inMatch();
 }
 
-void Autopilot::onDisabled() {
+void Autopilot::onDisabled() { letGo(); }
+
+void Autopilot::letGo() {
   auto* gm = connection::GameManager::GetInstance();
   if (!gm || !gm->ui) return;
   if (gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
@@ -57,18 +69,33 @@ void Autopilot::inMatch() {
   menuFrames_ = 0;
   auto* gm = connection::GameManager::GetInstance();
   if (!gm || !gm->localPlayer || !gm->localPlayer->assembled || !gm->ui || !gm->ui->moveControl) return;
+  // A dead unit's player only watches the killer until the match sends it back to the menu.
+  if (!gm->localPlayer->isAlive) {
+    letGo();
+    return;
+  }
   drive(*gm->localPlayer);
   aimAndFire(*gm->localPlayer);
 }
 
-void Autopilot::drive(combat::Player& unit) {
+// An orb in sight comes first; otherwise the next spawn area on the round.
+glm::vec3 Autopilot::destination(const combat::Player& unit) {
+  auto* orb = orb_ ? orb_->component<pickups::PowerupLevel>() : nullptr;
+  if (orb && lying(*orb)) return orb_->transform().position();
   auto* gm = connection::GameManager::GetInstance();
-  frontend::UIJoystick& stick = *gm->ui->moveControl;
   auto& spawn = gm->teams[static_cast<size_t>(goal_)].spawn;
   glm::vec3 goal = spawn ? spawn->transform().position() : glm::vec3(0);
   glm::vec3 to = goal - unit.transform().position();
   to.y = 0;
   if (glm::length(to) < kArrivalDistance) goal_ = (goal_ + kGoalStride) % static_cast<int>(gm->teams.size());
+  return goal;
+}
+
+void Autopilot::drive(combat::Player& unit) {
+  auto* gm = connection::GameManager::GetInstance();
+  frontend::UIJoystick& stick = *gm->ui->moveControl;
+  glm::vec3 to = destination(unit) - unit.transform().position();
+  to.y = 0;
   // The stick is relative to the camera's yaw; with no camera turn it is world space.
   glm::vec2 direction = glm::length(to) > 0 ? glm::normalize(glm::vec2(to.x, to.z)) : glm::vec2(0);
   float cameraYaw = unit.camFollow ? unit.camFollow->yaw() : 0.0f;
@@ -90,6 +117,7 @@ void Autopilot::aimAndFire(combat::Player& unit) {
   if (!area || !camera || camera->Sensitivity == 0) return;
   if (world().time().timeExact() >= nextScan_) {
     enemy_ = engine::Ref<combat::Player>(nearestInSight(unit));
+    orb_ = engine::Ref<engine::SceneObject>(enemy_ ? nullptr : nearestOrbInSight(unit));
     nextScan_ = world().time().timeExact() + kScanInterval;
   }
   combat::Player* enemy = enemy_ && enemy_->isAlive && enemy_->sceneObject().activeInTree() ? enemy_.get() : nullptr;
@@ -109,17 +137,36 @@ void Autopilot::aimAndFire(combat::Player& unit) {
 
 // The nearest other unit within reach that no obstacle hides.
 combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
-  const glm::vec3 eyeHeight{0, 1, 0};
-  glm::vec3 from = unit.transform().position() + eyeHeight;
+  glm::vec3 from = unit.transform().position() + kEyeHeight;
   combat::Player* best = nullptr;
   float bestDistance = kSightRange;
   for (combat::Player* other : world().findAll<combat::Player>()) {
     if (other == &unit || !other->isAlive || other->sceneObject().destroyQueued()) continue;
-    glm::vec3 at = other->transform().position() + eyeHeight;
+    glm::vec3 at = other->transform().position() + kEyeHeight;
     float d = glm::length(at - from);
     if (d >= bestDistance) continue;
     if (physics::linecast(world(), from, at, physics::layerBit(physics::kObstacleLayer))) continue;
     best = other;
+    bestDistance = d;
+  }
+  return best;
+}
+
+}  // namespace app
+
+namespace app {
+
+engine::SceneObject* Autopilot::nearestOrbInSight(const combat::Player& unit) const {
+  glm::vec3 from = unit.transform().position() + kEyeHeight;
+  engine::SceneObject* best = nullptr;
+  float bestDistance = kOrbSightRange;
+  for (pickups::PowerupLevel* orb : world().findAll<pickups::PowerupLevel>()) {
+    if (!lying(*orb)) continue;
+    glm::vec3 at = orb->transform().position();
+    float d = glm::length(at - unit.transform().position());
+    if (d >= bestDistance) continue;
+    if (physics::linecast(world(), from, at + kEyeHeight, physics::layerBit(physics::kObstacleLayer))) continue;
+    best = &orb->sceneObject();
     bestDistance = d;
   }
   return best;

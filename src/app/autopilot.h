@@ -3,7 +3,10 @@
 // presses Play (and goes on past the tutorial), then drives the local unit
 // with the movement stick between spawn areas, aims its turret with the aim
 // area at the nearest unit in sight and holds the fire control while one is.
-// With nobody in sight the turret keeps turning, looking for someone.
+// With nobody in sight the turret keeps turning, looking for someone, and the
+// unit drives over the nearest orb it sees. When its unit dies it lets go of
+// everything while the match shows the killer, and once back on the menu it
+// presses Play again, so one run holds several lives.
 
 #include "engine/world.h"
 
@@ -17,6 +20,7 @@ class Autopilot : public engine::Behaviour {
  public:
   static constexpr float kSightRange = 28;     // about as far as a plain shot flies
   static constexpr float kScanInterval = 0.2f;  // seconds between looks round for the nearest unit
+  static constexpr float kOrbSightRange = 20;   // orbs farther away are not worth the detour
 
   // Frames to wait on the menu before pressing Play, as a player would look first.
   int menuDelayFrames = 3;
@@ -32,13 +36,17 @@ class Autopilot : public engine::Behaviour {
   void onMenu();
   void inMatch();
   void drive(combat::Player& unit);
+  glm::vec3 destination(const combat::Player& unit);
   void aimAndFire(combat::Player& unit);
+  void letGo();
   combat::Player* nearestInSight(const combat::Player& unit) const;
+  engine::SceneObject* nearestOrbInSight(const combat::Player& unit) const;
   bool pressedPlay_ = false;
   int menuFrames_ = 0;
   int goal_ = 0;
   float searchHeading_ = 0;
   engine::Ref<combat::Player> enemy_;
+  engine::Ref<engine::SceneObject> orb_;
   double nextScan_ = 0;
 };
 

@@ -50,9 +50,10 @@ bool Bullet::IsFriendlyFire(const Player* origin, const Player* target) const {
   if (!target || &target->sceneObject() == owner.get()) return true;
   auto* gm = connection::GameManager::GetInstance();
   if (gm && gm->friendlyFire) return false;
-  // Every seat is its own side, so this spares only the firing unit; a shot
-  // whose unit is gone hits everyone.
-  return origin && origin->team() == target->team();
+  // Every seat is its own side, so this spares only the firing unit (or,
+  // once it is gone, the unit that took its seat).
+  int originTeam = origin ? origin->team() : ownerTeam;
+  return originTeam >= 0 && originTeam == target->team();
 }
 
 void Bullet::onTriggerEntered(physics::Collider& other) {

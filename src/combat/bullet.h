@@ -40,6 +40,10 @@ class Bullet : public engine::Behaviour {
   engine::Ref<physics::SphereCollider> sphereCol;
   int maxBounce = 0;
   engine::Ref<engine::SceneObject> owner;  // the firing unit, set for every spawn
+  // The firing unit's seat, kept for a shot that outlives its unit (a bot
+  // replaced while its shot flies): such a shot still hits, spares its seat's
+  // new unit as it would have spared its own, heals nobody and names no killer.
+  int ownerTeam = -1;
 
   // Starts a flight: velocity along the projectile's heading and the timed return to its pool.
   void OnSpawn();

@@ -1,33 +1,88 @@
 #include "combat/damage.h"
 
+#include <algorithm>
+#include <string>
+
+#include "bots/bot_override.h"
 #include "combat/bullet.h"
 #include "combat/player.h"
+#include "combat/unit_calls.h"
 #include "connection/player_extensions.h"
 #include "engine/trace.h"
+#include "frontend/ui_game.h"
+#include "net/net_view.h"
 
 namespace combat {
 
 using connection::PlayerExtensions;
 
 namespace {
-int shooterTeam(const Bullet& bullet) {
-  Player* shooter = bullet.owner ? bullet.owner->component<Player>() : nullptr;
-  return shooter ? shooter->team() : -1;
-}
+constexpr int kNoShooter = -1;
+
+// The unit that fired the projectile, or null when it no longer exists.
+Player* shooterOf(const Bullet& bullet) { return bullet.owner ? bullet.owner->component<Player>() : nullptr; }
 
 void traceHit(Player& unit, const Bullet& bullet, int health, int shield, int healthAfter, int shieldAfter) {
+  Player* shooter = shooterOf(bullet);
   engine::trace(unit.world(), "hit",
                 {{"team", unit.team()},
-                 {"by", shooterTeam(bullet)},
+                 {"by", shooter ? shooter->team() : kNoShooter},
                  {"damage", bullet.damage},
                  {"was", {health, shield}},
                  {"health", healthAfter},
                  {"shield", shieldAfter}});
 }
+
+// The master holds a human's upgrades only when that human's own peer is the
+// master; its display shows them only then too.
+frontend::UIGame* ownDisplay(Player& unit) {
+  return !unit.isAi && unit.GetView().isMine() ? unit.ui.get() : nullptr;
+}
+
+// "Timed Contract" and "Ogre" turn every hit into one point, and the
+// contract bills a hundred more from its 101st hit on.
+int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
+  bool contract = unit.hasUpgrade("Timed Contract");
+  if (!contract && !unit.hasUpgrade("Ogre")) return health - bullet.damage;
+  if (contract) {
+    ++unit.timedContractHitCount;
+    if (frontend::UIGame* ui = ownDisplay(unit))
+      ui->setIndicator(kTimedContractIndicator, static_cast<float>(unit.timedContractHitCount));
+    if (unit.timedContractHitCount > kTimedContractCharge) health -= kTimedContractBill;
+  }
+  return health - 1;
+}
+
+// Acts once: the upgrade is used up.
+bool reroutePower(Player& unit, int health, int shield) {
+  if (shield != 0 || health < 1 || health > kRerouteBelow || !unit.hasUpgrade("Power Rerouting")) return false;
+  PlayerExtensions::SetShield(unit.GetView(), kReroutedShield);
+  std::erase(unit.upgrades, std::string("Power Rerouting"));
+  frontend::UIGame* ui = ownDisplay(unit);
+  if (ui && kPowerReroutingIndicator < static_cast<int>(ui->upgradeProgress.size()))
+    if (auto& indicator = ui->upgradeProgress[kPowerReroutingIndicator]) indicator->setActive(false);
+  return true;
+}
+
+// The victim's upgrades heal whoever hit it, up to the victim's own cap.
+void healShooter(Player& unit, const Bullet& bullet) {
+  if (!unit.hasUpgrade("Goblin") && !unit.hasUpgrade("Troll") && !unit.hasUpgrade("Ogre")) return;
+  Player* shooter = shooterOf(bullet);
+  if (!shooter) return;  // a shot whose unit is gone heals nobody
+  int health = PlayerExtensions::GetHealth(shooter->GetView());
+  if (health < unit.savedMaxHP) PlayerExtensions::SetHealth(shooter->GetView(), health + 1);
+}
+
+void announceDeath(Player& unit, const Bullet& bullet) {
+  Player* shooter = shooterOf(bullet);
+  int16_t sender = shooter ? deathCallSender(shooter->GetView().viewId()) : int16_t{0};
+  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, int16_t{sender});
+}
 }  // namespace
 
-// Least form: shield, then health. The next issue adds the damage upgrades and the death call.
 void TakeDamage(Player& unit, const Bullet& bullet) {
+  // Two shots may end a unit in one physics step; only the first one counts.
+  if (!unit.isAlive) return;
   net::NetView& view = unit.GetView();
   int health = PlayerExtensions::GetHealth(view);
   int shield = PlayerExtensions::GetShield(view);
@@ -37,10 +92,19 @@ void TakeDamage(Player& unit, const Bullet& bullet) {
     PlayerExtensions::SetShield(view, shield - 1);
     return;
   }
-  int left = health - bullet.damage;
-  traceHit(unit, bullet, health, shield, left, shield);
+  int left = healthAfterHit(unit, bullet, health);
+  int shieldAfter = reroutePower(unit, left, shield) ? kReroutedShield : shield;
+  healShooter(unit, bullet);
+  // Half health ends a bot's scan burst.
+  if (unit.isAi && left <= unit.savedMaxHP / 2)
+    if (auto* brain = unit.sceneObject().component<bots::BotOverride>()) brain->scanCycles = 0;
+  traceHit(unit, bullet, health, shield, left, shieldAfter);
   // A killing hit writes nothing: the shared health keeps its last value above 0.
-  if (left > 0) PlayerExtensions::SetHealth(view, left);
+  if (left > 0) {
+    PlayerExtensions::SetHealth(view, left);
+    return;
+  }
+  announceDeath(unit, bullet);
 }
 
 }  // namespace combat

@@ -1,13 +1,28 @@
 #pragma once
 // Damage on the master: a hit spends the unit's shield before its health,
-// and the result is written to the unit's shared values for every peer.
+// the damage upgrades of the unit act, and either the new health goes to the
+// unit's shared values for every peer or, when it would reach 0, every peer
+// hears of the death with "RpcPlayerDead" naming the killer.
+
+#include <cstdint>
 
 namespace combat {
 
 class Bullet;
 class Player;
 
+constexpr int kTimedContractCharge = 100;  // hits that reach the health before the contract's bill
+constexpr int kTimedContractBill = 100;
+constexpr int kRerouteBelow = 3;   // health 1 to this, with no shield left, reroutes power once
+constexpr int kReroutedShield = 10;
+constexpr int kTimedContractIndicator = 33;
+constexpr int kPowerReroutingIndicator = 31;
+
 // Called by the master once for every unit that a projectile hits.
 void TakeDamage(Player& unit, const Bullet& bullet);
+
+// A view number as the death call carries it: its low 16 bits, so a number
+// above 32767 may come out 0 or below, which names nobody.
+constexpr int16_t deathCallSender(int32_t viewId) { return static_cast<int16_t>(viewId); }
 
 }  // namespace combat

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bots/bot_override.h"
+#include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
@@ -31,6 +32,7 @@ void Player::onWake() {
                    if (netState.readStream(payload)) motion.OnTurretRotation();
                  });
   sharedValues.listen();
+  death.listen();
   watchdog.watch(view, !isAi);
   if (!connection::isMasterClient()) return;
   netState.setHealth(maxHealth);
@@ -71,6 +73,8 @@ void Player::startAsOwner() {
   if (ui && ui->moveControl) motion.followStick(*ui->moveControl);
   display.moveToLocalDisplay(ui.get());
 }
+
+std::array<int, 3> Player::PowerupIndex() const { return combat::PowerupIndex(level()); }
 
 void Player::CmdPlayerDead() {
   net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0});

@@ -8,16 +8,20 @@
 // parts, one concern each in a file of its own. What travels between peers
 // is kept apart in netState; every other field is this peer's own.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "combat/shared_value_handlers.h"
 #include "combat/unit_assembly.h"
+#include "combat/unit_death.h"
 #include "combat/unit_display.h"
 #include "combat/unit_motion.h"
 #include "combat/unit_net_state.h"
 #include "connection/master_watchdog.h"
 #include "engine/world.h"
+#include "frontend/sound_clip.h"
 
 namespace net {
 class NetView;
@@ -49,6 +53,10 @@ class Player : public engine::Behaviour {
   engine::Ref<frontend::FollowTarget> camFollow;  // only on the local human's own unit
   bool isAlive = true;
   float nextFire = 0;
+  // Orb templates; entry k stands for the level component 2^(k+3).
+  std::vector<engine::Ref<engine::SceneObject>> powerupDrops;
+  engine::Ref<engine::SceneObject> explosionFX;  // where the unit dies
+  frontend::SoundClip explosionClip;
   int timedContractHitCount = 0;
   bool isAi = false;
   bool assembled = false;
@@ -59,6 +67,7 @@ class Player : public engine::Behaviour {
   UnitDisplay display{*this};
   UnitAssembly assembly{*this};
   SharedValueHandlers sharedValues{*this};
+  UnitDeath death{*this};
   connection::MasterWatchdog watchdog;
   // Shooting sits beside Player on the unit, a behaviour of its own (combat/shooting.h).
 
@@ -74,6 +83,11 @@ class Player : public engine::Behaviour {
   void ResetPosition() { motion.ResetPosition(); }
   // The owner's second death call: every peer hears "RpcPlayerDead" with no killer.
   void CmdPlayerDead();
+  // "RpcPlayerDead" on this peer: the killer's view number, 0 or below for none.
+  // A unit class with a life of its own after death answers it itself.
+  virtual void RpcPlayerDead(int16_t senderId) { death.RpcPlayerDead(senderId); }
+  // The three orb templates that the unit's level drops (-1: none).
+  std::array<int, 3> PowerupIndex() const;
 
   void onWake() override;
   void onStart() override;

@@ -66,7 +66,10 @@ void Shooting::CmdShoot(net::PeerNumber sender, const std::vector<int16_t>& posi
     for (int i = 0; i < projectilesPerShot(shotTurn); ++i) {
       glm::quat heading = engine::eulerDegrees(0, static_cast<float>(angle + kFanTurns[i]), 0);
       engine::SceneObject* copy = pickups::PoolManager::Spawn(*props.bullet, at, heading);
-      if (Bullet* b = copy ? copy->component<Bullet>() : nullptr) b->owner = engine::Ref<engine::SceneObject>(sceneObject());
+      if (Bullet* b = copy ? copy->component<Bullet>() : nullptr) {
+        b->owner = engine::Ref<engine::SceneObject>(sceneObject());
+        b->ownerTeam = p.team();
+      }
     }
   }
   if (props.muzzleFlash || props.shotClip) RpcOnShot(kind, muzzle);

@@ -7,7 +7,10 @@
 #include "net/net_view.h"
 #include "physics/collider.h"
 #include "physics/layers.h"
+#include "physics/physics_world.h"
+#include "physics/rigidbody.h"
 #include "pickups/object_spawner.h"
+#include "pickups/pool.h"
 #include "pickups/powerup_level.h"
 #include "pickups/powerups.h"
 #include "scene/particle_color.h"
@@ -23,6 +26,47 @@ constexpr float kRingRadius = 5.7f;   // where the routes between the seats pass
 constexpr float kFirstAngle = 15.0f;  // degrees; one spawner every 30
 constexpr float kSpin = 120.0f;       // degrees per second, so a power-up catches the eye
 const char* const kUseClip = "pickup";
+const char* const kOrbClip = "orb";
+
+// A scattered orb: heavy enough that a death's blast throws it a few units,
+// a solid sphere that lands and rests, and a box that meets units once it
+// has settled. Higher tiers are bigger and warmer.
+constexpr float kOrbMass = 6;
+constexpr float kOrbDrag = 0.5f;
+constexpr float kOrbAngularDrag = 2;
+constexpr float kOrbRadius = 0.15f;
+constexpr float kOrbGrowth = 0.03f;  // more radius per tier
+constexpr float kOrbReachBox = 1.2f;
+constexpr int kOrbPreloadTiers = 3;
+constexpr int kOrbPreload = 48;
+
+glm::vec4 orbColour(int tier) {
+  float warm = static_cast<float>(tier) / static_cast<float>(kOrbTiers - 1);
+  return {0.4f + 0.6f * warm, 1 - 0.6f * warm, 0.5f - 0.4f * warm, 1};
+}
+
+void buildOrb(engine::World& world, engine::SceneObject& root, int tier) {
+  root.setLayer(physics::kIgnoreRaycastLayer);  // never in the way of a line of sight or a shot
+  auto& body = root.addComponent<physics::Rigidbody>();
+  body.setMass(kOrbMass);
+  body.setDrag(kOrbDrag);
+  body.setAngularDrag(kOrbAngularDrag);
+  float radius = kOrbRadius + kOrbGrowth * static_cast<float>(tier);
+  auto& sphere = root.addComponent<physics::SphereCollider>();
+  sphere.radius = radius;
+  auto& box = root.addComponent<physics::BoxCollider>();
+  box.size = glm::vec3(kOrbReachBox);
+  box.isTrigger = true;
+  box.setEnabled(false);  // on once the orb has settled
+  engine::SceneObject& look = world.createObject("Look", &root.transform());
+  look.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(2 * radius), orbColour(tier));
+  auto& orb = root.addComponent<pickups::PowerupLevel>();
+  orb.amount = 1 << tier;
+  orb.rb = engine::Ref<physics::Rigidbody>(body);
+  orb.sphCol = engine::Ref<physics::SphereCollider>(sphere);
+  orb.boxCol = engine::Ref<physics::BoxCollider>(box);
+  orb.useClip = {kOrbClip};
+}
 
 // Trigger and look of every power-up; `T` says what it grants.
 template <class T>
@@ -75,8 +119,24 @@ void registerPickupTemplates(engine::World& world) {
     });
   }
   world.registerTemplate(kSpawnerOrb, [&world](engine::SceneObject& root) {
-    powerup<pickups::PowerupLevel>(world, root, {0.6f, 1, 0.4f, 1}, kOrbReach);
+    auto& orb = powerup<pickups::PowerupLevel>(world, root, {0.6f, 1, 0.4f, 1}, kOrbReach);
+    orb.sphCol = engine::Ref<physics::SphereCollider>(root.component<physics::SphereCollider>());
+    orb.useClip = {kOrbClip};
   });
+  for (int tier = 0; tier < kOrbTiers; ++tier)
+    world.registerTemplate(orbTemplate(tier), [&world, tier](engine::SceneObject& root) { buildOrb(world, root, tier); });
+}
+
+std::string orbTemplate(int tier) { return "Orb " + std::to_string(1 << tier); }
+
+void buildOrbPools(engine::World& world) {
+  world.system<physics::PhysicsWorld>().ignoreLayerCollision(physics::kIgnoreRaycastLayer,
+                                                             physics::kIgnoreRaycastLayer);
+  for (int tier = 0; tier < kOrbPreloadTiers; ++tier) {
+    auto& pool = world.createObject("Pool " + orbTemplate(tier)).addComponent<pickups::Pool>();
+    pool.template_ = engine::Ref<engine::SceneObject>(world.templateObject(orbTemplate(tier)));
+    pool.preLoad = kOrbPreload;
+  }
 }
 
 void buildPickupSpawners(engine::World& world) {

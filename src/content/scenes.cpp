@@ -122,6 +122,7 @@ void buildMatch(engine::World& world) {
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
   gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world, follow));
   buildPickupSpawners(world);
+  buildOrbPools(world);
   buildArenaProps(world);
 }
 }  // namespace

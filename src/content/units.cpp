@@ -6,7 +6,9 @@
 #include "connection/keys.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/pickups.h"
 #include "content/projectiles.h"
+#include "engine/particles.h"
 #include "engine/shape.h"
 #include "engine/widgets.h"
 #include "frontend/ui_billboard.h"
@@ -16,6 +18,7 @@
 #include "physics/collider.h"
 #include "physics/layers.h"
 #include "physics/rigidbody.h"
+#include "pickups/pool_particle.h"
 
 namespace content {
 
@@ -24,6 +27,26 @@ constexpr float kUnitMass = 5.0f;
 constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
+const char* const kWreckBlast = "Wreck Blast";  // where a machine is destroyed
+const char* const kWreckClip = "explosion";
+
+void registerWreckBlast(engine::World& world) {
+  world.registerTemplate(kWreckBlast, [](engine::SceneObject& root) {
+    auto& particles = root.addComponent<engine::ParticleSystem>();
+    particles.main.duration = 1.2f;
+    particles.main.startColor = {1, 0.35f, 0.05f, 1};
+    particles.main.startSize = 1.4f;
+    root.addComponent<pickups::PoolParticle>();
+  });
+}
+
+// A destroyed machine scatters orbs worth its level and goes up in flames.
+void fillDeathEffects(engine::World& world, combat::Player& player) {
+  for (int tier = 0; tier < kOrbTiers; ++tier)
+    player.powerupDrops.emplace_back(world.templateObject(orbTemplate(tier)));
+  player.explosionFX = engine::Ref<engine::SceneObject>(world.templateObject(kWreckBlast));
+  player.explosionClip = {kWreckClip};
+}
 
 engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &overhead.transform());
@@ -59,6 +82,7 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
   player.display.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
+  fillDeathEffects(world, player);
   return player;
 }
 }  // namespace
@@ -81,6 +105,7 @@ std::vector<connection::AINames> botNames() {
 }
 
 void registerUnitTemplates(engine::World& world) {
+  registerWreckBlast(world);
   world.registerTemplate(kPlayerTemplate, [&world](engine::SceneObject& root) { buildUnit(world, root); });
   auto names = botTemplateNames();
   for (int i = 0; i < connection::keys::kSeats; ++i) {

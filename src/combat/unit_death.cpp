@@ -1,0 +1,101 @@
+#include "combat/unit_death.h"
+
+#include "bots/bot_override.h"
+#include "combat/death_news.h"
+#include "combat/orb_drops.h"
+#include "combat/player.h"
+#include "combat/unit_calls.h"
+#include "connection/game_manager.h"
+#include "connection/net_access.h"
+#include "engine/trace.h"
+#include "frontend/audio_manager.h"
+#include "frontend/follow_target.h"
+#include "frontend/ui_game.h"
+#include "net/net_view.h"
+#include "physics/rigidbody.h"
+#include "pickups/pool_manager.h"
+
+namespace combat {
+
+namespace {
+constexpr float kNoPitchSpread = 0;
+constexpr int kNoKiller = -1;
+}  // namespace
+
+void UnitDeath::listen() {
+  net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](int16_t senderId) { unit_.RpcPlayerDead(senderId); });
+}
+
+// Each call flips the unit between alive and dead; it stays hidden either way.
+void UnitDeath::RpcPlayerDead(int16_t senderId) {
+  bool wasAlive = unit_.isAlive;
+  unit_.killedBy.reset();
+  unit_.isAlive = !unit_.isAlive;
+  unit_.sceneObject().setActive(false);
+  if (wasAlive)
+    firstCall(senderId);
+  else
+    secondCall();
+}
+
+void UnitDeath::firstCall(int16_t senderId) {
+  int level = unit_.level();  // before the master hands a bot's seat on
+  findKiller(senderId);
+  Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr;
+  Death death{unit_.team(), killer ? killer->team() : kNoKiller, level};
+  engine::trace(unit_.world(), "death", {{"team", death.team}, {"by", death.by}, {"level", death.level}});
+  deathNews(unit_.world()).raise(death);
+  engine::Transform& body = unit_.transform();
+  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation());
+  showExplosion();
+  bool master = connection::isMasterClient();
+  if (unit_.isAi && master)
+    if (auto* brain = unit_.sceneObject().component<bots::BotOverride>()) brain->KillBot(true);
+  if (!unit_.GetView().isMine()) return;
+  if (!unit_.isAi) watchTheKiller();
+  if (master) resetPlacement();
+}
+
+void UnitDeath::secondCall() {
+  if (!unit_.GetView().isMine()) return;
+  if (!unit_.isAi) {
+    frontend::UIGame* ui = unit_.ui.get();
+    if (!ui)
+      if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui.get();
+    if (ui) ui->Disconnect();
+  }
+  if (connection::isMasterClient()) resetPlacement();
+}
+
+// The killer's number travels in 16 bits: 0 or below names nobody.
+void UnitDeath::findKiller(int16_t senderId) {
+  if (senderId < 1) return;
+  if (net::NetView* view = connection::findView(senderId)) unit_.killedBy = engine::Ref<engine::SceneObject>(view->sceneObject());
+}
+
+void UnitDeath::showExplosion() {
+  engine::Transform& body = unit_.transform();
+  if (unit_.explosionFX) pickups::PoolManager::Spawn(*unit_.explosionFX, body.position(), body.rotation());
+  frontend::AudioManager::Play3D(unit_.explosionClip, body.position(), kNoPitchSpread, kExplosionVolume);
+}
+
+// The dead player sees who did it, and the camera stays on the killer.
+void UnitDeath::watchTheKiller() {
+  if (unit_.camFollow) unit_.camFollow->HideMask(true);
+  if (auto* gm = connection::GameManager::GetInstance()) gm->DisplayDeath();
+  if (unit_.killedBy && unit_.camFollow) unit_.camFollow->target = unit_.killedBy;
+}
+
+// As if the seat's spawn point had just been received at rest, so that the
+// networked body does not glide from the place of death.
+void UnitDeath::resetPlacement() {
+  auto* gm = connection::GameManager::GetInstance();
+  glm::vec3 spawn = gm ? gm->GetSpawnPosition(unit_.team()) : glm::vec3(0);
+  unit_.GetView().resetPlacement(spawn, glm::quat(1, 0, 0, 0));
+  if (unit_.motion.rb) {
+    unit_.motion.rb->setVelocity(glm::vec3(0));
+    unit_.motion.rb->setAngularVelocity(glm::vec3(0));
+  }
+}
+
+}  // namespace combat

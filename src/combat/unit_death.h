@@ -1,0 +1,39 @@
+#pragma once
+// A unit's death, on every peer. The master that judged the killing hit
+// announces it with "RpcPlayerDead" naming the killer's view; every peer
+// hides the unit, scatters its own orbs worth the unit's level and shows the
+// explosion. The master replaces a dead bot at once. A dead human's own peer
+// names the killer and watches it for the respawn time, then announces the
+// death a second time, which takes that human back to the menu.
+
+#include <cstdint>
+
+namespace combat {
+
+class Player;
+
+class UnitDeath {
+ public:
+  static constexpr float kExplosionVolume = 0.1f;
+
+  explicit UnitDeath(Player& unit) : unit_(unit) {}
+
+  // Answers "RpcPlayerDead" on the unit's view, through the unit's own
+  // handler (a unit class may have its own).
+  void listen();
+  // The handler of a unit that dies for good: the first call ends its life,
+  // the second (only for a human) its match.
+  void RpcPlayerDead(int16_t senderId);
+  void showExplosion();
+
+ private:
+  void firstCall(int16_t senderId);
+  void secondCall();
+  void findKiller(int16_t senderId);
+  void watchTheKiller();
+  void resetPlacement();
+
+  Player& unit_;
+};
+
+}  // namespace combat
