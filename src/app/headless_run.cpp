@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/match_summary.h"
 #include "app/match_table.h"
 #include "app/session.h"
 #include "engine/application.h"
@@ -12,6 +13,18 @@ namespace app {
 namespace {
 // A run without --seconds still ends, so scripts and tests never hang.
 constexpr double kDefaultSeconds = 60;
+
+bool writeSummary(const MatchSummary& summary, const std::string& file) {
+  if (file.empty()) return true;
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "torvane: cannot write the summary file %s\n", file.c_str());
+    return false;
+  }
+  std::string text = summary.toJson().dump(2) + "\n";
+  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out) {
@@ -33,6 +46,7 @@ int runHeadless(const Options& options, std::FILE* out) {
   }
   Session session(so);
   if (!session.ready()) return 2;
+  MatchSummary summary(session.peer(0));
 
   double seconds = options.seconds > 0 ? options.seconds : kDefaultSeconds;
   engine::World& first = session.peer(0);
@@ -54,7 +68,8 @@ int runHeadless(const Options& options, std::FILE* out) {
     world.log().info(summary);
   }
   printMatchTable(first, out);
-  return 0;
+  summary.print(out);
+  return writeSummary(summary, options.summaryFile) ? 0 : 2;
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--seed", o.seed, "Seed of the world's random source");
   cli.add_option("--prefs", o.prefsFile, "Stored preferences file (default: the user's config folder)");
   cli.add_option("--trace", o.traceFile, "Write the match trace (one JSON object per line) to this file");
+  cli.add_option("--summary", o.summaryFile, "Write the match summary (kills, deaths, levels, upgrades) as JSON");
   cli.add_option("--server", o.server, "Play online through the room server at HOST:PORT");
   cli.add_option("--peers", o.peers, "Run this many peers in one process over the loopback transport")
       ->check(CLI::Range(1, connection::keys::kSeats));

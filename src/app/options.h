@@ -13,6 +13,7 @@ struct Options {
   uint64_t seed = 1;
   std::string prefsFile;  // empty: the user's config folder
   std::string traceFile;
+  std::string summaryFile;  // the match summary as JSON, written at the end
   std::string server;  // HOST:PORT, empty: offline
   int peers = 1;
   bool unlockAll = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "combat/death_news.h"
 #include "combat/player.h"
 #include "combat/shooting.h"
 #include "connection/game_manager.h"
@@ -60,7 +61,10 @@ void BotOverride::startBrain() {
 void BotOverride::onFrame() {
   if (!owned()) return;
   float dt = world().time().delta();
-  if (transform().position().y < kFallHeight) KillBot(true);
+  if (transform().position().y < kFallHeight) {
+    combat::deathNews(world()).raise({team(), -1, player ? player->level() : 0, true});
+    KillBot(true);
+  }
   if (agent && agent->speed < kRoamSpeed) agent->speed += dt;  // no clamp: it may end a little above
   if (!inRange.empty())
     engage();

@@ -13,9 +13,11 @@ inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t, int32_t> kA
     "AssembleTorvane", net::CallTarget::AllBufferedViaServer, net::Sender::Creator};
 
 // A death: the killer's view number cut to 16 bits, 0 for none. The master
-// that judged the killing hit runs it at once; the owner's second call, when
-// a dead human leaves, goes through the server. Nobody else may end a unit.
-inline constexpr net::RemoteCall<int16_t> kRpcPlayerDead{"RpcPlayerDead", net::CallTarget::All,
+// that judged the killing hit runs it at once, and the server keeps it for
+// peers that join while the dead unit is still about, so that they know it
+// is dead; the owner's second call, when a dead human leaves, goes through
+// the server. Nobody else may end a unit.
+inline constexpr net::RemoteCall<int16_t> kRpcPlayerDead{"RpcPlayerDead", net::CallTarget::AllBuffered,
                                                          net::Sender::MasterOrOwner};
 
 }  // namespace unit_calls

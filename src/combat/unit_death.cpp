@@ -23,7 +23,30 @@ constexpr int kNoKiller = -1;
 }  // namespace
 
 void UnitDeath::listen() {
-  net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](int16_t senderId) { unit_.RpcPlayerDead(senderId); });
+  net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId) {
+    if (unit_.isAlive && isLeaveOfAnUnseenDeath(sender, senderId))
+      leaveUnseen();
+    else
+      unit_.RpcPlayerDead(senderId);
+  });
+}
+
+// Only a master announces a death, and a death kept for late joiners may
+// come from a master that has left since; the owner's own call, naming
+// nobody, is a dead human leaving. A peer that joined after the death still
+// sees the unit alive when it hears the leave: for it the unit just goes.
+// (The one death this cannot tell from a leave, a human on the master's own
+// peer killed by a shot whose unit is gone, is then also unseen elsewhere.)
+bool UnitDeath::isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const {
+  net::NetView& view = unit_.GetView();
+  if (unit_.isAi || view.isMine() || sender != view.owner()) return false;  // bots never leave
+  return sender != connection::room().masterPeer() || senderId <= 0;
+}
+
+void UnitDeath::leaveUnseen() {
+  unit_.killedBy.reset();
+  unit_.isAlive = false;
+  unit_.sceneObject().setActive(false);
 }
 
 // Each call flips the unit between alive and dead; it stays hidden either way.
@@ -39,6 +62,9 @@ void UnitDeath::RpcPlayerDead(int16_t senderId) {
 }
 
 void UnitDeath::firstCall(int16_t senderId) {
+  // A peer that joins after a death hears of it (kept by the server) before
+  // the unit ever starts here: the unit is gone for it too, unseen.
+  if (!unit_.started()) return;
   int level = unit_.level();  // before the master hands a bot's seat on
   findKiller(senderId);
   Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr;

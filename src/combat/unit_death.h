@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "net/room_client.h"
+
 namespace combat {
 
 class Player;
@@ -27,6 +29,8 @@ class UnitDeath {
   void showExplosion();
 
  private:
+  bool isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const;
+  void leaveUnseen();
   void firstCall(int16_t senderId);
   void secondCall();
   void findKiller(int16_t senderId);

@@ -12,12 +12,15 @@ void UnitDisplay::writeLabel() {
   label->text = unit_.netState.name() + "(lv." + std::to_string(unit_.level()) + ")";
 }
 
-void UnitDisplay::OnHealthChange() {
-  if (healthSlider) healthSlider->setValue(static_cast<float>(unit_.netState.health()) / unit_.maxHealth);
+void UnitDisplay::OnHealthChange() { showHealth(unit_.netState.health()); }
+
+void UnitDisplay::OnShieldChange() { showShield(unit_.netState.shield()); }
+
+void UnitDisplay::showHealth(int health) {
+  if (healthSlider) healthSlider->setValue(static_cast<float>(health) / static_cast<float>(unit_.maxHealth));
 }
 
-void UnitDisplay::OnShieldChange() {
-  int shield = unit_.netState.shield();
+void UnitDisplay::showShield(int shield) {
   if (shieldSlider) shieldSlider->setValue(static_cast<float>(shield));
   if (shieldFrefab) shieldFrefab->setActive(shield > 0);
 }

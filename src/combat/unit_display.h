@@ -28,6 +28,9 @@ class UnitDisplay {
   // Show the shared health and shield.
   void OnHealthChange();
   void OnShieldChange();
+  // Show these values (a unit class may keep values of its own).
+  void showHealth(int health);
+  void showShield(int shield);
   // For the local player's own unit: the match display's health bar (if
   // there is one) replaces the unit's own, and the label goes.
   void moveToLocalDisplay(frontend::UIGame* ui);

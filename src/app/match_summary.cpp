@@ -1,0 +1,81 @@
+#include "app/match_summary.h"
+
+#include <algorithm>
+
+#include "combat/player.h"
+#include "connection/net_access.h"
+
+namespace app {
+
+namespace {
+bool isSeat(int team) { return team >= 0 && team < connection::keys::kSeats; }
+}  // namespace
+
+MatchSummary::MatchSummary(engine::World& world) : world_(world) {
+  engine::World::Scope in(world);
+  subscriptions_.push_back(combat::deathNews(world).subscribe([this](const combat::Death& d) { count(d); }));
+  subscriptions_.push_back(
+      connection::netEvents().roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
+        auto it = changes.find(connection::keys::kScore);
+        if (it == changes.end()) return;
+        if (const auto* levels = it->second.get<std::vector<int32_t>>()) seeLevels(*levels);
+      }));
+}
+
+void MatchSummary::count(const combat::Death& death) {
+  if (!isSeat(death.team)) return;
+  SeatTally& victim = seats_[static_cast<size_t>(death.team)];
+  ++victim.deaths;
+  if (death.fell) ++victim.falls;
+  if (!death.fell && isSeat(death.by) && death.by != death.team)
+    ++seats_[static_cast<size_t>(death.by)].kills;
+  else
+    ++deathsWithoutKiller_;
+}
+
+void MatchSummary::seeLevels(const std::vector<int32_t>& levels) {
+  for (size_t seat = 0; seat < seats_.size() && seat < levels.size(); ++seat)
+    seats_[seat].bestLevel = std::max(seats_[seat].bestLevel, static_cast<int>(levels[seat]));
+}
+
+std::array<std::vector<std::string>, connection::keys::kSeats> MatchSummary::upgradesHeld() const {
+  engine::World::Scope in(world_);
+  std::array<std::vector<std::string>, connection::keys::kSeats> held;
+  for (combat::Player* unit : world_.findAll<combat::Player>()) {
+    if (unit->sceneObject().destroyQueued()) continue;
+    int team = unit->team();
+    if (isSeat(team)) held[static_cast<size_t>(team)] = unit->upgrades;
+  }
+  return held;
+}
+
+void MatchSummary::print(std::FILE* out) const {
+  auto held = upgradesHeld();
+  std::fprintf(out, "%-5s %-6s %-7s %-6s %s\n", "seat", "kills", "deaths", "best", "upgrades");
+  for (size_t seat = 0; seat < seats_.size(); ++seat) {
+    std::string names;
+    for (const std::string& u : held[seat]) names += (names.empty() ? "" : ", ") + u;
+    const SeatTally& t = seats_[seat];
+    std::fprintf(out, "%-5zu %-6d %-7d %-6d %s\n", seat, t.kills, t.deaths, t.bestLevel, names.c_str());
+  }
+}
+
+nlohmann::ordered_json MatchSummary::toJson() const {
+  auto held = upgradesHeld();
+  nlohmann::ordered_json seats = nlohmann::ordered_json::array();
+  int kills = 0, deaths = 0;
+  for (size_t seat = 0; seat < seats_.size(); ++seat) {
+    const SeatTally& t = seats_[seat];
+    seats.push_back({{"seat", seat},
+                     {"kills", t.kills},
+                     {"deaths", t.deaths},
+                     {"falls", t.falls},
+                     {"bestLevel", t.bestLevel},
+                     {"upgrades", held[seat]}});
+    kills += t.kills;
+    deaths += t.deaths;
+  }
+  return {{"seats", seats}, {"kills", kills}, {"deaths", deaths}, {"deathsWithoutKiller", deathsWithoutKiller_}};
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// What a headless run tells at its end beside the seat table: per seat the
+// kills, deaths, best level and the upgrades held at the end, as this peer
+// saw them over every life of the run (each return to the menu starts a new
+// match, so a seat's count spans all the matches of the run). A death counts
+// for the killer's seat as a kill unless nobody else did it (no killer, or a
+// fall out of the arena), so the kills add up to the deaths that had a killer.
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "combat/death_news.h"
+#include "connection/keys.h"
+#include "engine/event.h"
+#include "engine/world.h"
+
+namespace app {
+
+struct SeatTally {
+  int kills = 0;
+  int deaths = 0;
+  int falls = 0;  // among the deaths
+  int bestLevel = connection::keys::kStartLevel;
+};
+
+class MatchSummary {
+ public:
+  explicit MatchSummary(engine::World& world);
+
+  const std::array<SeatTally, connection::keys::kSeats>& seats() const { return seats_; }
+  // The upgrades each seat's unit holds now, on this peer.
+  std::array<std::vector<std::string>, connection::keys::kSeats> upgradesHeld() const;
+
+  void print(std::FILE* out) const;
+  nlohmann::ordered_json toJson() const;
+
+ private:
+  void count(const combat::Death& death);
+  void seeLevels(const std::vector<int32_t>& levels);
+
+  engine::World& world_;
+  std::array<SeatTally, connection::keys::kSeats> seats_{};
+  int deathsWithoutKiller_ = 0;
+  std::vector<engine::Subscription> subscriptions_;
+};
+
+}  // namespace app
