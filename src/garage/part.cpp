@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "progression/prefs_keys.h"
 
 namespace garage {
 
@@ -15,10 +16,7 @@ std::string_view partName(Part part) {
 }
 
 const std::string& activePartKey(Part part) {
-  static const std::array<std::string, kPartCount> keys = {"ADD_activeLeg", "ADD_activeShoulder",
-                                                           "ADD_activeCockpit", "ADD_activeWeapon",
-                                                           "ADD_activeBack"};
-  return keys[static_cast<int>(part)];
+  return progression::PrefsKeys::activeParts[static_cast<size_t>(part)];
 }
 
 std::optional<int> parsePartIndex(std::string_view text) {
