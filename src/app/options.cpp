@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "connection/keys.h"
+
 namespace app {
 
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
@@ -15,7 +17,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--trace", o.traceFile, "Write the match trace (one JSON object per line) to this file");
   cli.add_option("--server", o.server, "Play online through the room server at HOST:PORT");
   cli.add_option("--peers", o.peers, "Run this many peers in one process over the loopback transport")
-      ->check(CLI::Range(1, 12));
+      ->check(CLI::Range(1, connection::keys::kSeats));
   cli.add_flag("--unlock-all", o.unlockAll, "Unlock every catalogue entry before Play");
   std::string parts, priorities;
   cli.add_flag("--bank", o.menu.bank,

@@ -1,6 +1,9 @@
 #include "app/session.h"
 
+#include <limits>
+
 #include "combat/player.h"
+#include "connection/keys.h"
 #include "connection/game_manager.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
@@ -33,12 +36,12 @@ bool applyServerSetting(const std::string& server, engine::Prefs& prefs, engine:
       port = -1;
     }
   }
-  if (host.empty() || port <= 0 || port > 65535) {
+  if (host.empty() || port <= 0 || port > std::numeric_limits<uint16_t>::max()) {
     log.error("--server wants HOST:PORT, got: " + server);
     return false;
   }
-  prefs.setString("VRK_serverAddress", host);
-  prefs.setInt("VRK_serverPort", port);
+  prefs.setString(connection::PrefsKeys::serverAddress, host);
+  prefs.setInt(connection::PrefsKeys::serverPort, port);
   return true;
 }
 }  // namespace
@@ -101,13 +104,13 @@ void Session::step() {
 }
 
 void Session::stepOnly(const std::vector<size_t>& indices) {
-  if (loopback_) loopback_->step(kFrame);
+  if (loopback_) loopback_->step(engine::Time::kFixedFrame);
   for (size_t i : indices) {
     if (!alive(i)) continue;
     Peer& p = peers_[i];
     if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay && (!alive(i - 1) || seated(i - 1)))
       p.pilot->allowedToPlay = true;
-    p.world->step(kFrame);
+    p.world->step(engine::Time::kFixedFrame);
   }
 }
 

@@ -31,8 +31,6 @@ struct SessionOptions {
 
 class Session {
  public:
-  static constexpr double kFrame = 1.0 / 60.0;
-
   explicit Session(SessionOptions options);
   ~Session();
 

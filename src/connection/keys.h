@@ -1,5 +1,6 @@
 #pragma once
-// Every key of the shared match state. No other file spells one.
+// Every key of the shared match state, and the name of every stored
+// preference of this device. No other file spells one.
 
 #include <string>
 
@@ -24,3 +25,28 @@ constexpr int kStartLevel = 8;
 inline std::string botKey(const std::string& base, int aiid) { return base + std::to_string(aiid); }
 
 }  // namespace connection::keys
+
+namespace connection {
+
+// Stored preferences, by what they hold.
+struct PrefsKeys {
+  static inline const std::string playerName = "VRK_playerName";
+  static inline const std::string networkMode = "VRK_networkMode";
+  static inline const std::string gameMode = "VRK_gameMode";
+  static inline const std::string serverAddress = "VRK_serverAddress";
+  static inline const std::string serverPort = "VRK_serverPort";
+  static inline const std::string playMusic = "VRK_playMusic";
+  static inline const std::string appVolume = "VRK_appVolume";
+  static inline const std::string sensitivity = "Sensitivity";
+  // The local player's part choice in each category, a decimal index as text.
+  static inline const std::string activeLeg = "ADD_activeLeg";
+  static inline const std::string activeShoulder = "ADD_activeShoulder";
+  static inline const std::string activeCockpit = "ADD_activeCockpit";
+  static inline const std::string activeWeapon = "ADD_activeWeapon";
+  static inline const std::string activeBack = "ADD_activeBack";
+};
+
+// The room server a first start points at: this machine.
+inline const std::string kDefaultServerAddress = "127.0.0.1";
+
+}  // namespace connection

@@ -35,6 +35,6 @@ void netLoadScene(int buildIndex);
 namespace connection {
 // Peers that join a room load the scene its master loaded.
 void setAutomaticallySyncScene(bool sync);
-// Connects to the room server named by the stored settings.
+// Connects to the room server named by the stored settings (PrefsKeys::serverAddress, serverPort).
 void connectUsingSettings();
 }  // namespace connection

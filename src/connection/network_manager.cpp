@@ -17,11 +17,8 @@
 namespace connection {
 
 namespace {
-// More unlocked entries than this and a match goes online.
-constexpr int kOfflineUnlockLimit = 24;
-
 engine::World& peerWorld() { return engine::World::currentOrDie(); }
-std::string storedNickname() { return peerWorld().prefs().getString("VRK_playerName"); }
+std::string storedNickname() { return peerWorld().prefs().getString(PrefsKeys::playerName); }
 }  // namespace
 
 NetworkManagerCustom* NetworkManagerCustom::GetInstance() {
@@ -78,7 +75,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
     return;
   }
   if (mode != NetworkMode::Online) return;
-  if (progression::upgradeManager::populateUpgradePool(true) > kOfflineUnlockLimit)
+  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true)))
     connectUsingSettings();
   else
     room().startOffline();

@@ -2,6 +2,7 @@
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
+#include "connection/keys.h"
 #include "content/arena.h"
 #include "content/parts.h"
 #include "engine/shape.h"
@@ -44,25 +45,25 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   auto& player = root.addComponent<combat::Player>();
   engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
   labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
-  player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
-  player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
-  player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
+  player.display.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
+  player.display.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
-  player.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
+  player.display.shieldFrefab = engine::Ref<engine::SceneObject>(shield);
   return player;
 }
 }  // namespace
 
 std::vector<std::string> botTemplateNames() {
   std::vector<std::string> names;
-  for (int i = 0; i < kSeatCount; ++i) names.push_back("Bot" + std::to_string(i));
+  for (int i = 0; i < connection::keys::kSeats; ++i) names.push_back("Bot" + std::to_string(i));
   return names;
 }
 
 std::vector<connection::AINames> botNames() {
-  static const char* kNames[kSeatCount][3] = {
+  static const char* kNames[connection::keys::kSeats][3] = {
       {"Rex", "Brick", "Anvil"},   {"Vex", "Spark", "Cinder"}, {"Mako", "Rivet", "Bolt"},
       {"Onyx", "Forge", "Tarn"},   {"Juno", "Piston", "Ash"},  {"Kite", "Gauge", "Drift"},
       {"Nova", "Clamp", "Ridge"},  {"Echo", "Torque", "Flint"}, {"Zed", "Rotor", "Basalt"},
@@ -75,7 +76,7 @@ std::vector<connection::AINames> botNames() {
 void registerUnitTemplates(engine::World& world) {
   world.registerTemplate(kPlayerTemplate, [&world](engine::SceneObject& root) { buildUnit(world, root); });
   auto names = botTemplateNames();
-  for (int i = 0; i < kSeatCount; ++i) {
+  for (int i = 0; i < connection::keys::kSeats; ++i) {
     world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::SceneObject& root) {
       buildUnit(world, root);
       root.addComponent<bots::BotOverride>().AIID = i;

@@ -6,7 +6,11 @@ namespace engine {
 
 class Time {
  public:
+  // Seconds of one physics step.
   static constexpr double kFixedStep = 0.02;
+  // Seconds of one frame in headless runs, tests and benchmarks (60 frames a
+  // second), so that a seed gives the same run every time.
+  static constexpr double kFixedFrame = 1.0 / 60.0;
 
   // Game time in seconds. Inside a physics step it reads the physics clock.
   float time() const { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "connection/keys.h"
+
 namespace frontend {
 
-void FollowTarget::onStart() { Sensitivity = world().prefs().getFloat("Sensitivity", 0.25f); }
+void FollowTarget::onStart() {
+  Sensitivity = world().prefs().getFloat(connection::PrefsKeys::sensitivity, kDefaultSensitivity);
+}
 
 void FollowTarget::HideMask(bool shouldHide) {
   auto* cam = sceneObject().component<engine::Camera>();

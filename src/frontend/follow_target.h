@@ -18,7 +18,9 @@ class FollowTarget : public engine::Behaviour {
   float height = 5;
   float nose = 15;
   float lookAtRot = 0;
-  float Sensitivity = 0.25f;
+  // Degrees of turret yaw per unit of aim drag, when none is stored.
+  static constexpr float kDefaultSensitivity = 0.25f;
+  float Sensitivity = kDefaultSensitivity;
 
   void HideMask(bool shouldHide);
   // The camera's yaw in degrees.

@@ -42,8 +42,10 @@ void UIMain::bindControls() {
   if (volumeSlider) link(volumeSlider->valueChanged, [this](float v) { OnVolumeChanged(v); });
 }
 
+// Fewer unlocked entries than online play needs, and the tutorial comes first.
 void UIMain::Play(bool skipTutorial) {
-  if (!skipTutorial && progression::upgradeManager::populateUpgradePool(true) < kOnlineUnlocks) {
+  using progression::upgradeManager;
+  if (!skipTutorial && !upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true))) {
     if (tutorial) tutorial->setActive(true);
     return;
   }

@@ -15,7 +15,6 @@ namespace frontend {
 
 class UIMain : public engine::Behaviour {
  public:
-  static constexpr int kOnlineUnlocks = 25;  // fewer unlocked entries: the tutorial comes first
   static constexpr double kConnectTimeoutSeconds = 60;
   static constexpr int kFrameRate = 60;
   static constexpr float kDefaultSensitivity = 0.25f;

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <string>
 
+#include "connection/keys.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "progression/prefs_keys.h"
 
 namespace garage {
 
@@ -16,7 +16,11 @@ std::string_view partName(Part part) {
 }
 
 const std::string& activePartKey(Part part) {
-  return progression::PrefsKeys::activeParts[static_cast<size_t>(part)];
+  using connection::PrefsKeys;
+  static const std::array<const std::string*, kPartCount> keys = {
+      &PrefsKeys::activeLeg, &PrefsKeys::activeShoulder, &PrefsKeys::activeCockpit, &PrefsKeys::activeWeapon,
+      &PrefsKeys::activeBack};
+  return *keys[static_cast<int>(part)];
 }
 
 std::optional<int> parsePartIndex(std::string_view text) {

@@ -20,13 +20,9 @@ Network::Network(engine::World& world) : world_(world), client_(&world.log()) {
 
 Network::~Network() { client_.setListener(nullptr); }
 
-void Network::connectUsingSettings() {
-  engine::Prefs& prefs = world_.prefs();
-  std::string host = prefs.getString("VRK_serverAddress", "127.0.0.1");
-  int port = prefs.getInt("VRK_serverPort", kDefaultServerPort);
-  if (port <= 0 || port > 65535) port = kDefaultServerPort;
+void Network::connect(const std::string& host, uint16_t port) {
   world_.log().info("network: connecting to " + host + ":" + std::to_string(port));
-  client_.connect(factory_(host, static_cast<uint16_t>(port)));
+  client_.connect(factory_(host, port));
 }
 
 engine::SceneObject* Network::instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,

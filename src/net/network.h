@@ -33,8 +33,8 @@ class Network : public engine::WorldSystem, public RoomListener {
   // Peers that join a room load the scene its master loaded.
   bool automaticallySyncScene = false;
 
-  // Connects to the server named by the stored settings "VRK_serverAddress" and "VRK_serverPort".
-  void connectUsingSettings();
+  // Connects to the room server at host:port.
+  void connect(const std::string& host, uint16_t port);
   // Makes the object on every peer of the room; this peer owns it. Null on failure.
   engine::SceneObject* instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                   uint8_t group = 0, const std::vector<Value>& data = {});

@@ -3,7 +3,7 @@
 // and queries and the collision matrix select layers by bit masks.
 //
 // Named layers:  0 "Default"   1 "TransparentFX"   2 "Ignore Raycast"
-//                3 "Obstacle" (blocks a bot's line of sight)
+//                3 "Obstacle" (blocks sight and shots)
 //                4 "Water"     5 "UI"              8 "Player" (the units)
 // Every other layer has no name until a designer gives it one here.
 

@@ -12,7 +12,7 @@
 namespace net {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 constexpr int kMenu = 0, kMatch = 1;
 const glm::quat kNoRotation(1, 0, 0, 0);
 
@@ -96,7 +96,7 @@ class Room : public ::testing::Test {
   // Connects and joins a random room, making one (and loading the match for it) if none is open.
   Peer& enter() {
     Peer& p = addPeer();
-    p.network.connectUsingSettings();
+    p.network.connect("127.0.0.1", kDefaultServerPort);
     step(3);
     p.client().joinRandomRoom();
     step(3);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/time.h"
 #include "net/loopback.h"
 #include "net/room_client.h"
 #include "net/room_recorder.h"
@@ -36,7 +37,7 @@ inline net::RoomOptions gameRoomOptions() {
 
 class LoopbackRoom {
  public:
-  static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr double kFrame = engine::Time::kFixedFrame;
 
   explicit LoopbackRoom(net::LoopbackOptions options = {})
       : core(serverLog), network(core, options), options_(options) {}
