@@ -1,5 +1,7 @@
 #include "content/menu_scene.h"
 
+#include "audio/audio_system.h"
+#include "audio/sound_player.h"
 #include "connection/network_manager.h"
 #include "content/units.h"
 #include "content/widget_kit.h"
@@ -14,6 +16,9 @@ namespace content {
 namespace {
 using kit::Rect;
 
+constexpr const char* kMenuTrackClip = "music_menu";
+constexpr const char* kMatchTrackClip = "music_match";
+
 void buildConnection(engine::World& world) {
   auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
   manager.playerTemplate = kPlayerTemplate;
@@ -21,11 +26,16 @@ void buildConnection(engine::World& world) {
   manager.AiNames = botNames();
 }
 
+// The tracks are the synthesised library's, once the program has loaded it into the audio server.
 void buildAudio(engine::World& world) {
   engine::SceneObject& root = world.createObject("AudioManager");
-  auto& audio = root.addComponent<frontend::AudioManager>();
-  auto& music = world.createObject("Music", &root.transform()).addComponent<frontend::MusicPlayer>();
-  audio.musicSource = engine::Ref<frontend::MusicPlayer>(music);
+  auto& manager = root.addComponent<frontend::AudioManager>();
+  auto& music = world.createObject("Music", &root.transform()).addComponent<audio::SoundPlayer>();
+  music.loop = true;
+  music.positional = false;
+  manager.musicSource = engine::Ref<audio::SoundPlayer>(music);
+  audio::AudioServer& server = world.system<audio::AudioSystem>().server();
+  manager.musicClips = {server.findClip(kMenuTrackClip), server.findClip(kMatchTrackClip)};
 }
 
 // Play, the best level, and the bar that opens the other screens.

@@ -11,16 +11,16 @@ void AudioManager::onWake() {
   world().keepAcrossLoads(sceneObject());
   // Each scene starts its own track; the old one stops with the load.
   sceneLoaded_ = world().sceneLoaded().subscribe([this](int) {
-    if (musicSource) musicSource->playing = false;
+    if (musicSource) musicSource->stop();
   });
 }
 
 void AudioManager::PlayMusic(int index) {
   AudioManager* manager = GetInstance();
-  if (!manager || !manager->musicSource) return;
-  MusicPlayer& player = *manager->musicSource;
-  player.clip = index;
-  player.playing = player.isLive();
+  if (!manager || !manager->musicSource || index < 0 || index >= static_cast<int>(manager->musicClips.size())) return;
+  audio::SoundPlayer& player = *manager->musicSource;
+  player.clip = manager->musicClips[static_cast<size_t>(index)];
+  if (player.enabled()) player.play();
 }
 
 }  // namespace frontend

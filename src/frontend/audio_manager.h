@@ -1,23 +1,17 @@
 #pragma once
-// The owner of the game's music: one music player that plays one track per
-// scene. It lives across scene loads; a copy that comes with a later load of
-// the menu stays inert. Whether music plays is the player's setting, applied
-// by the main menu through the player's enabled state.
-// Least form: music only; one-shot sounds and the audio backend come with the audio work.
+// The owner of the game's music: one music player that plays one looping
+// track per scene. It lives across scene loads; a copy that comes with a
+// later load of the menu stays inert. Whether music plays is the player's
+// setting, applied by the main menu through the player's enabled state.
+// Least form: music only; the flat and positional one-shot sounds come with the in-match audio.
 
 #include <vector>
 
+#include "audio/ids.h"
+#include "audio/sound_player.h"
 #include "engine/world.h"
 
 namespace frontend {
-
-// Plays one looping track; a disabled player is silent.
-class MusicPlayer : public engine::Component {
- public:
-  int clip = -1;  // index into the manager's tracks; -1: none
-  bool playing = false;
-  void onDisabled() override { playing = false; }
-};
 
 class AudioManager : public engine::Behaviour {
  public:
@@ -29,10 +23,11 @@ class AudioManager : public engine::Behaviour {
   };
   static AudioManager* GetInstance();
 
-  engine::Ref<MusicPlayer> musicSource;
+  engine::Ref<audio::SoundPlayer> musicSource;
+  std::vector<audio::ClipId> musicClips;  // the menu's track, then the match's
 
-  // Sets the track; starts it only while music is switched on, so switching
-  // music on later and calling this again plays the right one.
+  // Sets the track; starts it only while the music player is enabled, so
+  // switching music on later and calling this again plays the right one.
   static void PlayMusic(int index);
 
   void onWake() override;

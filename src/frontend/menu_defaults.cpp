@@ -4,21 +4,21 @@
 #include <cctype>
 #include <cstdio>
 
+#include "connection/keys.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
-#include "progression/prefs_keys.h"
+#include "garage/part.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
 
 namespace {
-using progression::PrefsKeys;
+using connection::PrefsKeys;
 using progression::upgradeManager;
 
 constexpr int kFirstNameNumber = 1;
 constexpr int kLastNameNumber = 9998;
-constexpr const char* kDefaultServer = "127.0.0.1";
 constexpr const char* kMusicOn = "true";
 constexpr float kFullVolume = 1;
 constexpr const char* kFirstPart = "0";
@@ -53,10 +53,10 @@ void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random) {
   if (!prefs.hasKey(PrefsKeys::playerName)) prefs.setString(PrefsKeys::playerName, freshPlayerName(random));
   setIfMissing(prefs, PrefsKeys::networkMode, 0);
   setIfMissing(prefs, PrefsKeys::gameMode, 0);
-  setIfMissing(prefs, PrefsKeys::serverAddress, std::string(kDefaultServer));
+  setIfMissing(prefs, PrefsKeys::serverAddress, connection::kDefaultServerAddress);
   setIfMissing(prefs, PrefsKeys::playMusic, std::string(kMusicOn));
   setIfMissing(prefs, PrefsKeys::appVolume, kFullVolume);
-  for (const std::string& key : PrefsKeys::activeParts) setIfMissing(prefs, key, std::string(kFirstPart));
+  for (garage::Part part : garage::kParts) setIfMissing(prefs, garage::activePartKey(part), std::string(kFirstPart));
   for (const std::string& key : PrefsKeys::starterParts) setIfMissing(prefs, key, std::string());
   // The weapon upgrades every player holds, so a match's draw pools are never empty.
   for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kWeaponUpgradeEnd; ++i)

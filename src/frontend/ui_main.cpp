@@ -1,14 +1,14 @@
 #include "frontend/ui_main.h"
 
+#include "connection/keys.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "frontend/menu_defaults.h"
-#include "progression/prefs_keys.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
 
-using progression::PrefsKeys;
+using connection::PrefsKeys;
 
 void UIMain::onStart() {
   world().time().requestFrameRate(kFrameRate);

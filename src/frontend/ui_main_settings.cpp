@@ -1,16 +1,16 @@
 // The menu's settings: the panel's values, music and volume applied as they
 // change, and what closing the panel stores.
+#include "audio/audio_system.h"
+#include "connection/keys.h"
 #include "engine/app_identity.h"
-#include "engine/sound_output.h"
 #include "engine/url_opener.h"
 #include "frontend/audio_manager.h"
 #include "frontend/menu_defaults.h"
 #include "frontend/ui_main.h"
-#include "progression/prefs_keys.h"
 
 namespace frontend {
 
-using progression::PrefsKeys;
+using connection::PrefsKeys;
 
 namespace {
 constexpr const char* kOnText = "True";
@@ -39,7 +39,7 @@ void UIMain::OnMusicChanged(bool) {
 // Applied at once and stored only when the panel closes.
 void UIMain::OnVolumeChanged(float value) {
   if (volumeSlider) volumeSlider->setValue(value);
-  world().statics<engine::SoundOutput>().listenerVolume = value;
+  world().system<audio::AudioSystem>().server().setMasterVolume(value);
 }
 
 void UIMain::CloseSettings() {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "progression/prefs_keys.h"
+#include "connection/keys.h"
 #include "progression/upgrade_manager.h"
 
 namespace progression {
+
+using connection::PrefsKeys;
 
 void Leveling::onStart() {
   const int unlocked = upgradeManager::populateUpgradePool(true);

@@ -5,9 +5,10 @@
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
-#include "progression/prefs_keys.h"
 
 namespace progression {
+
+using connection::PrefsKeys;
 
 namespace {
 constexpr int kShown = 1;

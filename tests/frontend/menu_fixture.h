@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_system.h"
+#include "audio/recording_server.h"
 #include "common/scratch_folder.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
@@ -35,6 +37,9 @@ class Menu : public ::testing::Test {
     world.setPrefs(engine::Prefs(file()));
     world.system<net::Network>().setTransportFactory(
         [](const std::string&, uint16_t) { return std::make_unique<SilentTransport>(); });
+    // Short stand-ins for the synthesised tracks, which the program loads at start-up.
+    for (const char* track : {"music_menu", "music_match"})
+      audio().addClip(audio::Clip{track, audio::kDefaultSampleRate, std::vector<float>(4410, 0.0f)});
     content::registerContent(world);
   }
   // Loads the menu and runs its first frame, in which it starts.
@@ -47,7 +52,13 @@ class Menu : public ::testing::Test {
   }
   frontend::UIMain& menu() { return *world.findFirst<frontend::UIMain>(); }
   content::MenuLinks& links() { return *world.findFirst<content::MenuLinks>(); }
-  frontend::MusicPlayer& music() { return *frontend::AudioManager::GetInstance()->musicSource; }
+  audio::SoundPlayer& music() { return *frontend::AudioManager::GetInstance()->musicSource; }
+  audio::AudioServer& audio() { return world.system<audio::AudioSystem>().server(); }
+  // The clip of the music player's voice, "" when it plays nothing.
+  std::string musicHeard() {
+    if (!music().isPlaying()) return "";
+    return audio().clipName(music().clip);
+  }
   engine::Prefs stored() {
     engine::Prefs saved(file());
     engine::Log log;

@@ -2,7 +2,6 @@
 #include <regex>
 
 #include "engine/app_identity.h"
-#include "engine/sound_output.h"
 #include "engine/url_opener.h"
 #include "menu_fixture.h"
 
@@ -14,7 +13,7 @@ class Settings : public menu_test::Menu {
     world.step(menu_test::kFrame);
   }
   void closeSettings() { ASSERT_TRUE(menu().closeSettingsButton->click()); }
-  float listenerVolume() { return world.statics<engine::SoundOutput>().listenerVolume; }
+  float listenerVolume() { return audio().masterVolume(); }
 };
 
 // The keys whose values differ between two stores.
@@ -62,14 +61,13 @@ TEST_F(Settings, AnEmptyNameIsReplacedByAFreshUserName) {
 TEST_F(Settings, MusicAndVolumeApplyAtOnce) {
   startMenu();
   EXPECT_TRUE(music().enabled());
-  EXPECT_TRUE(music().playing);
-  EXPECT_EQ(music().clip, frontend::AudioManager::kMenuTrack);
+  EXPECT_EQ(musicHeard(), "music_menu");
   openSettings();
   menu().musicToggle->click();
   EXPECT_FALSE(music().enabled());
-  EXPECT_FALSE(music().playing);
+  EXPECT_EQ(musicHeard(), "");
   menu().musicToggle->click();
-  EXPECT_TRUE(music().playing);
+  EXPECT_EQ(musicHeard(), "music_menu");
   menu().volumeSlider->setValue(0.25f);
   EXPECT_FLOAT_EQ(listenerVolume(), 0.25f);
   EXPECT_EQ(stored().getString("VRK_playMusic"), "true");
@@ -83,11 +81,11 @@ TEST_F(Settings, MusicSwitchedOffStaysOffAtTheNextStartAndTheVolumeApplies) {
   menu().volumeSlider->setValue(0.3f);
   closeSettings();
   EXPECT_EQ(stored().getString("VRK_playMusic"), "False");
-  world.statics<engine::SoundOutput>().listenerVolume = 1;
+  audio().setMasterVolume(1);
   startMenu();
   EXPECT_FALSE(music().enabled());
-  EXPECT_FALSE(music().playing);
-  EXPECT_EQ(music().clip, frontend::AudioManager::kMenuTrack) << "the track is set, silent";
+  EXPECT_EQ(musicHeard(), "");
+  EXPECT_EQ(audio().clipName(music().clip), "music_menu") << "the track is set, silent";
   EXPECT_FLOAT_EQ(listenerVolume(), 0.3f);
 }
 
