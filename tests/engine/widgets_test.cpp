@@ -8,7 +8,7 @@ using engine::Toggle;
 using engine::World;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // Three toggles in one exclusive group, each recording what it announced.
 class ToggleGroup3 : public ::testing::Test {

@@ -20,7 +20,7 @@
 
 namespace menu_test {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // A server that never greets us.
 class SilentTransport : public net::ClientTransport {

@@ -45,7 +45,7 @@ void startMenu(const fs::path& file) {
   world.setPrefs(std::move(prefs));
   content::registerContent(world);
   world.loadSceneNow(content::kMenuScene);
-  world.step(1.0 / 60.0);
+  world.step(engine::Time::kFixedFrame);
 }
 
 [[noreturn]] void startMenusForever(const Prefs& old) {

@@ -11,7 +11,7 @@ using garage::Part;
 using garage::PartCard;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // A garage with two cards per category, values 0 and 1 of the test parts: the
 // first a starter (its key "starter-<category>"), the second unlocked by the

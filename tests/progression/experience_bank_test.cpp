@@ -10,7 +10,7 @@ using progression::Leveling;
 using progression::upgradeManager;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 void unlockEntries(engine::Prefs& prefs, int from, int to) {
   for (int i = from; i < to; ++i) prefs.setInt(std::string(upgradeManager::upgradeList[i]), 0);

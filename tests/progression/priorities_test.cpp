@@ -12,7 +12,7 @@ using progression::UpgradeDescription;
 using progression::upgradeManager;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // A priorities screen as the menu has it: one entry per upgrade, one shared
 // description panel with its toggle, on a device whose store is a file.

@@ -8,7 +8,7 @@ using progression::rankingProfiles;
 using progression::sortByLevel;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 std::vector<rankingProfiles> seats(const std::vector<int>& levels) {
   std::vector<rankingProfiles> out;
