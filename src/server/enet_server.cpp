@@ -15,6 +15,18 @@ namespace {
 net::ConnectionId idOf(const ENetPeer* peer) {
   return static_cast<net::ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
 }
+
+// ENet thins out unreliable packets whenever a round trip comes back slower
+// than the last ones, reading it as congestion. A client's acknowledgements
+// come once per frame, so an uneven frame looks like that on an idle link, and
+// a tenth of the state streams went missing. Our unreliable traffic is a few
+// small streams a second, so nothing is thinned; the setting also travels to
+// the client's end, which covers the other direction.
+void keepEveryUnreliablePacket(ENetPeer* peer) {
+  constexpr enet_uint32 kNoDeceleration = 0;
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                               kNoDeceleration);
+}
 }  // namespace
 
 EnetServer::EnetServer(net::PacketServer& core, engine::Log& log) : core_(core), log_(log) {}
@@ -78,6 +90,7 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       const net::ConnectionId id = nextId_++;
       e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       peers_[id] = e.peer;
+      keepEveryUnreliablePacket(e.peer);
       core_.connected(id);
       break;
     }
