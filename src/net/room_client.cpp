@@ -150,14 +150,17 @@ bool RoomClient::joinLobby() {
   return send(op::JoinLobby{});
 }
 
-bool RoomClient::joinRandomRoom() {
+bool RoomClient::joinRandomRoom(const std::vector<std::string>& passBy) {
   if (state_ != State::Connected) return false;
   if (offline_) {
     enterOfflineRoom(kOfflineRoomName, RoomOptions{}, {});
     return true;
   }
   state_ = State::Joining;
-  return send(op::JoinRandom{ownProps_});
+  if (passBy.empty()) return send(op::JoinRandom{ownProps_});
+  // The newest ones matter most: the server takes only so many.
+  const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
+  return send(op::JoinRandomPassingBy{ownProps_, {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {

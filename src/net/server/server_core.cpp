@@ -123,6 +123,7 @@ struct ServerCore::Handler {
     return Verdict::done();
   }
   Verdict operator()(const op::JoinRandom& m) { return core.joinRandom(conn, c, m); }
+  Verdict operator()(const op::JoinRandomPassingBy& m) { return core.joinRandom(conn, c, op::JoinRandom{m.playerProps}); }
   Verdict operator()(const op::CreateRoom& m) { return core.createRoom(conn, c, m); }
   Verdict operator()(const op::JoinRoom& m) { return core.joinRoom(conn, c, m); }
   Verdict operator()(const op::LeaveRoom&) {
