@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
       case 0:
         if (live.insert(conn).second) {
-          core.connected(conn);
+          core.connected(conn, "host-" + std::to_string(conn % 3));
           core.handle(conn, net::Channel::Reliable, net::op::Hello{net::kProtocolVersion, "p"});
         }
         break;
