@@ -90,6 +90,7 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   startedAt_ = enet_time_get();
+  nextQueueReport_ = startedAt_;
   log_.info("listening on " + host + ":" + std::to_string(port_));
   return true;
 }
