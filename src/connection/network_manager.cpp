@@ -1,6 +1,7 @@
 #include "connection/network_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
@@ -137,6 +138,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   }
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
+  offeredSeats_[player] = team;
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (room().peerCount() == 1)
@@ -223,9 +225,25 @@ void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
 }
 
+// The seat a peer holds: the one it wrote, or, before that write came, the
+// one this master offered it. A peer that never got one has none: its "team"
+// reads 0, and freeing slot 0 for it would take the seat of whoever is there.
+std::optional<int> NetworkManagerCustom::seatOf(net::PeerNumber player) const {
+  if (const net::PeerState* p = room().peer(player); p && p->props.count(keys::kTeam))
+    return PlayerExtensions::GetTeam(player);
+  if (auto it = offeredSeats_.find(player); it != offeredSeats_.end()) return it->second;
+  return std::nullopt;
+}
+
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
-  int team = PlayerExtensions::GetTeam(player);
-  engine::trace(world(), "left", {{"actor", player}, {"team", team}});
+  const std::optional<int> seat = seatOf(player);
+  offeredSeats_.erase(player);
+  engine::trace(world(), "left", {{"actor", player}, {"team", seat.value_or(-1)}});
+  if (!seat) {
+    if (engine::SceneObject* unit = room().isMaster() ? GetPlayerUnit(player) : nullptr) netDestroy(*unit);
+    return;
+  }
+  const int team = *seat;
   if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();
   if (!room().isMaster()) return;

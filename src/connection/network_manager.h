@@ -5,6 +5,8 @@
 // Seating and bots are decided only by whichever peer is master right now,
 // always from the shared room state, so the role can move at any time.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,9 +74,11 @@ class NetworkManagerCustom : public engine::Behaviour {
   void spawnPrefab(net::PeerNumber player, int teamIndex);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
+  std::optional<int> seatOf(net::PeerNumber player) const;
 
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
+  std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
 };
 
 }  // namespace connection

@@ -103,6 +103,34 @@ TEST(Seating, TheCreatorAndJoinerRace) {
   EXPECT_EQ(roomArray(s.peer(0), kBotSize), std::vector<int>(12, 0));
 }
 
+// A peer that leaves before its seat is written reads as seat 0; freeing slot
+// 0 for it took the seat from whoever sat there, and each such visit then
+// added a bot on top of the master's own unit. Coming and going like that,
+// any number of times, must leave the match as it was.
+TEST(Seating, APeerThatLeavesBeforeTakingItsSeatFreesOnlyTheSeatItWasOffered) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1); }));
+  s.run(1);
+  BarePeer quitter(s);
+  stepWith(s, quitter, 5);
+  const std::string room = roomOf(s.peer(0));
+  for (int visit = 0; visit < 30; ++visit) {
+    ASSERT_TRUE(quitter.client.joinRoom(room));
+    stepWith(s, quitter, 3);
+    ASSERT_TRUE(quitter.client.inRoom());
+    quitter.client.leaveRoom();
+    stepWith(s, quitter, 3);
+  }
+  s.run(1);
+  for (size_t p = 0; p < 2; ++p) {
+    EXPECT_EQ(roomArray(s.peer(p), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << p;
+    EXPECT_EQ(roomArray(s.peer(p), kBotSize), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})) << p;
+    EXPECT_EQ(units(s.peer(p)).size(), 12u) << p;
+  }
+  EXPECT_EQ(masterOf(s.peer(0)), 1);
+  EXPECT_EQ(localSeat(s.peer(0)), 0);
+}
+
 TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
   app::Session s(onlinePeers(2));
   ASSERT_TRUE(runUntil(s, 15, [&] { return s.seated(0) && s.seated(1); }));
