@@ -168,6 +168,10 @@ void Network::onSceneLoad(int32_t sceneIndex) {
   if (automaticallySyncScene) followScene(sceneIndex);
 }
 
+void Network::onRefused(size_t operation, Refusal, const std::string&) {
+  if (operation == kOperationIndex<op::SetMaster>) masterClaimRefused.raise();
+}
+
 void Network::onDisconnected(const std::string& reason) {
   world_.log().info("network: disconnected (" + reason + ")");
   disconnected.raise(reason);

@@ -50,6 +50,8 @@ class Network : public engine::WorldSystem, public RoomListener {
   engine::Event<const Properties&> roomPropertiesChanged;
   engine::Event<PeerNumber, const Properties&> peerPropertiesChanged;
   engine::Event<const std::string&> disconnected;
+  // The server refused this peer's claim of the master role (the master is still heard from).
+  engine::Event<> masterClaimRefused;
 
   // ---- used by views ----
   void registerView(NetView& view);
@@ -78,6 +80,7 @@ class Network : public engine::WorldSystem, public RoomListener {
   void onDestroyed(int32_t objectViewId, PeerNumber sender) override;
   void onStream(const IncomingStream& stream) override;
   void onSceneLoad(int32_t sceneIndex) override;
+  void onRefused(size_t operation, Refusal reason, const std::string& detail) override;
   void onDisconnected(const std::string& reason) override;
 
   engine::SceneObject* makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
