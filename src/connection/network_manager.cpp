@@ -55,7 +55,7 @@ void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
-  subscriptions_.push_back(ev.lobbyJoined.subscribe([] { room().joinRandomRoom(); }));
+  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { room().joinRandomRoom(passedBy_); }));
   subscriptions_.push_back(ev.joinRandomFailed.subscribe([this] { onJoinRandomFailed(); }));
   subscriptions_.push_back(ev.createRoomFailed.subscribe([] { connectionFailedEvent().raise(); }));
   subscriptions_.push_back(ev.roomCreated.subscribe([this] { onRoomCreated(); }));
@@ -64,6 +64,7 @@ void NetworkManagerCustom::subscribe() {
   subscriptions_.push_back(ev.peerLeft.subscribe([this](net::PeerNumber p) { onPeerLeft(p); }));
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
   subscriptions_.push_back(ev.disconnected.subscribe([this](const std::string&) { onDisconnected(); }));
+  subscriptions_.push_back(ev.masterClaimRefused.subscribe([this] { onMasterClaimRefused(); }));
   subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes) {
     auto it = changes.find(keys::kScore);
     if (it == changes.end()) return;
@@ -87,7 +88,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
 
 void NetworkManagerCustom::onConnected() {
   room().setNickname(storedNickname());
-  room().joinRandomRoom();
+  room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onJoinRandomFailed() {
@@ -216,11 +217,35 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
   co_await engine::NextFrame();
   if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
-  if (!GetPlayerUnit(player)) room().setMaster(player);
+  if (GetPlayerUnit(player)) co_return;
+  claimingSeat_ = true;
+  room().setMaster(player);
+}
+
+// The server gives the role only from a master gone quiet; this one speaks
+// but has not seated us, so no seat will come here: another room, then.
+void NetworkManagerCustom::onMasterClaimRefused() {
+  if (!claimingSeat_) return;  // the watchdog's claim: it asks again itself
+  claimingSeat_ = false;
+  if (GetPlayerUnit(localPeer())) return;
+  const std::string left = room().roomName();
+  world().log().info("No seat in room " + left + ": trying another room");
+  passedBy_.push_back(left);
+  disconnected = false;  // leaving on purpose, not a connection error
+  room().leaveRoom();
+  world().loadScene(offlineSceneIndex);
+  startRoutine(JoinAnotherRoom());
+}
+
+// Once the match scene is gone, so that the next room's objects come into a fresh one.
+engine::Routine NetworkManagerCustom::JoinAnotherRoom() {
+  while (world().activeSceneIndex() != offlineSceneIndex) co_await engine::NextFrame();
+  if (room().state() == net::RoomClient::State::Connected) room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   handedOverTo_ = 0;
+  if (master == localPeer()) claimingSeat_ = false;
   engine::trace(world(), "master", {{"actor", master}});
   if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
 }
