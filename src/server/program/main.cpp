@@ -19,21 +19,26 @@ constexpr size_t kKiB = 1024;
 
 // One flag per setting of the core, with its default shown in --help. Sizes
 // are given in KiB on the command line.
-void addLimitFlags(CLI::App& app, server::Limits& l, size_t& packetKiB, size_t& queueKiB, size_t& budgetMiB) {
+struct FlagUnits {  // settings whose flags take other units than the core
+  size_t packetKiB, queueKiB, budgetMiB;
+  unsigned peersPerRoom;  // a byte in the core, which CLI11 would read as a character
+};
+
+void addLimitFlags(CLI::App& app, server::Limits& l, FlagUnits& u) {
   auto opt = [&](const char* name, auto& value, const char* what) {
     return app.add_option(name, value, what)->capture_default_str();
   };
-  opt("--max-packet-kib", packetKiB, "Largest message a client may send; a bigger one drops the sender");
+  opt("--max-packet-kib", u.packetKiB, "Largest message a client may send; a bigger one drops the sender");
   opt("--hello-seconds", l.helloSeconds, "Time a new connection has to say hello");
   opt("--messages-per-second", l.messagesPerSecond, "Messages a connection may send each second, sustained");
   opt("--message-burst", l.messageBurst, "Messages a connection may send at once");
   opt("--bytes-per-second", l.bytesPerSecond, "Bytes a connection may send each second, sustained");
   opt("--byte-burst", l.byteBurst, "Bytes a connection may send at once");
-  opt("--max-send-queue-kib", queueKiB, "What may wait for a peer's acknowledgement before it is dropped");
+  opt("--max-send-queue-kib", u.queueKiB, "What may wait for a peer's acknowledgement before it is dropped");
   opt("--max-rooms-per-connection", l.maxRoomsPerConnection, "Rooms one connection may have made at once");
   opt("--max-nickname-bytes", l.maxNicknameBytes, "Longest nickname; longer ones are cut");
   opt("--max-per-address", l.maxConnectionsPerAddress, "Connections from one address at once");
-  opt("--max-peers-per-room", l.maxPeersPerRoom, "Peers in one room at most");
+  opt("--max-peers-per-room", u.peersPerRoom, "Peers in one room at most")->check(CLI::Range(1u, 255u));
   opt("--max-room-keys", l.maxRoomPropKeys, "Room values in one room");
   opt("--max-room-bytes", l.maxRoomPropBytes, "Encoded bytes of one room's values");
   opt("--max-peer-keys", l.maxPeerPropKeys, "Values of one peer");
@@ -48,7 +53,7 @@ void addLimitFlags(CLI::App& app, server::Limits& l, size_t& packetKiB, size_t& 
   opt("--own-peer-keys", l.ownPeerKeys, "Peer values that only the peer itself writes, not even the master");
   opt("--master-silence-seconds", l.masterSilenceSeconds, "Silence of the master after which a peer may take its role");
   opt("--max-rooms", l.maxRooms, "Rooms on this server");
-  opt("--room-state-mib", budgetMiB, "Memory all rooms together may keep");
+  opt("--room-state-mib", u.budgetMiB, "Memory all rooms together may keep");
 }
 
 }  // namespace
@@ -60,19 +65,20 @@ int main(int argc, char** argv) {
   size_t maxConnections = 4000;
   uint32_t tickMs = server::EnetServer::kDefaultTickMs;
   server::Limits limits;
-  size_t packetKiB = limits.maxPacketBytes / kKiB, queueKiB = limits.maxSendQueueBytes / kKiB;
-  size_t budgetMiB = limits.roomStateBudgetBytes / (kKiB * kKiB);
+  FlagUnits units{limits.maxPacketBytes / kKiB, limits.maxSendQueueBytes / kKiB,
+                  limits.roomStateBudgetBytes / (kKiB * kKiB), limits.maxPeersPerRoom};
   app.add_option("--port", port, "UDP port to listen on (0: any free port)")->capture_default_str();
   app.add_option("--host", host, "Address to bind")->capture_default_str();
   app.add_option("--max-connections", maxConnections, "Connections served at once")->capture_default_str();
   app.add_option("--tick-ms", tickMs, "Milliseconds between the server's sends (more: fewer datagrams, more delay)")
       ->capture_default_str()
       ->check(CLI::Range(1u, 100u));
-  addLimitFlags(app, limits, packetKiB, queueKiB, budgetMiB);
+  addLimitFlags(app, limits, units);
   CLI11_PARSE(app, argc, argv);
-  limits.maxPacketBytes = packetKiB * kKiB;
-  limits.maxSendQueueBytes = queueKiB * kKiB;
-  limits.roomStateBudgetBytes = budgetMiB * kKiB * kKiB;
+  limits.maxPacketBytes = units.packetKiB * kKiB;
+  limits.maxSendQueueBytes = units.queueKiB * kKiB;
+  limits.roomStateBudgetBytes = units.budgetMiB * kKiB * kKiB;
+  limits.maxPeersPerRoom = static_cast<uint8_t>(units.peersPerRoom);
 
   engine::Log log;
   log.echoTo(stdout, "[server] ");
