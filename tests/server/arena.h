@@ -39,8 +39,10 @@ class Arena {
   // are heard; nobody of theirs is refused or dropped.
   void expectUnharmed(const std::string& after) {
     expectRoomWorks(master, peer, after + ", room r");
-    expectRoomWorks(otherMaster, otherPeer, after + ", room s");
+    expectOtherRoomUnharmed(after);
   }
+  // Only room "s", for when the test has filled room "r" on purpose.
+  void expectOtherRoomUnharmed(const std::string& after) { expectRoomWorks(otherMaster, otherPeer, after + ", room s"); }
 
  private:
   void open(ConnectionId creator, ConnectionId joiner, const std::string& room) {

@@ -75,6 +75,7 @@ TEST(RoomValues, AValueCountsAgainstItsLastWriter) {
   EXPECT_EQ(writeValue(h, hostile, "other", 200), Refusal::OverShare);
   writeMastersKeys(h, arena.master, 0);  // "score" back to twelve ints
   EXPECT_EQ(writeValue(h, hostile, "other", 200), std::nullopt);
+  arena.expectUnharmed("a value written back");
 }
 
 // Shares keep one writer from the room's cap; several together can reach it,
@@ -96,6 +97,9 @@ TEST(RoomValues, TheRoomsCapRefusesTheWriteThatWouldPassIt) {
   writeMastersKeys(h, arena.master, 2);
   EXPECT_TRUE(h.take<ev::Refused>(arena.master).empty());
   EXPECT_TRUE(h.dropped.empty());
+  h.send(arena.master, op::RemoteCall{net::CallTarget::AllViaServer, 0, 999, "CmdShoot", {}});
+  EXPECT_EQ(h.take<ev::Call>(arena.peer).size(), 1u);
+  arena.expectOtherRoomUnharmed("a full room");
   const net::PeerNumber refusedPeer = static_cast<net::PeerNumber>(refused - arena.otherPeer + 2);  // after the two bystanders
   EXPECT_TRUE(h.log.contains(engine::LogLevel::Info, "refused set room properties from connection " +
                                                          std::to_string(refused) + " (room r, peer " +
