@@ -29,7 +29,7 @@ inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be
 inline constexpr size_t kMaxPeersInSnapshot = 255;
 inline constexpr size_t kMaxViewsPerObject = 16;
 
-using PeerNumber = int32_t;  // 1, 2, 3 ... in the order peers enter a room; 0 is "nobody" / "the room"
+using PeerNumber = int32_t;  // the lowest free one (1, 2, 3 ...) as a peer enters a room; 0 is "nobody" / "the room"
 
 // View ids: peer n allocates its objects' views from n * kViewsPerPeer + 1 up to
 // (n + 1) * kViewsPerPeer - 1; ids 1 .. kViewsPerPeer - 1 are scene views, fixed
