@@ -1,13 +1,16 @@
 #pragma once
 // Plays the game in headless runs through the same controls a player uses:
-// presses Play (and goes on past the tutorial), then drives the local unit
-// with the movement stick between spawn areas, aims its turret with the aim
-// area at the nearest unit in sight and holds the fire control while one is.
-// With nobody in sight the turret keeps turning, looking for someone, and the
-// unit drives over the nearest orb it sees. When its unit dies it lets go of
-// everything while the match shows the killer, and once back on the menu it
-// presses Play again, so one run holds several lives.
+// on the menu it leaves the experience screen once it has banked, carries out
+// the run's menu plan and presses Play (and goes on past the tutorial); in a
+// match it drives the local unit with the movement stick between spawn areas,
+// aims its turret with the aim area at the nearest unit in sight and holds the
+// fire control while one is. With nobody in sight the turret keeps turning,
+// looking for someone, and the unit drives over the nearest orb it sees. When
+// its unit dies it lets go of everything while the match shows the killer,
+// and once back on the menu it presses Play again, so one run holds several
+// lives.
 
+#include "app/menu_pilot.h"
 #include "engine/world.h"
 
 namespace combat {
@@ -28,13 +31,25 @@ class Autopilot : public engine::Behaviour {
   bool allowedToPlay = true;
   bool pressedPlay() const { return pressedPlay_; }
 
+  void setPlan(MenuPlan plan) { menu_.setPlan(std::move(plan)); }
+  // Why the menu plan cannot be carried out; "" while it can.
+  const std::string& refusal() const { return menu_.refusal(); }
+  // Ends the run as a banking player would: leaves a match for the menu, lets
+  // the experience screen bank, leaves it, and presses nothing more.
+  void finishByBanking();
+  bool finished() const { return finished_; }
+
   void onFrame() override;
   // A pilot that stops lets go of the stick and the fire control.
   void onDisabled() override;
 
  private:
   void onMenu();
+  void pressPlay();
   void inMatch();
+  void leaveMatch();
+  MenuPilot menu_;
+  bool planDone_ = false;
   void drive(combat::Player& unit);
   glm::vec3 destination(const combat::Player& unit);
   void aimAndFire(combat::Player& unit);
@@ -42,6 +57,8 @@ class Autopilot : public engine::Behaviour {
   combat::Player* nearestInSight(const combat::Player& unit) const;
   engine::SceneObject* nearestOrbInSight(const combat::Player& unit) const;
   bool pressedPlay_ = false;
+  bool finishing_ = false;
+  bool finished_ = false;
   int menuFrames_ = 0;
   int goal_ = 0;
   float searchHeading_ = 0;

@@ -93,6 +93,7 @@ void Session::makePeer(size_t index) {
   world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
+  peer.pilot->setPlan(options_.menu);
 }
 
 bool Session::seated(size_t index) {
@@ -133,6 +134,23 @@ void Session::removePeer(size_t index) {
   peers_[index].joined.reset();
   peers_[index].created.reset();
   peers_[index].world.reset();
+}
+
+std::string Session::refusal() const {
+  for (const Peer& p : peers_)
+    if (p.world && p.pilot && !p.pilot->refusal().empty()) return p.pilot->refusal();
+  return "";
+}
+
+void Session::finishByBanking() {
+  for (Peer& p : peers_)
+    if (p.world && p.pilot) p.pilot->finishByBanking();
+}
+
+bool Session::finished() const {
+  for (const Peer& p : peers_)
+    if (p.world && p.pilot && !p.pilot->finished()) return false;
+  return true;
 }
 
 void Session::saveAll() {

@@ -61,7 +61,7 @@ void UIGame::showLevel(int level) {
     killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(level);
     if (auto* animator = killCounter->sceneObject().component<engine::Animator>()) animator->play(kLevelAnimation);
   }
-  prefs.setInt(connection::PrefsKeys::unbankedXp, prefs.getInt(connection::PrefsKeys::unbankedXp, 0) + 1);
+  prefs.setInt(connection::PrefsKeys::unbankedXP, prefs.getInt(connection::PrefsKeys::unbankedXP, 0) + 1);
   prefs.save(&world().log());
 }
 

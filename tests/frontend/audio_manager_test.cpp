@@ -8,6 +8,7 @@
 #include "audio/audio_system.h"
 #include "audio/recording_server.h"
 #include "combat/shooting.h"
+#include "connection/keys.h"
 #include "content/scenes.h"
 #include "display_fixture.h"
 #include "frontend/audio_manager.h"
@@ -116,7 +117,9 @@ TEST_F(Sound, EachSceneStartsItsOwnTrackAndMusicOffLeavesItSet) {
   ASSERT_TRUE(audio.musicSource);
   EXPECT_EQ(recorder().clipName(audio.musicSource->clip), "music_match");
   EXPECT_TRUE(audio.musicSource->isPlaying());
-  audio.musicSource->setEnabled(false);  // the player switched music off
+  // The player switched music off: the player goes silent and the menu reads the stored setting.
+  audio.musicSource->setEnabled(false);
+  w().prefs().setString(connection::PrefsKeys::playMusic, "False");
   {
     engine::World::Scope in(w());
     ui().Disconnect();
