@@ -1,7 +1,5 @@
 #include "content/scenes.h"
 
-#include "audio/audio_listener.h"
-#include "audio/sound_player.h"
 #include "connection/game_manager.h"
 #include "content/arena.h"
 #include "content/match_display.h"
