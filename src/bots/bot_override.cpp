@@ -22,6 +22,9 @@ namespace bots {
 namespace {
 // Only obstacles hide an enemy; units, pickups and the floor do not.
 constexpr physics::LayerMask kSightBlockers = physics::layerBit(physics::kObstacleLayer);
+// A unit stands on its feet: it looks from the middle of its body at the
+// middle of the other's, so the line never grazes the floor.
+const glm::vec3 kSightHeight{0, 1, 0};
 }  // namespace
 
 void BotOverride::onWake() {
@@ -103,7 +106,7 @@ bool BotOverride::engageFirstInSight() {
   for (auto& entry : inRange) {
     if (!entry) continue;  // destroyed since the scan
     glm::vec3 at = entry->transform().position();
-    if (physics::linecast(world(), from, at, kSightBlockers)) continue;
+    if (physics::linecast(world(), from + kSightHeight, at + kSightHeight, kSightBlockers)) continue;
     int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
     player->RotateTurret(static_cast<float>(yaw));
     if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});

@@ -187,3 +187,34 @@ TEST_F(Projectiles, AShotPassesThroughItsOwnUnit) {
   }
   EXPECT_EQ(health(shooter), 10);
 }
+
+// A bot replaced while its shot flies: the shot still hits, spares the unit
+// that took its seat as it would have spared its own, heals nobody (the
+// victim's "Goblin" would have healed the shooter) and names no killer.
+TEST_F(Projectiles, AShotThatOutlivesItsUnitStillHitsSparesItsSeatAndNamesNoKiller) {
+  engine::SceneObject& kind = projectile("Orphan Shot", [](combat::Bullet& b) { b.despawnDelay = 3; });
+  combat::Player& shooter = place(4, 0, 0);
+  combat::Player& victim = place(6, 0, 6);
+  victim.upgrades = {"Goblin"};
+  setShared(victim, 3, 0);
+  s.run(0.5);
+  combat::Bullet& b = fire(kind, shooter, {kRangeX, kShotHeight, 1}, 0);
+  b.ownerTeam = 4;
+  {
+    engine::World::Scope in(w());
+    shooter.sceneObject().component<bots::BotOverride>()->KillBot(true);
+  }
+  ASSERT_TRUE(runUntil(s, 0.2, [&] { return bot(4).started() && &bot(4) != &shooter; }));
+  test_support::holdBots(w());
+  combat::Player& successor = place(4, 0, 3);  // in the line of fire
+  s.run(1.5);
+  auto hits = trace.events("hit");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["team"], 6);
+  EXPECT_EQ(hits[0]["by"], -1);
+  EXPECT_EQ(health(successor), 10);
+  auto deaths = trace.events("death");
+  ASSERT_EQ(deaths.size(), 1u);
+  EXPECT_EQ(deaths[0]["team"], 6);
+  EXPECT_EQ(deaths[0]["by"], -1) << "no killer: its view is gone";
+}

@@ -1,0 +1,60 @@
+#pragma once
+// An offline match in which a test watches one bot's brain at work: the
+// autopilot is off and every other bot is held still, so only the watched
+// bot roams, scans and shoots.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bots/bot_override.h"
+#include "common/held_bots.h"
+#include "match/match_fixture.h"
+#include "navigation/nav_agent.h"
+
+namespace bots_test {
+
+using match_test::runUntil;
+using match_test::unitInSeat;
+
+class OneBrain : public ::testing::Test {
+ protected:
+  static constexpr int kWatched = 6;
+
+  OneBrain() : s({}) {
+    EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+    s.pilot(0)->setEnabled(false);
+    test_support::holdBots(w());
+    wake(kWatched);
+  }
+  engine::World& w() { return s.peer(0); }
+  combat::Player& unit(int seat) { return *unitInSeat(w(), seat); }
+  bots::BotOverride& brain(int seat) { return *unit(seat).sceneObject().component<bots::BotOverride>(); }
+  combat::Player& local() {
+    engine::World::Scope in(w());
+    return *connection::GameManager::GetInstance()->localPlayer;
+  }
+  // Switches one bot's brain back on, as the owner starts it.
+  void wake(int seat) {
+    engine::World::Scope in(w());
+    bots::BotOverride& b = brain(seat);
+    b.setEnabled(true);
+    b.isNewMaster = true;  // from where it stands
+    b.stopAllRoutines();
+    b.onStart();
+  }
+  // Keeps a unit standing next to another, as if it followed it about.
+  void pinBeside(combat::Player& follower, combat::Player& leader, glm::vec3 offset) {
+    engine::World::Scope in(w());
+    follower.transform().setPosition(leader.transform().position() + offset);
+  }
+  void setShared(combat::Player& p, int health, int shield) {
+    engine::World::Scope in(w());
+    connection::PlayerExtensions::SetHealth(p.GetView(), health);
+    connection::PlayerExtensions::SetShield(p.GetView(), shield);
+  }
+  app::Session s;
+};
+
+}  // namespace bots_test

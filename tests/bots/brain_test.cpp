@@ -1,0 +1,220 @@
+// A bot's brain on its owner: its first moments, the scan rhythm, line of
+// sight, the speed it loses by shooting, roaming and the fall guard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bots/random_point.h"
+#include "bots/scan_rhythm.h"
+#include "bots_fixture.h"
+#include "combat/combat_fixture.h"
+#include "combat/death_news.h"
+#include "physics/collider.h"
+
+using namespace bots_test;
+
+namespace {
+
+constexpr float kFrame = static_cast<float>(engine::Time::kFixedFrame);
+const glm::vec3 kBeside{1.8f, 0, 0};  // within any scan's reach, outside the bot's body
+
+// Seconds in a row for which a condition held, or did not, as sampled frame by frame.
+struct Runs {
+  std::vector<double> on, off;
+};
+
+Runs sample(app::Session& s, double seconds, const std::function<void()>& beforeFrame, const std::function<bool()>& on) {
+  Runs runs;
+  bool state = on();
+  double since = 0, t = 0;
+  bool first = true;  // the run under way at the start has an unknown beginning
+  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+    beforeFrame();
+    s.step();
+    t += kFrame;
+    if (on() == state) continue;
+    if (!first) (state ? runs.on : runs.off).push_back(t - since);
+    first = false;
+    state = !state;
+    since = t;
+  }
+  return runs;
+}
+
+std::vector<std::string> upgradesNamed(int count) {
+  static const char* names[] = {"Rocket", "Lightning", "Red Matter", "Sonic Wave", "Railgun", "Plasma", "Thunder",
+                                "Rocket x3", "Lightning x3", "Red Matter x3", "Sonic Wave x3", "Railgun x3"};
+  return std::vector<std::string>(names, names + count);
+}
+
+}  // namespace
+
+TEST_F(OneBrain, AFreshBotStartsInItsSpawnAreaRoamsAtOnceAndLooksRoundAfterTwoAndAHalfSeconds) {
+  combat::Player* old = &unit(3);
+  {
+    engine::World::Scope in(w());
+    brain(3).KillBot(true);
+  }
+  ASSERT_TRUE(runUntil(s, 0.2, [&] { return unitInSeat(w(), 3) != old && unit(3).started(); }));
+  combat::Player& fresh = unit(3);
+  bots::BotOverride& b = brain(3);
+  {
+    engine::World::Scope in(w());
+    physics::Bounds area = connection::GameManager::GetInstance()->teams[3].spawn->component<physics::BoxCollider>()->bounds();
+    glm::vec3 at = fresh.transform().position();
+    EXPECT_TRUE(at.x >= area.min.x && at.x <= area.max.x && at.z >= area.min.z && at.z <= area.max.z);
+  }
+  s.step();
+  EXPECT_TRUE(b.agent->hasPath() || b.agent->pathPending()) << "a roaming destination on its first frame";
+  setShared(local(), 10, 250);
+  double started = w().time().timeExact() - kFrame;
+  double firstSeen = -1;
+  for (int i = 0; i < 200 && firstSeen < 0; ++i) {
+    pinBeside(local(), fresh, kBeside);
+    s.step();
+    if (!b.inRange.empty()) firstSeen = w().time().timeExact();
+  }
+  EXPECT_NEAR(firstSeen - started, bots::kFirstScanDelay, 2 * kFrame);
+}
+
+// The human next to the bot all along, so every scan sees it: a burst lasts
+// its scans, half a second each, then the bot looks away for its pause.
+TEST_F(OneBrain, OfflineBurstsAndPausesFollowTheLocalPlayersUpgrades) {
+  struct Case {
+    int held;
+    double burstSeconds, shortestPause, longestPause, sampleSeconds;
+  };
+  const Case cases[] = {{5, 2 * 0.5, 7.5, 14, 45}, {12, 10 * 0.5, 0.5, 0.5, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.held) + " upgrades");
+    local().upgrades = upgradesNamed(c.held);
+    setShared(local(), 10, 250);
+    combat::Player& bot = unit(kWatched);
+    bots::BotOverride& b = brain(kWatched);
+    Runs runs = sample(
+        s, c.sampleSeconds, [&] { pinBeside(local(), bot, kBeside); }, [&] { return !b.inRange.empty(); });
+    ASSERT_GE(runs.on.size(), 2u);
+    ASSERT_GE(runs.off.size(), 2u);
+    for (double on : runs.on) EXPECT_NEAR(on, c.burstSeconds, 2 * kFrame);
+    for (double off : runs.off) {
+      EXPECT_GE(off, c.shortestPause - 2 * kFrame);
+      EXPECT_LE(off, c.longestPause + 2 * kFrame);
+    }
+  }
+}
+
+TEST(ScanRhythm, OfflineByTheLocalUpgradeCount) {
+  struct Case {
+    int held, burst;
+    float shortest, longest;
+  };
+  const Case cases[] = {{0, 2, 7.5f, 14}, {6, 2, 7.5f, 14}, {7, 3, 5.5f, 10}, {9, 3, 5.5f, 10},
+                        {10, 4, 3.5f, 6.5f}, {11, 4, 3.5f, 6.5f}, {12, 10, 0.5f, 0.5f}, {20, 10, 0.5f, 0.5f}};
+  for (const Case& c : cases) {
+    bots::ScanRhythm r = bots::offlineRhythm(c.held);
+    EXPECT_EQ(r.burst, c.burst) << c.held;
+    EXPECT_EQ(r.shortestPause, c.shortest) << c.held;
+    EXPECT_EQ(r.longestPause, c.longest) << c.held;
+  }
+}
+
+// The bot engages the first enemy in its list that no obstacle hides, one per frame.
+TEST_F(OneBrain, AnEnemyBehindAnObstacleIsNotEngagedOneInClearViewIs) {
+  combat::Player& bot = unit(kWatched);
+  bots::BotOverride& b = brain(kWatched);
+  {
+    engine::World::Scope in(w());
+    b.stopAllRoutines();  // the test fills the list itself
+    b.agent->setEnabled(false);
+  }
+  combat_test::ShotRecorder shots(bot);
+  auto stand = [&](combat::Player& p, glm::vec3 at) {
+    engine::World::Scope in(w());
+    p.transform().setPosition(at);
+  };
+  stand(bot, {-6, 0, 0});
+  combat::Player& hidden = unit(2);   // across the central block
+  combat::Player& inView = unit(4);
+  combat::Player& alsoInView = unit(5);
+  stand(hidden, {6, 0, 0});
+  stand(inView, {-6, 0, 6});
+  stand(alsoInView, {-6, 0, -6});
+  s.step();
+  struct Case {
+    std::vector<combat::Player*> list;
+    int shotsFired;
+    int16_t heading;
+  };
+  const Case cases[] = {
+      {{&hidden, &inView}, 1, 0},          // straight along +z
+      {{&hidden}, 0, 0},                   // nobody to engage: nothing changes
+      {{&alsoInView, &inView}, 1, 180},    // the first in view, not the nearest
+  };
+  for (const Case& c : cases) {
+    size_t before = shots.shots.size();
+    b.inRange.clear();
+    for (combat::Player* p : c.list) b.inRange.emplace_back(p->sceneObject());
+    bot.netState.turretRotation = 0;
+    bot.nextFire = 0;
+    s.step();
+    EXPECT_EQ(static_cast<int>(shots.shots.size() - before), c.shotsFired);
+    EXPECT_EQ(std::abs(bot.netState.turretRotation), c.heading);
+    if (c.shotsFired) EXPECT_EQ(b.agent->speed, bots::BotOverride::kShootingSpeed);
+  }
+}
+
+// Shooting slows the bot to 4; without shooting it climbs back by one per second.
+TEST_F(OneBrain, AfterShootingTheSpeedClimbsBackToNineInFiveSeconds) {
+  bots::BotOverride& b = brain(kWatched);
+  {
+    engine::World::Scope in(w());
+    b.stopAllRoutines();
+    b.inRange.clear();
+  }
+  b.agent->speed = bots::BotOverride::kShootingSpeed;
+  s.run(4.9);
+  EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed);
+  s.run(0.15);
+  EXPECT_GE(b.agent->speed, bots::BotOverride::kRoamSpeed);
+  EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed + 2 * kFrame);
+}
+
+// Drawn from the disc around the centre on the floor: both directions spread.
+TEST_F(OneBrain, RoamingDestinationsSpreadAcrossTheDiscAroundTheirCentre) {
+  bots::BotOverride& b = brain(kWatched);
+  const glm::vec3 centre{-10, 0, -10};
+  glm::vec3 sum{0}, squares{0};
+  constexpr int kDraws = 300;
+  engine::World::Scope in(w());
+  for (int i = 0; i < kDraws; ++i) {
+    glm::vec3 p;
+    b.RandomPoint(centre, b.DetectRange, p);
+    EXPECT_LE(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), b.DetectRange + bots::kRoamSearch);
+    EXPECT_EQ(p, b.agent->destination()) << "the agent heads where the point is";
+    glm::vec3 d = p - centre;
+    sum += d;
+    squares += d * d;
+  }
+  glm::vec3 variance = squares / float(kDraws) - (sum / float(kDraws)) * (sum / float(kDraws));
+  EXPECT_GT(variance.x, 10) << "across x";
+  EXPECT_GT(variance.z, 10) << "and across z";
+}
+
+TEST_F(OneBrain, ABotBelowTheArenaIsReplacedAtOnce) {
+  std::vector<combat::Death> news;
+  auto heard = combat::deathNews(w()).subscribe([&](const combat::Death& d) { news.push_back(d); });
+  combat::Player* fallen = &unit(kWatched);
+  {
+    engine::World::Scope in(w());
+    fallen->transform().setPosition({0, -4, 0});
+  }
+  s.step();
+  s.step();
+  combat::Player* next = unitInSeat(w(), kWatched);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, fallen);
+  EXPECT_EQ(match_test::roomArray(w(), connection::keys::kBotSize)[kWatched], 1);
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_TRUE(news[0].fell);
+  EXPECT_EQ(news[0].team, kWatched);
+}
