@@ -27,6 +27,8 @@ constexpr float kUnitMass = 5.0f;
 constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
+// A bot this close to where it was heading has arrived and picks the next place.
+constexpr float kBotArrival = 1.5f;
 const char* const kWreckBlast = "Wreck Blast";  // where a machine is destroyed
 const char* const kWreckClip = "explosion";
 
@@ -113,7 +115,10 @@ void registerUnitTemplates(engine::World& world) {
       buildUnit(world, root);
       root.addComponent<bots::BotOverride>().AIID = i;
       // Off until the owner's brain switches it on, so other peers leave the unit to its stream.
-      root.addComponent<navigation::NavAgent>().setEnabled(false);
+      auto& agent = root.addComponent<navigation::NavAgent>();
+      agent.radius = kUnitRadius;
+      agent.stoppingDistance = kBotArrival;
+      agent.setEnabled(false);
     });
   }
 }

@@ -218,3 +218,14 @@ TEST_F(OneBrain, ABotBelowTheArenaIsReplacedAtOnce) {
   EXPECT_TRUE(news[0].fell);
   EXPECT_EQ(news[0].team, kWatched);
 }
+
+// Every arrival gives the next destination, so a bot keeps moving about.
+TEST_F(OneBrain, ABotThatArrivesPicksItsNextDestination) {
+  bots::BotOverride& b = brain(kWatched);
+  std::vector<glm::vec3> destinations{b.targetPoint};
+  for (int i = 0; i < 30 * 60; ++i) {
+    s.step();
+    if (b.targetPoint != destinations.back()) destinations.push_back(b.targetPoint);
+  }
+  EXPECT_GE(destinations.size(), 4u);
+}
