@@ -3,6 +3,8 @@
 // window client draws them and feeds pointer input; headless runs and tests
 // press the same buttons and drag the same sticks.
 
+#include <algorithm>
+#include <glm/vec2.hpp>
 #include <string>
 
 #include "engine/event.h"
@@ -10,14 +12,73 @@
 
 namespace engine {
 
-// A rectangle in interface units, anchored at its centre.
+// The screen the interface is designed on. Other screens scale it by the
+// smaller of their width and height ratios, so every rectangle that fits the
+// reference screen fits any screen, landscape or portrait.
+inline constexpr glm::vec2 kReferenceResolution{1280, 720};
+
+// Fractions of the screen, from its bottom-left corner, that a rectangle's
+// offset is measured from.
+namespace anchor {
+inline constexpr glm::vec2 kCentre{0.5f, 0.5f};
+inline constexpr glm::vec2 kBottomLeft{0, 0};
+inline constexpr glm::vec2 kBottom{0.5f, 0};
+inline constexpr glm::vec2 kBottomRight{1, 0};
+inline constexpr glm::vec2 kLeft{0, 0.5f};
+inline constexpr glm::vec2 kRight{1, 0.5f};
+inline constexpr glm::vec2 kTopLeft{0, 1};
+inline constexpr glm::vec2 kTop{0.5f, 1};
+inline constexpr glm::vec2 kTopRight{1, 1};
+}  // namespace anchor
+
+// A rectangle in interface units (y up), anchored at its centre: the centre
+// sits (x, y) from the anchor point of the screen.
 struct Rect {
   float x = 0, y = 0, width = 100, height = 30;
+  glm::vec2 anchor = anchor::kCentre;
+  // Covers the whole screen whatever its shape (loading covers, dimmers);
+  // position and size are then ignored.
+  bool fillsScreen = false;
 };
+
+// A rectangle on the screen in pixels, from the top-left corner, y down.
+struct ScreenRect {
+  float left = 0, top = 0, width = 0, height = 0;
+  bool contains(glm::vec2 pixel) const {
+    return pixel.x >= left && pixel.x < left + width && pixel.y >= top && pixel.y < top + height;
+  }
+  glm::vec2 centre() const { return {left + width / 2, top + height / 2}; }
+};
+
+// Pixels per interface unit on a screen of this size.
+inline float interfaceScale(glm::vec2 screen) {
+  return std::min(screen.x / kReferenceResolution.x, screen.y / kReferenceResolution.y);
+}
+
+inline ScreenRect layoutOnScreen(const Rect& r, glm::vec2 screen) {
+  if (r.fillsScreen) return {0, 0, screen.x, screen.y};
+  float s = interfaceScale(screen);
+  glm::vec2 centre{r.anchor.x * screen.x + r.x * s, (1 - r.anchor.y) * screen.y - r.y * s};
+  return {centre.x - r.width * s / 2, centre.y - r.height * s / 2, r.width * s, r.height * s};
+}
+
+// A screen pixel as interface units from the rectangle's centre (y up).
+inline glm::vec2 interfaceOffset(const Rect& r, glm::vec2 screen, glm::vec2 pixel) {
+  ScreenRect on = layoutOnScreen(r, screen);
+  glm::vec2 c = on.centre();
+  float s = interfaceScale(screen);
+  return {(pixel.x - c.x) / s, (c.y - pixel.y) / s};
+}
+
+// World units per interface unit, for widgets that hang in the scene.
+inline constexpr float kWorldUnitsPerInterfaceUnit = 0.01f;
 
 class Widget : public Component {
  public:
   Rect rect;
+  // Hangs in the scene at its object's position (labels and bars over units),
+  // facing the camera; only the rectangle's size counts then.
+  bool inWorld = false;
 };
 
 class Text : public Widget {
