@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <string>
 
 #include "engine/event.h"
@@ -79,10 +80,52 @@ class Widget : public Component {
   // Hangs in the scene at its object's position (labels and bars over units),
   // facing the camera; only the rectangle's size counts then.
   bool inWorld = false;
+  // Whether a pointer stops here; widgets that only show something let it
+  // through to what lies below.
+  bool receivesPointer = true;
+  // Multiplies the widget's look; a clear tint leaves a widget that only
+  // catches pointers (an aim area) unseen.
+  glm::vec4 tint{1, 1, 1, 1};
+
+  // A pointer went down on the widget, moved while holding it, and let go.
+  // Each carries the pointer's offset from the rectangle's centre in
+  // interface units, so a press is also the start of a drag.
+  Event<glm::vec2> pressed, dragged, released;
+
+  bool held() const { return holders_ > 0; }
+  glm::vec2 heldAt() const { return heldAt_; }
+
+  // Called by the pointer router, one call per pointer event.
+  void pointerPressed(glm::vec2 at) {
+    ++holders_;
+    heldAt_ = at;
+    onPointerPressed(at);
+    pressed.raise(at);
+  }
+  void pointerDragged(glm::vec2 at) {
+    heldAt_ = at;
+    onPointerDragged(at);
+    dragged.raise(at);
+  }
+  void pointerReleased(glm::vec2 at, bool inside) {
+    if (holders_ > 0) --holders_;
+    onPointerReleased(at, inside);
+    released.raise(at);
+  }
+
+ protected:
+  virtual void onPointerPressed(glm::vec2) {}
+  virtual void onPointerDragged(glm::vec2) {}
+  virtual void onPointerReleased(glm::vec2, bool /*inside*/) {}
+
+ private:
+  int holders_ = 0;
+  glm::vec2 heldAt_{0};
 };
 
 class Text : public Widget {
  public:
+  Text() { receivesPointer = false; }
   std::string text;
 };
 
@@ -98,7 +141,17 @@ class Slider : public Widget {
   }
   Event<float> valueChanged;
 
+ protected:
+  // A held slider follows the pointer along its width.
+  void onPointerPressed(glm::vec2 at) override { followPointer(at); }
+  void onPointerDragged(glm::vec2 at) override { followPointer(at); }
+
  private:
+  void followPointer(glm::vec2 at) {
+    if (rect.width <= 0) return;
+    float along = std::clamp(at.x / rect.width + 0.5f, 0.0f, 1.0f);
+    setValue(minValue + along * (maxValue - minValue));
+  }
   float value_ = 0;
 };
 
@@ -111,6 +164,12 @@ class Button : public Widget {
     if (!isLive()) return false;
     clicked.raise();
     return true;
+  }
+
+ protected:
+  // A press counts where it is let go, so a player can slide off to cancel.
+  void onPointerReleased(glm::vec2, bool inside) override {
+    if (inside) click();
   }
 };
 
