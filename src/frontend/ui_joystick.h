@@ -4,6 +4,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <vector>
+
 #include "engine/event.h"
 #include "engine/world.h"
 
@@ -23,7 +25,11 @@ class UIJoystick : public engine::Behaviour {
   void Drag(glm::vec2 offset);
   void EndDrag();
 
+  void onStart() override;
   void onFrame() override;
+
+ private:
+  std::vector<engine::Subscription> pointerSubscriptions_;
 };
 
 }  // namespace frontend
