@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/match_table.h"
+#include "app/run_setup.h"
 #include "app/session.h"
 
 namespace app {
@@ -14,23 +15,9 @@ constexpr double kDefaultSeconds = 60;
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out) {
-  SessionOptions so;
-  so.peers = options.peers;
-  so.seed = options.seed;
-  so.unlockAll = options.unlockAll;
-  so.server = options.server;
-  so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
-  so.log = out;
-  if (!options.traceFile.empty()) {
-    so.trace.reset(std::fopen(options.traceFile.c_str(), "w"), [](std::FILE* f) {
-      if (f) std::fclose(f);
-    });
-    if (!so.trace) {
-      std::fprintf(stderr, "torvane: cannot write the trace file %s\n", options.traceFile.c_str());
-      return 2;
-    }
-  }
-  Session session(so);
+  std::optional<SessionOptions> so = sessionOptionsFor(options, out);
+  if (!so) return 2;
+  Session session(*so);
   if (!session.ready()) return 2;
 
   double seconds = options.seconds > 0 ? options.seconds : kDefaultSeconds;
