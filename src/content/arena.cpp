@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/shape.h"
 #include "physics/collider.h"
 
 namespace content {
@@ -15,11 +16,12 @@ constexpr float kSpawnHeight = 1.0f;
 const glm::vec3 kSpawnVolume{6.0f, 4.0f, 6.0f};
 
 engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
-                          int layer) {
+                          int layer, glm::vec4 colour) {
   engine::SceneObject& o = world.createObject(name);
   o.setLayer(layer);
   o.transform().setPosition(center);
   o.addComponent<physics::BoxCollider>().size = size;
+  o.addComponent<engine::Shape>(engine::Shape::Primitive::Box, size, colour);
   return o;
 }
 
@@ -37,16 +39,20 @@ const ObstacleSpot kObstacles[] = {
 }  // namespace
 
 void buildArena(engine::World& world) {
-  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, 0);
+  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, 0, kFloorColour);
   const float edge = kArenaHalfSize + kWallThickness / 2;
   const float span = 2 * kArenaHalfSize + 2 * kWallThickness;
-  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer);
-  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer);
-  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer);
-  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer);
+  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer,
+        kWallColour);
+  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kObstacleLayer,
+        kWallColour);
+  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer,
+        kWallColour);
+  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kObstacleLayer,
+        kWallColour);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
-    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, kObstacleLayer);
+    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, kObstacleLayer, kObstacleColour);
 }
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {

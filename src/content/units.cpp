@@ -21,11 +21,17 @@ constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
 
+const engine::Rect kLabelRect{0, 0, 240, 44};
+const engine::Rect kBarRect{0, 0, 60, 6};
+constexpr glm::vec4 kShieldTint{0.6f, 0.75f, 2.4f, 1};  // the bar's green turned blue
+
 engine::Slider& bar(engine::World& world, engine::SceneObject& unit, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &unit.transform());
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
-  slider.rect = {0, 0, 60, 6};
+  slider.rect = kBarRect;
+  slider.inWorld = true;
+  slider.receivesPointer = false;  // shows health; no player drags it
   return slider;
 }
 
@@ -44,9 +50,14 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   auto& player = root.addComponent<combat::Player>();
   engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
   labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
-  player.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  auto& label = labelObject.addComponent<engine::Text>();
+  label.rect = kLabelRect;
+  label.inWorld = true;
+  player.label = engine::Ref<engine::Text>(label);
   player.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
-  player.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
+  auto& shieldBar = bar(world, root, "Shield Bar", kLabelHeight - 0.45f);
+  shieldBar.tint = kShieldTint;
+  player.shieldSlider = engine::Ref<engine::Slider>(shieldBar);
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
