@@ -24,6 +24,7 @@ constexpr ImU32 kTextShade = IM_COL32(0, 0, 0, 170);
 
 constexpr float kRounding = 0.18f;        // of the smaller side
 constexpr float kTextOfHeight = 0.62f;    // a line of text fills this much of its rectangle
+constexpr float kTextOfWidth = 0.86f;    // and at most this much of its width
 constexpr float kLineSpacing = 1.15f;
 constexpr float kMinScreenText = 10.0f;   // pixels
 constexpr float kMinWorldText = 13.0f;
@@ -105,6 +106,14 @@ void WidgetPainter::paintText(ImDrawList& list, const std::string& text, const S
   ImFont* font = font_ ? font_ : ImGui::GetFont();
   const char* begin = text.c_str();
   const char* end = begin + text.size();
+  // No line may be wider than the rectangle.
+  float widest = 0;
+  for (const char* line = begin; line <= end;) {
+    const char* stop = std::find(line, end, '\n');
+    widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, line, stop).x);
+    line = stop + 1;
+  }
+  if (widest > at.width * kTextOfWidth) size = std::max(minSize, size * at.width * kTextOfWidth / widest);
   // Line by line, each centred in the rectangle.
   float top = at.top + at.height / 2 - size * kLineSpacing * lines / 2;
   for (const char* line = begin; line <= end;) {
