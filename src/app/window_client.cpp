@@ -29,7 +29,7 @@ bool WindowClient::start(WindowClientOptions options, std::string& why) {
 // The session goes first: its worlds may still hold widgets the window drew.
 WindowClient::~WindowClient() { session_.reset(); }
 
-bool WindowClient::frame(double dt) {
+bool WindowClient::frame(double dt, bool draw) {
   engine::World& shown = world();
   glm::vec2 screen = window_->drawableSize();
   shown.statics<engine::Input>().screenSize = screen;
@@ -37,7 +37,7 @@ bool WindowClient::frame(double dt) {
   controls_.apply(shown, devices_, static_cast<float>(dt));
   session_->step(dt);
   // The audio listener follows the main camera once the audio layer is merged.
-  renderer_.draw(world(), screen);
+  if (draw) renderer_.draw(world(), screen);
   return true;
 }
 

@@ -29,8 +29,9 @@ class WindowClient {
   static std::unique_ptr<WindowClient> open(WindowClientOptions options, std::string& why);
   ~WindowClient();
 
-  // One frame of dt seconds. Returns false once the player closed the window.
-  bool frame(double dt);
+  // One frame of dt seconds, drawn unless told otherwise (tests skip to the
+  // moment they look at). Returns false once the player closed the window.
+  bool frame(double dt, bool draw = true);
   // Shows the frame just drawn.
   void present() { window_->present(); }
   bool writeScreenshot(const std::string& path);
