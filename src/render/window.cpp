@@ -1,8 +1,10 @@
 #include "render/window.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <filesystem>
 #include <imgui.h>
+#include <string_view>
 
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
@@ -23,6 +25,15 @@ constexpr const char* kFontFiles[] = {
 };
 
 void* lookupGl(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+// SDL falls back to drivers that draw to no screen at all; a player would
+// never see that window, so it counts as no display unless asked for by
+// name (SDL_VIDEODRIVER=offscreen).
+bool onADisplay() {
+  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  bool screenless = driver == "offscreen" || driver == "dummy";
+  return !screenless || std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& why) {
@@ -32,11 +43,19 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
 }
 
 bool Window::create(const WindowSettings& settings, std::string& why) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     why = SDL_GetError();
     return false;
   }
   videoStarted_ = true;
+  if (!onADisplay()) {
+    why = std::string("SDL found only its ") + SDL_GetCurrentVideoDriver() + " video driver";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGlMajor);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGlMinor);
