@@ -123,10 +123,10 @@ TEST(WindowInput, AHeldKeyWalksTheLocalUnitAndLettingGoStopsTheStick) {
   EXPECT_FALSE(stick->isDragging);
 }
 
-class WindowLayout : public ::testing::TestWithParam<glm::ivec2> {};
+class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchIsOnTheScreen) {
-  glm::ivec2 size = GetParam();
+  glm::ivec2 size{GetParam().first, GetParam().second};
   OPEN_OR_SKIP(client, size.x, size.y, true);
   play(*client, 0.1);
   auto onScreen = [&](const char* scene) {
@@ -153,7 +153,7 @@ TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchIsOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LandscapeAndPortrait, WindowLayout,
-                         ::testing::Values(glm::ivec2(960, 540), glm::ivec2(1080, 1920)),
+                         ::testing::Values(std::pair(960, 540), std::pair(1080, 1920)),
                          [](const auto& info) {
-                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
