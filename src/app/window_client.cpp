@@ -20,6 +20,7 @@ bool WindowClient::start(WindowClientOptions options, std::string& why) {
     why = "the session could not start (see the log)";
     return false;
   }
+  audio_.install(world(), options.sound);
   // A player plays the window; the autopilot only when asked to.
   if (!options.autopilot)
     if (Autopilot* pilot = session_->pilot(0)) pilot->setEnabled(false);
@@ -36,7 +37,6 @@ bool WindowClient::frame(double dt, bool draw) {
   if (!pump_.poll(*window_, shown, devices_)) return false;
   controls_.apply(shown, devices_, static_cast<float>(dt));
   session_->step(dt);
-  // The audio listener follows the main camera once the audio layer is merged.
   if (draw) renderer_.draw(world(), screen);
   return true;
 }

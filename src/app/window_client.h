@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "app/window_audio.h"
 #include "engine/devices.h"
 #include "frontend/desktop_controls.h"
 #include "render/device_pump.h"
@@ -21,6 +22,7 @@ struct WindowClientOptions {
   render::WindowSettings window;
   SessionOptions session;
   bool autopilot = false;
+  bool sound = false;  // through the sound device; else the silent recorder
 };
 
 class WindowClient {
@@ -51,6 +53,7 @@ class WindowClient {
   render::DevicePump pump_;
   engine::DeviceState devices_;
   frontend::DesktopControls controls_;
+  WindowAudio audio_;
 };
 
 }  // namespace app

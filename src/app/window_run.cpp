@@ -23,6 +23,7 @@ WindowClientOptions clientOptions(const Options& options, SessionOptions session
   o.window.title = "Torvane Clash " + std::string(kVersion);
   o.session = std::move(session);
   o.autopilot = options.autopilot;
+  o.sound = true;
   return o;
 }
 }  // namespace
