@@ -103,8 +103,9 @@ class Widget : public Component {
     pressed.raise(at);
   }
   void pointerDragged(glm::vec2 at) {
+    glm::vec2 moved = at - heldAt_;
     heldAt_ = at;
-    onPointerDragged(at);
+    onPointerDragged(at, moved);
     dragged.raise(at);
   }
   void pointerReleased(glm::vec2 at, bool inside) {
@@ -115,7 +116,8 @@ class Widget : public Component {
 
  protected:
   virtual void onPointerPressed(glm::vec2) {}
-  virtual void onPointerDragged(glm::vec2) {}
+  // moved: since the press or the last drag, for widgets that scroll by it.
+  virtual void onPointerDragged(glm::vec2 /*at*/, glm::vec2 /*moved*/) {}
   virtual void onPointerReleased(glm::vec2, bool /*inside*/) {}
 
  private:
@@ -144,7 +146,7 @@ class Slider : public Widget {
  protected:
   // A held slider follows the pointer along its width.
   void onPointerPressed(glm::vec2 at) override { followPointer(at); }
-  void onPointerDragged(glm::vec2 at) override { followPointer(at); }
+  void onPointerDragged(glm::vec2 at, glm::vec2) override { followPointer(at); }
 
  private:
   void followPointer(glm::vec2 at) {
