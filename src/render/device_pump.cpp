@@ -10,6 +10,14 @@ namespace render {
 namespace {
 constexpr float kAxisRange = 32767.0f;
 constexpr int kNoSlot = -1;
+
+// The mouse counts in window points, the layout in drawn pixels; they differ on dense screens.
+glm::vec2 toPixels(Window& window, int x, int y) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.sdlWindow(), &w, &h);
+  glm::vec2 scale = w > 0 && h > 0 ? window.drawableSize() / glm::vec2(w, h) : glm::vec2(1);
+  return glm::vec2(static_cast<float>(x), static_cast<float>(y)) * scale;
+}
 }  // namespace
 
 DevicePump::~DevicePump() {
@@ -38,14 +46,14 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as fingers
-      devices.mouse = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-      devices.mouseMotion += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+      devices.mouse = toPixels(window, e.motion.x, e.motion.y);
+      devices.mouseMotion += toPixels(window, e.motion.xrel, e.motion.yrel);
       devices.mouseInWindow = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      devices.mouse = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      devices.mouse = toPixels(window, e.button.x, e.button.y);
       devices.mouseInWindow = true;
       if (e.button.button == SDL_BUTTON_LEFT)
         engine::DeviceState::set(devices.mouseButtons, "left", e.type == SDL_MOUSEBUTTONDOWN);

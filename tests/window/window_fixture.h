@@ -127,6 +127,20 @@ inline void clickAt(app::WindowClient& client, glm::vec2 pixel) {
   client.frame(kFrame, false);
 }
 
+// A finger on the window at a pixel; the platform gives touches in fractions of the window.
+inline void finger(app::WindowClient& client, SDL_EventType type, SDL_FingerID id, glm::vec2 pixel) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = id;
+  glm::vec2 size = client.window().drawableSize();
+  e.tfinger.x = pixel.x / size.x;
+  e.tfinger.y = pixel.y / size.y;
+  e.tfinger.pressure = 1;
+  e.tfinger.windowID = SDL_GetWindowID(client.window().sdlWindow());
+  push(e);
+}
+
 inline void key(app::WindowClient& client, SDL_Scancode code, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

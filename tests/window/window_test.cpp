@@ -123,6 +123,27 @@ TEST(WindowInput, AHeldKeyWalksTheLocalUnitAndLettingGoStopsTheStick) {
   EXPECT_FALSE(stick->isDragging);
 }
 
+TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
+  OPEN_OR_SKIP(client, 1280, 720, true);
+  ASSERT_TRUE(enterMatchAndStand(*client));
+  auto* stick = client->world().findFirst<frontend::UIJoystick>();
+  auto* fire = client->world().find("Fire Button")->component<engine::Widget>();
+  glm::vec2 stickAt = laidOut(*client, "Move Joystick").centre() + glm::vec2(0, -40);  // up the screen
+  finger(*client, SDL_FINGERDOWN, 11, stickAt);
+  finger(*client, SDL_FINGERDOWN, 12, laidOut(*client, "Fire Button").centre());
+  client->frame(kFrame, false);
+  EXPECT_TRUE(stick->isDragging);
+  EXPECT_GT(stick->position.y, 0.5f) << "a finger above the centre walks forward";
+  EXPECT_TRUE(fire->held());
+  finger(*client, SDL_FINGERUP, 12, laidOut(*client, "Fire Button").centre());
+  client->frame(kFrame, false);
+  EXPECT_FALSE(fire->held());
+  EXPECT_TRUE(stick->isDragging) << "the other finger still holds the stick";
+  finger(*client, SDL_FINGERUP, 11, stickAt);
+  client->frame(kFrame, false);
+  EXPECT_FALSE(stick->isDragging);
+}
+
 class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchIsOnTheScreen) {
