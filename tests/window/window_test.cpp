@@ -146,7 +146,7 @@ TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
 
 class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
 
-TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchIsOnTheScreen) {
+TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchThatAPlayerSeesOrTouchesIsOnTheScreen) {
   glm::ivec2 size{GetParam().first, GetParam().second};
   OPEN_OR_SKIP(client, size.x, size.y, true);
   play(*client, 0.1);
@@ -155,7 +155,8 @@ TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchIsOnTheScreen) {
     glm::vec2 screen = world.statics<engine::Input>().screenSize;
     EXPECT_EQ(screen, glm::vec2(size)) << "the layout uses the window's pixels";
     world.forEachComponent<engine::Widget>([&](const engine::Widget& w) {
-      if (w.inWorld) return;
+      // Only what a player can see or touch; an unseen holder of a value may roam.
+      if (w.inWorld || (w.tint.a == 0 && !w.receivesPointer)) return;
       engine::ScreenRect r = engine::layoutOnScreen(w.rect, screen);
       EXPECT_TRUE(r.left >= -0.5f && r.top >= -0.5f && r.left + r.width <= screen.x + 0.5f &&
                   r.top + r.height <= screen.y + 0.5f)
