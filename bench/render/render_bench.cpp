@@ -53,16 +53,20 @@ int main() {
     client->frame(kFrame);
     client->present();
   }
-  std::vector<double> frames, draws;
-  frames.reserve(kMeasuredFrames);
-  draws.reserve(kMeasuredFrames);
+  std::vector<double> frames, draws, gathers, submits, paints, paintSubmits;
+  for (auto* v : {&frames, &draws, &gathers, &submits, &paints, &paintSubmits}) v->reserve(kMeasuredFrames);
   for (int i = 0; i < kMeasuredFrames; ++i) {
     auto start = std::chrono::steady_clock::now();
     client->frame(kFrame);
     client->present();
     render::gl::Finish();
     frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    draws.push_back(client->renderer().lastDrawCpuSeconds());
+    const render::DrawTimes& t = client->renderer().lastDrawTimes();
+    draws.push_back(t.total());
+    gathers.push_back(t.gather);
+    submits.push_back(t.submit);
+    paints.push_back(t.interface);
+    paintSubmits.push_back(t.interfaceSubmit);
   }
   size_t units = client->world().findAll<combat::Player>().size();
   std::printf("%zu units, %zu shapes, %zu sprites, %d x %d, %d frames\n", units,
@@ -70,5 +74,9 @@ int main() {
               kMeasuredFrames);
   report("whole frame (wall clock)", frames);
   report("draw path (CPU)", draws);
+  report("  gather the scene", gathers);
+  report("  scene draw calls", submits);
+  report("  paint the interface", paints);
+  report("  interface draw calls", paintSubmits);
   return 0;
 }

@@ -24,7 +24,12 @@ bool Renderer::init(ImFont* font, std::string& error) {
 }
 
 void Renderer::draw(engine::World& world, glm::vec2 screen) {
-  double started = threadCpuSeconds();
+  double mark = threadCpuSeconds();
+  auto lap = [&mark](double& into) {
+    double now = threadCpuSeconds();
+    into = now - mark;
+    mark = now;
+  };
   engine::World::Scope scope(world);
   gl::Viewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   glm::vec3 background = lighting::toDisplay(lighting::kBackground);
@@ -33,18 +38,19 @@ void Renderer::draw(engine::World& world, glm::vec2 screen) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   std::optional<View> view = mainView(world, screen);
-  if (view) {
-    scene_.gather(world, *view);
-    scene_.submit(*view);
-  }
+  if (view) scene_.gather(world, *view);
+  lap(times_.gather);
+  if (view) scene_.submit(*view);
+  lap(times_.submit);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   widgets_.paint(world, view, screen);
   ImGui::Render();
+  lap(times_.interface);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  lastCpu_ = threadCpuSeconds() - started;
+  lap(times_.interfaceSubmit);
 }
 
 }  // namespace render
