@@ -144,6 +144,21 @@ TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
   EXPECT_FALSE(stick->isDragging);
 }
 
+TEST(WindowInput, F11TogglesFullScreenAndTheLayoutFollowsTheNewSize) {
+  OPEN_OR_SKIP(client, 960, 540, false);
+  play(*client, 0.1);
+  key(*client, SDL_SCANCODE_F11, true);
+  key(*client, SDL_SCANCODE_F11, false);
+  play(*client, 0.2);
+  EXPECT_TRUE(client->window().fullscreen());
+  play(*client, 0.1);
+  EXPECT_EQ(client->world().statics<engine::Input>().screenSize, client->window().drawableSize());
+  key(*client, SDL_SCANCODE_F11, true);
+  key(*client, SDL_SCANCODE_F11, false);
+  play(*client, 0.2);
+  EXPECT_FALSE(client->window().fullscreen());
+}
+
 class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchThatAPlayerSeesOrTouchesIsOnTheScreen) {
