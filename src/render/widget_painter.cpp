@@ -128,6 +128,7 @@ void WidgetPainter::paintText(ImDrawList& list, const std::string& text, const S
 }
 
 void WidgetPainter::paintInWorld(ImDrawList& list, const engine::Widget& w, const View& view) {
+  if (!((view.cullingMask >> (w.sceneObject().layer() & 31)) & 1u)) return;  // the camera hides its layer
   float depth = 0;
   auto pixel = view.project(w.transform().position(), &depth);
   if (!pixel) return;
