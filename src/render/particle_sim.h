@@ -26,6 +26,11 @@ void particleSprites(const engine::ParticleSystem& system, glm::vec3 origin, flo
 // and where a paused one stopped.
 class ParticleClock {
  public:
+  // Room for the systems that play at once in a busy fight, so none of them
+  // makes the list grow mid-match.
+  static constexpr size_t kReservedSystems = 512;
+  ParticleClock() { tracks_.reserve(kReservedSystems); }
+
   // Seconds the system has played at game time now; negative when it shows nothing.
   float age(const engine::ParticleSystem& system, double now);
 

@@ -20,6 +20,11 @@ constexpr float kDefaultShadowWidth = 1.4f;
 constexpr glm::vec4 kShadowColour{0, 0, 0, 0.45f};
 constexpr float kShadowSoftEdge = 0.6f;
 constexpr float kParticleSoftEdge = 0.5f;
+// Room reserved at start, so that a fight's projectiles and effects fit
+// without the lists growing in the middle of a match.
+constexpr size_t kReservedShapes = 1024;
+constexpr size_t kReservedShadows = 64;
+constexpr size_t kReservedParticles = 8192;
 constexpr int kShapeVec4s = 5;   // model matrix columns, colour
 constexpr int kSpriteVec4s = 2;  // centre and size, colour
 
@@ -39,6 +44,12 @@ bool SceneRenderer::init(std::string& error) {
   batches_[static_cast<int>(engine::Shape::Primitive::Capsule)].mesh.create(
       capsuleMesh(kCapsuleRings, kCapsuleSegments), kShapeVec4s);
   quad_.create(quadMesh(), kSpriteVec4s);
+  for (Batch& b : batches_) {
+    b.opaque.reserve(kReservedShapes);
+    b.blended.reserve(kReservedShapes);
+  }
+  shadows_.reserve(kReservedShadows);
+  particles_.reserve(kReservedParticles);
   return true;
 }
 
