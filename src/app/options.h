@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_plan.h"
+
 namespace app {
 
 struct Options {
@@ -16,6 +18,7 @@ struct Options {
   std::string server;  // HOST:PORT, empty: offline
   int peers = 1;
   bool unlockAll = false;
+  MenuPlan menu;  // --bank, --garage, --prioritise
   // The window.
   bool autopilot = false;   // the autopilot plays the windowed game too
   std::string screenshot;   // PNG written at --seconds of game time, then the program ends
@@ -24,7 +27,8 @@ struct Options {
 };
 
 // Parses argv. On --help or an error, returns nothing and sets exitCode
-// (0 for help) after printing to stdout or stderr.
+// (0 for help; 2 for a --garage that is not five indices) after printing to
+// stdout or stderr.
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
 
 }  // namespace app

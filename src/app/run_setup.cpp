@@ -10,6 +10,7 @@ std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FIL
   so.server = options.server;
   so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
   so.log = log;
+  so.menu = options.menu;
   if (!options.traceFile.empty()) {
     so.trace.reset(std::fopen(options.traceFile.c_str(), "w"), [](std::FILE* f) {
       if (f) std::fclose(f);

@@ -33,7 +33,7 @@ WindowClient::~WindowClient() { session_.reset(); }
 bool WindowClient::frame(double dt, bool draw) {
   engine::World& shown = world();
   glm::vec2 screen = window_->drawableSize();
-  shown.statics<engine::Input>().screenSize = screen;
+  shown.system<engine::Input>().screenSize = screen;
   if (!pump_.poll(*window_, shown, devices_)) return false;
   controls_.apply(shown, devices_, static_cast<float>(dt));
   session_->step(dt);

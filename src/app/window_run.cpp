@@ -6,6 +6,7 @@
 #include "app/run_setup.h"
 #include "app/version.h"
 #include "app/window_client.h"
+#include "engine/application.h"
 
 namespace app {
 
@@ -44,10 +45,10 @@ bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& 
   exitCode = 0;
   for (;;) {
     auto now = std::chrono::steady_clock::now();
-    double dt = fixedFrames ? Session::kFrame
+    double dt = fixedFrames ? engine::Time::kFixedFrame
                             : std::min(std::chrono::duration<double>(now - last).count(), kLongestFrame);
     last = now;
-    if (!client->frame(dt)) break;
+    if (!client->frame(dt) || engine::quitRequested(client->world())) break;
     double played = client->world().time().timeExact();
     if (fixedFrames && played + 1e-9 >= options.seconds) {
       if (!client->writeScreenshot(options.screenshot)) {

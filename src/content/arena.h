@@ -10,8 +10,6 @@
 namespace content {
 
 constexpr float kArenaHalfSize = 30.0f;
-constexpr int kObstacleLayer = 3;  // blocks sight and shots
-constexpr int kSeatCount = 12;
 
 // Linear colours of the arena's surfaces.
 inline constexpr glm::vec4 kFloorColour{0.22f, 0.3f, 0.2f, 1};

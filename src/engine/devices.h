@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <glm/vec2.hpp>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,7 +20,10 @@ struct DeviceState {
   std::vector<std::pair<std::string_view, float>> padAxes;  // sticks -1..1 (y down), triggers 0..1
   glm::vec2 mouse{0};        // pixels from the window's top-left corner
   glm::vec2 mouseMotion{0};  // pixels moved since the last frame
+  glm::vec2 wheel{0};        // wheel notches since the last frame: y up, x right
   bool mouseInWindow = false;
+  std::string typed;  // text typed since the last frame (UTF-8)
+  int erased = 0;     // presses of the erase key since the last frame, repeats included
 
   static bool has(const std::vector<std::string_view>& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();

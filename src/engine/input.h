@@ -1,61 +1,61 @@
 #pragma once
-// What the player's devices say, as data the game can read: the screen the
-// interface is laid out on, and named controls that are held or not (the back
-// key, ...). The window client fills it from its devices; headless runs and
-// tests set the same controls.
+// What the player's devices say, as data the game can read: keys and axes by
+// name, and the screen the interface is laid out on. The window client fills
+// it from the keyboard, the game controller and the window's size; headless
+// runs and tests press the same names. A key that goes down between two
+// frames reads as "went down" for exactly the next frame, so a behaviour
+// that checks once per frame sees every press once.
+//
+// Names: "up", "down", "left", "right", "q", "e", "escape", ... (the keyboard's
+// key names in lower case); axes "Horizontal" and "Vertical" run from -1 to 1.
 
 #include <glm/vec2.hpp>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/widgets.h"
+#include "engine/world.h"
 
 namespace engine {
 
-class Input {
+class Input : public WorldSystem {
  public:
+  explicit Input(World&) {}
+
   // Pixels of the screen the widgets are laid out on; headless runs keep the reference.
   glm::vec2 screenSize = kReferenceResolution;
 
-  // frame: the frame number the change is seen in (the world's next frame).
-  void setHeld(std::string_view control, bool held, int frame) {
-    Control& c = find(control);
-    if (held && !c.held) c.downFrame = frame;
-    c.held = held;
-  }
-  bool held(std::string_view control) const {
-    const Control* c = lookup(control);
-    return c && c->held;
-  }
-  // Whether the control went down in this frame.
-  bool wentDown(std::string_view control, int frame) const {
-    const Control* c = lookup(control);
-    return c && c->held && c->downFrame == frame;
-  }
+  // ---- filled by the window client, the autopilot or a test ----
+  void press(const std::string& key);
+  void release(const std::string& key);
+  void setAxis(const std::string& name, float value);
+
+  // ---- read by behaviours ----
+  // Held now.
+  bool key(std::string_view name) const { return held_.count(name) != 0; }
+  // Went down since the frame before this one.
+  bool keyDown(std::string_view name) const { return downThisFrame_.count(name) != 0; }
+  // 0 for an axis nobody set.
+  float axis(std::string_view name) const;
+
+  void beforeFrame() override;
 
  private:
-  struct Control {
-    std::string name;
-    bool held = false;
-    int downFrame = -1;
-  };
-  const Control* lookup(std::string_view name) const {
-    for (const Control& c : controls_)
-      if (c.name == name) return &c;
-    return nullptr;
-  }
-  Control& find(std::string_view name) {
-    for (Control& c : controls_)
-      if (c.name == name) return c;
-    return controls_.emplace_back(Control{std::string(name)});
-  }
-  std::vector<Control> controls_;
+  std::set<std::string, std::less<>> held_;
+  std::set<std::string, std::less<>> pendingDown_;
+  std::set<std::string, std::less<>> downThisFrame_;
+  std::map<std::string, float, std::less<>> axes_;
 };
 
-// Names of the controls the game reads.
-namespace control {
-inline constexpr std::string_view kBack = "back";
-}
+// Keys the game reads that more than one device works.
+namespace keys {
+// Escape on the keyboard, B on a game controller.
+inline constexpr const char* kBack = "escape";
+}  // namespace keys
+
+// The input of the world being stepped.
+Input& input();
 
 }  // namespace engine

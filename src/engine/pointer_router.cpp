@@ -3,17 +3,20 @@
 #include <algorithm>
 
 #include "engine/input.h"
+#include "engine/pointer_filter.h"
+#include "engine/widget_layout.h"
 #include "engine/world.h"
 
 namespace engine {
 
 Widget* PointerRouter::widgetAt(World& world, glm::vec2 pixel) {
-  glm::vec2 screen = world.statics<Input>().screenSize;
+  glm::vec2 screen = world.system<Input>().screenSize;
   Widget* top = nullptr;
   // Later widgets draw over earlier ones, so the last hit is the one on top.
   world.forEachComponent<Widget>([&](Widget& w) {
     if (w.inWorld || !w.receivesPointer || !w.isLive()) return;
-    if (layoutOnScreen(w.rect, screen).contains(pixel)) top = &w;
+    std::optional<ScreenRect> shown = visibleRectOf(w, screen);
+    if (shown && shown->contains(pixel) && pointerAccepted(w.sceneObject(), pixel, nullptr)) top = &w;
   });
   return top;
 }
@@ -22,23 +25,24 @@ void PointerRouter::down(World& world, int pointer, glm::vec2 pixel) {
   release(pointer);  // a pointer holds one widget at a time
   Widget* w = widgetAt(world, pixel);
   if (!w) return;
-  glm::vec2 screen = world.statics<Input>().screenSize;
-  holdWidget(pointer, *w, interfaceOffset(w->rect, screen, pixel));
+  glm::vec2 screen = world.system<Input>().screenSize;
+  holdWidget(pointer, *w, offsetInWidget(*w, screen, pixel));
 }
 
 void PointerRouter::move(World& world, int pointer, glm::vec2 pixel) {
   Hold* h = findHold(pointer);
   if (!h || !h->widget) return;
-  dragHeld(pointer, interfaceOffset(h->widget->rect, world.statics<Input>().screenSize, pixel));
+  dragHeld(pointer, offsetInWidget(*h->widget, world.system<Input>().screenSize, pixel));
 }
 
 void PointerRouter::up(World& world, int pointer, glm::vec2 pixel) {
   Hold* h = findHold(pointer);
   if (!h) return;
   if (Widget* w = h->widget.get()) {
-    glm::vec2 screen = world.statics<Input>().screenSize;
-    bool inside = w->isLive() && layoutOnScreen(w->rect, screen).contains(pixel);
-    glm::vec2 at = interfaceOffset(w->rect, screen, pixel);
+    glm::vec2 screen = world.system<Input>().screenSize;
+    std::optional<ScreenRect> shown = w->isLive() ? visibleRectOf(*w, screen) : std::nullopt;
+    bool inside = shown && shown->contains(pixel);
+    glm::vec2 at = offsetInWidget(*w, screen, pixel);
     forget(pointer);
     w->pointerReleased(at, inside);
     return;

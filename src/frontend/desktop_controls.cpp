@@ -1,9 +1,14 @@
 #include "frontend/desktop_controls.h"
 
+#include <algorithm>
+#include <cctype>
 #include <glm/glm.hpp>
 
 #include "engine/input.h"
 #include "engine/pointer_router.h"
+#include "engine/widget_layout.h"
+#include "frontend/ui_aim_area.h"
+#include "frontend/ui_fire_button.h"
 #include "frontend/ui_joystick.h"
 
 namespace frontend {
@@ -24,20 +29,86 @@ bool bindingHeld(const Binding& b, const DeviceState& d) {
 
 float deadZoned(float v) { return std::abs(v) < DesktopControls::kDeadZone ? 0.0f : v; }
 
-engine::Widget* namedWidget(engine::World& world, std::string_view name) {
-  engine::SceneObject* o = world.find(name);
-  return o ? o->component<engine::Widget>() : nullptr;
+// The game's key names are the platform's in lower case ("Escape" is "escape").
+std::string keyName(std::string_view platformName) {
+  std::string name(platformName);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 }  // namespace
 
 void DesktopControls::apply(engine::World& world, const DeviceState& devices, float dt) {
   engine::World::Scope scope(world);
   routeMouse(world, devices);
-  driveStick(world, moveInput(devices));
+  type(devices);
+  scrollWithWheel(world, devices);
+  glm::vec2 move = moveInput(devices);
+  driveStick(world, move);
   driveAim(world, aimInput(world, devices, dt), dt);
   driveFire(world, fireInput(devices));
-  world.statics<engine::Input>().setHeld(engine::control::kBack, backInput(devices),
-                                         world.time().frameCount() + 1);
+  driveKeys(world, devices, move);
+}
+
+// Every held key by name, the back key from either device, and the movement
+// as the two axes, for behaviours that read keys rather than widgets.
+void DesktopControls::driveKeys(engine::World& world, const DeviceState& devices, glm::vec2 move) {
+  auto& input = world.system<engine::Input>();
+  std::vector<std::string> held;
+  for (std::string_view k : devices.keys) held.push_back(keyName(k));
+  if (backInput(devices)) held.emplace_back(engine::keys::kBack);
+  for (const std::string& k : keysHeld_)
+    if (std::find(held.begin(), held.end(), k) == held.end()) input.release(k);
+  for (const std::string& k : held) input.press(k);
+  keysHeld_ = std::move(held);
+  input.setAxis("Horizontal", move.x);
+  input.setAxis("Vertical", move.y);
+}
+
+// A click on a text field starts typing into it; a click anywhere else ends it.
+void DesktopControls::typeInto(engine::TextField* field) {
+  if (typingInto_ && typingInto_.get() != field) typingInto_->editing = false;
+  typingInto_ = engine::Ref<engine::TextField>(field);
+  if (field) field->editing = true;
+}
+
+// What was typed lands in the field being typed into, up to its longest
+// text; Return or the field's going out of sight ends the typing.
+void DesktopControls::type(const DeviceState& devices) {
+  engine::TextField* field = typingInto_.get();
+  if (!field) return;
+  if (!field->isLive() || DeviceState::has(devices.keys, "Return")) {
+    typeInto(nullptr);
+    return;
+  }
+  std::string text = field->text();
+  for (int i = 0; i < devices.erased && !text.empty(); ++i) {
+    // One character back, over the continuation bytes of UTF-8.
+    while (text.size() > 1 && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    text.pop_back();
+  }
+  text += devices.typed;
+  while (text.size() > engine::TextField::kMaxTyped) {
+    while (text.size() > 1 && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    text.pop_back();
+  }
+  field->setText(std::move(text));
+}
+
+// The wheel scrolls the topmost shown scroll panel under the mouse, along
+// the axis it scrolls on.
+void DesktopControls::scrollWithWheel(engine::World& world, const DeviceState& devices) {
+  if (devices.wheel == glm::vec2(0) || !devices.mouseInWindow) return;
+  glm::vec2 screen = world.system<engine::Input>().screenSize;
+  engine::ScrollPanel* top = nullptr;
+  world.forEachComponent<engine::ScrollPanel>([&](engine::ScrollPanel& panel) {
+    if (panel.inWorld || !panel.isLive()) return;
+    std::optional<engine::ScreenRect> shown = engine::visibleRectOf(panel, screen);
+    if (shown && shown->contains(devices.mouse)) top = &panel;
+  });
+  if (!top) return;
+  // Wheel up shows what lies above: the content moves down.
+  float step = -devices.wheel.y * kWheelStep;
+  top->scrollBy(top->vertical ? glm::vec2(devices.wheel.x * kWheelStep, step) : glm::vec2(step, 0));
 }
 
 glm::vec2 DesktopControls::moveInput(const DeviceState& devices) const {
@@ -62,11 +133,10 @@ float DesktopControls::aimInput(engine::World& world, const DeviceState& devices
     if (b.control != Control::Aim) continue;
     if (b.device == Device::PadAxis) aim += b.direction.x * deadZoned(devices.axis(b.name)) * dt;
     if (b.device != Device::MouseMotion || !devices.mouseInWindow || mouseOnWidget_) continue;
-    engine::Widget* area = namedWidget(world, kAimWidget);
     // Over the aim area means over nothing that lies on top of it.
-    if (area && engine::PointerRouter::widgetAt(world, devices.mouse) == area)
+    if (dynamic_cast<UIAimArea*>(engine::PointerRouter::widgetAt(world, devices.mouse)))
       aim += b.direction.x * devices.mouseMotion.x /
-             engine::interfaceScale(world.statics<engine::Input>().screenSize);
+             engine::interfaceScale(world.system<engine::Input>().screenSize);
   }
   return aim;
 }
@@ -93,7 +163,8 @@ void DesktopControls::routeMouse(engine::World& world, const DeviceState& device
   bool down = DeviceState::has(devices.mouseButtons, "left");
   if (down && !mouseDown_) {
     engine::Widget* under = engine::PointerRouter::widgetAt(world, devices.mouse);
-    mouseOnWidget_ = under && under != namedWidget(world, kAimWidget);
+    mouseOnWidget_ = under && !dynamic_cast<UIAimArea*>(under);
+    typeInto(dynamic_cast<engine::TextField*>(under));
     if (mouseOnWidget_) router.down(world, kMousePointer, devices.mouse);
   } else if (down && mouseOnWidget_ && devices.mouseMotion != glm::vec2(0)) {
     router.move(world, kMousePointer, devices.mouse);
@@ -121,7 +192,7 @@ void DesktopControls::driveStick(engine::World& world, glm::vec2 move) {
 
 void DesktopControls::driveAim(engine::World& world, float delta, float dt) {
   auto& router = world.statics<engine::PointerRouter>();
-  engine::Widget* area = namedWidget(world, kAimWidget);
+  engine::Widget* area = world.findFirst<UIAimArea>();
   if (!area || delta == 0) {
     aimRest_ += dt;
     if (!area || aimRest_ >= kAimRestSeconds) router.release(kAimPointer);
@@ -138,7 +209,7 @@ void DesktopControls::driveAim(engine::World& world, float delta, float dt) {
 
 void DesktopControls::driveFire(engine::World& world, bool held) {
   auto& router = world.statics<engine::PointerRouter>();
-  engine::Widget* fire = namedWidget(world, kFireWidget);
+  engine::Widget* fire = world.findFirst<UIFireButton>();
   if (!fire || !held) {
     router.release(kFirePointer);
     return;

@@ -3,13 +3,18 @@
 // widgets a finger would. WASD or the arrows or the left stick hold the
 // movement stick, the mouse over the aim area or the right stick drag it, the
 // left button, Space or the right trigger hold the fire control, Escape or B
-// is the back key. The game reads only its widgets and controls, as it does
-// headless.
+// is the back key, the wheel scrolls lists, a clicked text field takes what
+// is typed. Every key also reaches the
+// world's input by name. The game reads only its widgets and keys, as it
+// does headless.
 
 #include <glm/vec2.hpp>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/devices.h"
+#include "engine/widgets.h"
 #include "engine/world.h"
 
 namespace frontend {
@@ -47,10 +52,6 @@ inline constexpr Binding kBindings[] = {
     {Control::Back, Device::PadButton, "b"},
 };
 
-// Object names of the match controls that are found by name.
-inline constexpr std::string_view kFireWidget = "Fire Button";
-inline constexpr std::string_view kAimWidget = "Aim Area";
-
 class DesktopControls {
  public:
   // Pointer numbers of the mapped controls; touches use numbers from kFirstTouch on.
@@ -63,6 +64,8 @@ class DesktopControls {
   static constexpr float kTriggerPress = 0.5f;
   // An aim drag ends once the aim has rested this long.
   static constexpr float kAimRestSeconds = 0.25f;
+  // Interface units a scroll panel moves per notch of the mouse wheel.
+  static constexpr float kWheelStep = 60;
 
   // Applies the devices to the world's widgets and controls; called before each frame.
   void apply(engine::World& world, const engine::DeviceState& devices, float dt);
@@ -76,11 +79,17 @@ class DesktopControls {
   void driveStick(engine::World& world, glm::vec2 move);
   void driveAim(engine::World& world, float delta, float dt);
   void driveFire(engine::World& world, bool held);
+  void driveKeys(engine::World& world, const engine::DeviceState& devices, glm::vec2 move);
+  void scrollWithWheel(engine::World& world, const engine::DeviceState& devices);
+  void typeInto(engine::TextField* field);
+  void type(const engine::DeviceState& devices);
 
   bool mouseDown_ = false;
   bool mouseOnWidget_ = false;  // the held left button works a widget, not the fire control
   glm::vec2 aimAt_{0};
   float aimRest_ = 0;
+  std::vector<std::string> keysHeld_;  // pressed on the world's input by the last apply
+  engine::Ref<engine::TextField> typingInto_;
 };
 
 }  // namespace frontend

@@ -26,6 +26,9 @@ DevicePump::~DevicePump() {
 
 bool DevicePump::poll(Window& window, engine::World& world, engine::DeviceState& devices) {
   devices.mouseMotion = glm::vec2(0);
+  devices.wheel = glm::vec2(0);
+  devices.typed.clear();
+  devices.erased = 0;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e, window, world, devices);
   return !closed_;
@@ -35,8 +38,11 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
   ImGui_ImplSDL2_ProcessEvent(&e);
   switch (e.type) {
     case SDL_QUIT: closed_ = true; break;
+    case SDL_TEXTINPUT: devices.typed += e.text.text; break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      // Held down, the erase key goes on erasing.
+      if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ++devices.erased;
       if (e.key.repeat) break;
       if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
         if (e.type == SDL_KEYDOWN) window.toggleFullscreen();
@@ -57,6 +63,11 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
       devices.mouseInWindow = true;
       if (e.button.button == SDL_BUTTON_LEFT)
         engine::DeviceState::set(devices.mouseButtons, "left", e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      devices.wheel += glm::vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)) *
+                       (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) devices.mouseInWindow = false;

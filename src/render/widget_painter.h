@@ -24,9 +24,14 @@ class WidgetPainter {
   void paint(engine::World& world, const std::optional<View>& view, glm::vec2 screen);
 
  private:
+  void paintOnScreen(ImDrawList& list, const engine::Widget& widget, glm::vec2 screen, float scale);
   void paintWidget(ImDrawList& list, const engine::Widget& widget, const engine::ScreenRect& at, float scale);
+  void paintButton(ImDrawList& list, const engine::Widget& widget, const std::string& label,
+                   const engine::ScreenRect& at, float scale);
   void paintText(ImDrawList& list, const std::string& text, const engine::ScreenRect& at, float minSize,
-                 glm::vec4 tint);
+                 glm::vec4 tint, float scale);
+  float textSize(ImFont& font, const char* begin, const char* end, const engine::ScreenRect& at, float minSize,
+                 float& wrap);
   void paintInWorld(ImDrawList& list, const engine::Widget& widget, const View& view);
 
   ImFont* font_ = nullptr;

@@ -1,157 +1,119 @@
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
-#include "engine/pointer_router.h"
+#include "engine/bindings.h"
 #include "engine/widgets.h"
 #include "engine/world.h"
 
-using engine::Rect;
-using engine::ScreenRect;
-namespace anchor = engine::anchor;
+using engine::Toggle;
+using engine::World;
 
 namespace {
-struct LayoutCase {
-  const char* what;
-  Rect rect;
-  glm::vec2 screen;
-  ScreenRect expected;
-};
+constexpr double kFrame = engine::Time::kFixedFrame;
 
-// Each side of the expected rectangle within a fraction of a pixel.
-void expectRect(const ScreenRect& got, const ScreenRect& want, const char* what) {
-  EXPECT_NEAR(got.left, want.left, 0.01f) << what;
-  EXPECT_NEAR(got.top, want.top, 0.01f) << what;
-  EXPECT_NEAR(got.width, want.width, 0.01f) << what;
-  EXPECT_NEAR(got.height, want.height, 0.01f) << what;
-}
-}  // namespace
-
-TEST(WidgetLayout, RectanglesScaleWithTheSmallerSideOfTheScreenFromTheirAnchor) {
-  const LayoutCase cases[] = {
-      {"centre at the reference size", {0, 0, 100, 30}, {1280, 720}, {590, 345, 100, 30}},
-      {"offset up and right (y counts up)", {100, 50, 100, 30}, {1280, 720}, {690, 295, 100, 30}},
-      {"bottom-left corner", {190, 190, 240, 240, anchor::kBottomLeft}, {1280, 720}, {70, 410, 240, 240}},
-      {"bottom-right corner at 960x540", {-190, 190, 240, 240, anchor::kBottomRight}, {960, 540},
-       {960 - 0.75f * 310, 540 - 0.75f * 310, 180, 180}},
-      {"top edge at 2560x1440", {0, -42, 460, 24, anchor::kTop}, {2560, 1440}, {820, 60, 920, 48}},
-      // A portrait screen keeps the reference width: 1080 / 1280 of an interface unit per pixel.
-      {"portrait corner", {190, 190, 240, 240, anchor::kBottomLeft}, {1080, 1920},
-       {0.84375f * 70, 1920 - 0.84375f * 310, 0.84375f * 240, 0.84375f * 240}},
-      {"filling the screen ignores the rest", {500, 500, 10, 10, anchor::kTopLeft, true}, {1080, 1920},
-       {0, 0, 1080, 1920}},
-  };
-  for (const LayoutCase& c : cases) expectRect(engine::layoutOnScreen(c.rect, c.screen), c.expected, c.what);
-}
-
-TEST(WidgetLayout, APixelReadsBackAsAnOffsetFromTheCentreInInterfaceUnits) {
-  Rect stick{190, 190, 240, 240, anchor::kBottomLeft};
-  for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(960, 540), glm::vec2(1080, 1920)}) {
-    glm::vec2 centre = engine::layoutOnScreen(stick, screen).centre();
-    float s = engine::interfaceScale(screen);
-    glm::vec2 offset = engine::interfaceOffset(stick, screen, centre + glm::vec2(30 * s, -20 * s));
-    EXPECT_NEAR(offset.x, 30, 1e-3f);
-    EXPECT_NEAR(offset.y, 20, 1e-3f);  // up on the screen is up in the interface
+// Three toggles in one exclusive group, each recording what it announced.
+class ToggleGroup3 : public ::testing::Test {
+ protected:
+  ToggleGroup3() : scope(world) {
+    auto& row = world.createObject("Row");
+    group = &row.addComponent<engine::ChoiceGroup>();
+    for (int i = 0; i < 3; ++i) {
+      Toggle& t = world.createObject("T" + std::to_string(i), &row.transform()).addComponent<Toggle>();
+      t.setGroup(group);
+      links.push_back(t.valueChanged.subscribe([this, i](bool on) { heard.push_back({i, on}); }));
+      toggles.push_back(&t);
+    }
   }
-}
-
-namespace {
-// A world with widgets on the reference screen.
-struct Screen : ::testing::Test {
-  engine::World world{1};
-  engine::PointerRouter& router = world.statics<engine::PointerRouter>();
-  engine::World::Scope scope{world};
-
-  template <class W>
-  W& add(const std::string& name, Rect rect) {
-    auto& w = world.createObject(name).addComponent<W>();
-    w.rect = rect;
-    return w;
-  }
-  glm::vec2 centreOf(const engine::Widget& w) {
-    return engine::layoutOnScreen(w.rect, world.statics<engine::Input>().screenSize).centre();
-  }
+  World world;
+  World::Scope scope;
+  engine::ChoiceGroup* group = nullptr;
+  std::vector<Toggle*> toggles;
+  std::vector<engine::Subscription> links;
+  std::vector<std::pair<int, bool>> heard;
 };
 }  // namespace
 
-TEST_F(Screen, AButtonClicksWhereItIsLetGoAndNotWhenThePointerSlidOff) {
-  auto& play = add<engine::Button>("Play", {0, 0, 200, 80});
+TEST_F(ToggleGroup3, SwitchingOneOnSwitchesTheOthersOffFirst) {
+  toggles[0]->setIsOn(true);
+  heard.clear();
+  EXPECT_TRUE(toggles[2]->click());
+  EXPECT_FALSE(toggles[0]->isOn());
+  EXPECT_TRUE(toggles[2]->isOn());
+  EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{0, false}, {2, true}}));
+}
+
+TEST_F(ToggleGroup3, ClickingTheOneThatIsOnKeepsItOnUnlessTheGroupAllowsNone) {
+  toggles[1]->setIsOn(true);
+  heard.clear();
+  EXPECT_TRUE(toggles[1]->click());
+  EXPECT_TRUE(toggles[1]->isOn());
+  EXPECT_TRUE(heard.empty());
+  group->allowSwitchOff = true;
+  toggles[1]->click();
+  EXPECT_FALSE(toggles[1]->isOn());
+}
+
+TEST_F(ToggleGroup3, OnlyAShownUsableToggleTakesClicks) {
+  toggles[0]->usable = false;
+  EXPECT_FALSE(toggles[0]->click());
+  toggles[1]->sceneObject().setActive(false);
+  EXPECT_FALSE(toggles[1]->click());
+  EXPECT_FALSE(toggles[0]->isOn());
+  EXPECT_FALSE(toggles[1]->isOn());
+  EXPECT_TRUE(heard.empty());
+  // Code may still set what a player cannot click.
+  toggles[0]->setIsOn(true);
+  EXPECT_TRUE(toggles[0]->isOn());
+}
+
+TEST_F(ToggleGroup3, ADestroyedToggleLeavesItsGroup) {
+  world.destroy(toggles[2]->sceneObject());
+  world.step(kFrame);
+  EXPECT_EQ(group->members().size(), 2u);
+  toggles[0]->setIsOn(true);
+  EXPECT_TRUE(toggles[0]->isOn());
+}
+
+TEST(Widgets, FieldsAndSlidersAnnounceOnlyChanges) {
+  World world;
+  World::Scope in(world);
+  auto& object = world.createObject("Settings");
+  auto& field = object.addComponent<engine::TextField>();
+  auto& slider = object.addComponent<engine::Slider>();
+  std::vector<std::string> texts;
+  std::vector<float> values;
+  auto a = field.valueChanged.subscribe([&](const std::string& t) { texts.push_back(t); });
+  auto b = slider.valueChanged.subscribe([&](float v) { values.push_back(v); });
+  field.setText("Rex");
+  field.setText("Rex");
+  slider.setValue(2.0f);  // clamped to its range
+  slider.setValue(1.0f);
+  EXPECT_EQ(texts, std::vector<std::string>{"Rex"});
+  EXPECT_EQ(values, std::vector<float>{1.0f});
+}
+
+TEST(Widgets, AScrollPanelMovesItsContentAlongItsAxes) {
+  World world;
+  World::Scope in(world);
+  auto& panel = world.createObject("List").addComponent<engine::ScrollPanel>();
+  auto& content = world.createObject("Content", &panel.transform());
+  panel.content = engine::Ref<engine::SceneObject>(content);
+  panel.vertical = false;
+  panel.scrollBy({40, 25});
+  panel.scrollBy({-10, 5});
+  EXPECT_EQ(panel.offset(), glm::vec2(30, 0));
+  EXPECT_EQ(content.transform().localPosition(), glm::vec3(30, 0, 0));
+}
+
+TEST(Widgets, ABindingEndsWithTheObjectThatHoldsIt) {
+  World world;
+  World::Scope in(world);
+  auto& button = world.createObject("Close").addComponent<engine::Button>();
+  auto& holder = world.createObject("Panel");
   int clicks = 0;
-  auto sub = play.clicked.subscribe([&] { ++clicks; });
-  world.step(1.0 / 60);
-  glm::vec2 c = centreOf(play);
-  router.down(world, 0, c);
-  EXPECT_TRUE(play.held());
-  router.up(world, 0, c + glm::vec2(10, 5));
+  engine::bind(holder, button.clicked.subscribe([&] { ++clicks; }));
+  button.click();
+  world.destroy(holder);
+  world.step(kFrame);
+  button.click();
   EXPECT_EQ(clicks, 1);
-  EXPECT_FALSE(play.held());
-  router.down(world, 0, c);
-  router.move(world, 0, c + glm::vec2(400, 0));
-  router.up(world, 0, c + glm::vec2(400, 0));
-  EXPECT_EQ(clicks, 1) << "slid off before letting go";
-}
-
-TEST_F(Screen, ThePointerGoesToTheTopmostShownWidgetThatTakesPointers) {
-  auto& below = add<engine::Widget>("Aim Area", {0, 0, 1280, 720});
-  auto& above = add<engine::Button>("Fire", {0, 0, 200, 200});
-  auto& label = add<engine::Text>("Label", {0, 0, 300, 300});  // on top, but lets pointers through
-  auto& hidden = add<engine::Button>("Hidden", {0, 0, 400, 400});
-  hidden.sceneObject().setActive(false);
-  world.step(1.0 / 60);
-  EXPECT_EQ(engine::PointerRouter::widgetAt(world, centreOf(above)), &above);
-  EXPECT_EQ(engine::PointerRouter::widgetAt(world, {20, 20}), &below);
-  EXPECT_EQ(engine::PointerRouter::widgetAt(world, {-5, 20}), nullptr);
-  (void)label;
-}
-
-TEST_F(Screen, TwoPointersHoldTwoWidgetsAndEachHearsOnlyItsOwn) {
-  auto& stick = add<engine::Widget>("Stick", {190, 190, 240, 240, anchor::kBottomLeft});
-  auto& fire = add<engine::Widget>("Fire", {-190, 190, 220, 220, anchor::kBottomRight});
-  std::vector<glm::vec2> stickMoves;
-  int fireReleases = 0;
-  auto s1 = stick.dragged.subscribe([&](glm::vec2 at) { stickMoves.push_back(at); });
-  auto s2 = fire.released.subscribe([&](glm::vec2) { ++fireReleases; });
-  world.step(1.0 / 60);
-  router.down(world, 16, centreOf(stick));
-  router.down(world, 17, centreOf(fire));
-  router.move(world, 16, centreOf(stick) + glm::vec2(40, 0));
-  router.up(world, 17, centreOf(fire));
-  EXPECT_TRUE(stick.held());
-  EXPECT_FALSE(fire.held());
-  EXPECT_EQ(fireReleases, 1);
-  ASSERT_EQ(stickMoves.size(), 1u);
-  EXPECT_NEAR(stickMoves[0].x, 40, 1e-3f);
-}
-
-TEST_F(Screen, AHeldSliderFollowsThePointerAlongItsWidth) {
-  auto& volume = add<engine::Slider>("Volume", {0, 0, 400, 30});
-  world.step(1.0 / 60);
-  glm::vec2 c = centreOf(volume);
-  router.down(world, 0, c + glm::vec2(100, 0));
-  EXPECT_NEAR(volume.value(), 0.75f, 1e-4f);
-  router.move(world, 0, c + glm::vec2(-900, 0));
-  EXPECT_EQ(volume.value(), 0.0f) << "held past its end, it stays at the end";
-  router.up(world, 0, c);
-}
-
-TEST_F(Screen, AWidgetGoneWhileHeldIsForgottenWithoutACall) {
-  auto& button = add<engine::Button>("Play", {0, 0, 200, 80});
-  world.step(1.0 / 60);
-  router.down(world, 0, centreOf(button));
-  world.destroy(button.sceneObject());
-  world.step(1.0 / 60);
-  router.up(world, 0, {640, 360});
-  EXPECT_FALSE(router.holding(0));
-}
-
-TEST(InputControls, AControlWentDownOnlyInTheFrameItWasPressed) {
-  engine::Input input;
-  input.setHeld(engine::control::kBack, true, 5);
-  EXPECT_TRUE(input.wentDown(engine::control::kBack, 5));
-  EXPECT_FALSE(input.wentDown(engine::control::kBack, 6));
-  input.setHeld(engine::control::kBack, true, 6);  // still held: no new press
-  EXPECT_FALSE(input.wentDown(engine::control::kBack, 6));
-  EXPECT_TRUE(input.held(engine::control::kBack));
-  input.setHeld(engine::control::kBack, false, 7);
-  EXPECT_FALSE(input.held(engine::control::kBack));
-  EXPECT_FALSE(input.held("never set"));
 }

@@ -1,4 +1,4 @@
-// The window's sound hears the shown world from its main camera.
+// The window's sound hears the shown world from its main camera's ear.
 #include <gtest/gtest.h>
 
 #include "app/session.h"
@@ -24,14 +24,16 @@ TEST(WindowAudio, TheListenerRidesOnTheMainCameraOfTheMenuAndOfTheMatch) {
   app::WindowAudio audio;
   audio.install(world, false);
   ASSERT_NE(mainCamera(world), nullptr);
-  EXPECT_NE(mainCamera(world)->sceneObject().component<audio::AudioListener>(), nullptr) << "menu";
+  EXPECT_NE(mainCamera(world)->sceneObject().componentInTree<audio::AudioListener>(), nullptr) << "menu";
   for (int i = 0; i < 600 && world.activeSceneIndex() != content::kMatchScene; ++i) session.step();
   ASSERT_EQ(world.activeSceneIndex(), content::kMatchScene);
   session.run(3);  // the follow camera has found the local unit
   engine::Camera* camera = mainCamera(world);
   ASSERT_NE(camera, nullptr);
-  EXPECT_NE(camera->sceneObject().component<audio::AudioListener>(), nullptr) << "match";
+  // The ear rides with the camera, in front of it where the unit stands.
+  auto* ear = camera->sceneObject().componentInTree<audio::AudioListener>();
+  ASSERT_NE(ear, nullptr) << "match";
   EXPECT_EQ(world.findAll<audio::AudioListener>().size(), 1u) << "one ear only";
   const audio::ListenerPose& heard = world.findSystem<audio::AudioSystem>()->server().listener();
-  EXPECT_LT(glm::distance(heard.position, camera->transform().position()), 1e-3f);
+  EXPECT_LT(glm::distance(heard.position, ear->transform().position()), 1e-3f);
 }

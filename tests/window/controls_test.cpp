@@ -3,7 +3,10 @@
 
 #include "engine/input.h"
 #include "engine/pointer_router.h"
+#include "engine/widget_layout.h"
 #include "frontend/desktop_controls.h"
+#include "frontend/ui_aim_area.h"
+#include "frontend/ui_fire_button.h"
 #include "frontend/ui_joystick.h"
 
 namespace {
@@ -18,20 +21,20 @@ struct Display : ::testing::Test {
   engine::Widget* aim = nullptr;
   engine::Widget* stickWidget = nullptr;
   frontend::UIJoystick* stick = nullptr;
-  engine::Button* fire = nullptr;
+  frontend::UIFireButton* fire = nullptr;
   std::vector<glm::vec2> aimDrags;
   int aimReleases = 0;
   std::vector<engine::Subscription> subs;
 
   Display() {
     engine::World::Scope in(world);
-    aim = &world.createObject("Aim Area").addComponent<engine::Widget>();
+    aim = &world.createObject("Aim Left").addComponent<frontend::UIAimArea>();
     aim->rect.fillsScreen = true;
     engine::SceneObject& s = world.createObject("Move Joystick");
     stickWidget = &s.addComponent<engine::Widget>();
     stickWidget->rect = {190, 190, 240, 240, engine::anchor::kBottomLeft};
     stick = &s.addComponent<frontend::UIJoystick>();
-    fire = &world.createObject("Fire Button").addComponent<engine::Button>();
+    fire = &world.createObject("Fire").addComponent<frontend::UIFireButton>();
     fire->rect = {-190, 190, 220, 220, engine::anchor::kBottomRight};
     subs.push_back(aim->dragged.subscribe([this](glm::vec2 at) { aimDrags.push_back(at); }));
     subs.push_back(aim->released.subscribe([this](glm::vec2) { ++aimReleases; }));
@@ -43,7 +46,7 @@ struct Display : ::testing::Test {
     devices.mouseMotion = glm::vec2(0);
   }
   glm::vec2 centreOf(const engine::Widget& w) {
-    return engine::layoutOnScreen(w.rect, world.statics<engine::Input>().screenSize).centre();
+    return engine::screenRectOf(w, world.system<engine::Input>().screenSize).centre();
   }
 };
 
@@ -124,7 +127,7 @@ TEST_F(Display, TheMouseOverTheAimAreaDragsItInInterfaceUnitsAndTheDragEndsAtRes
   ASSERT_FALSE(aimDrags.empty());
   EXPECT_NEAR(aimDrags.back().x, 64, 1e-3f);
   // On a screen twice the reference, the same motion is half the drag.
-  world.statics<engine::Input>().screenSize = {2560, 1440};
+  world.system<engine::Input>().screenSize = {2560, 1440};
   devices.mouseMotion = {64, 0};
   frame();
   EXPECT_NEAR(aimDrags.back().x, 96, 1e-3f);
@@ -139,18 +142,108 @@ TEST_F(Display, TheMouseOverTheAimAreaDragsItInInterfaceUnitsAndTheDragEndsAtRes
 }
 
 TEST_F(Display, EscapeIsTheBackKeyForOneFrame) {
-  auto& input = world.statics<engine::Input>();
+  auto& input = world.system<engine::Input>();
   devices.keys = {"Escape"};
   frame();
-  EXPECT_TRUE(input.wentDown(engine::control::kBack, world.time().frameCount()));
+  EXPECT_TRUE(input.keyDown(engine::keys::kBack));
   frame();
-  EXPECT_TRUE(input.held(engine::control::kBack));
-  EXPECT_FALSE(input.wentDown(engine::control::kBack, world.time().frameCount()));
+  EXPECT_TRUE(input.key(engine::keys::kBack));
+  EXPECT_FALSE(input.keyDown(engine::keys::kBack));
   devices.keys.clear();
   devices.padButtons = {"b"};
   frame();
   frame();
+  EXPECT_TRUE(input.key(engine::keys::kBack)) << "B holds the back key too";
   devices.padButtons.clear();
   frame();
-  EXPECT_FALSE(input.held(engine::control::kBack));
+  EXPECT_FALSE(input.key(engine::keys::kBack));
+}
+
+TEST_F(Display, EveryKeyReachesTheWorldsInputByNameAndMovementAsItsAxes) {
+  auto& input = world.system<engine::Input>();
+  devices.keys = {"Q", "W"};
+  frame();
+  EXPECT_TRUE(input.keyDown("q"));
+  EXPECT_TRUE(input.key("w"));
+  EXPECT_NEAR(input.axis("Vertical"), 1, 1e-4f);
+  EXPECT_NEAR(input.axis("Horizontal"), 0, 1e-4f);
+  devices.keys = {"W"};
+  frame();
+  EXPECT_FALSE(input.key("q")) << "a key let go is let go on the input too";
+  EXPECT_TRUE(input.key("w"));
+  EXPECT_FALSE(input.keyDown("w")) << "a key held on goes down once";
+  devices.keys.clear();
+  devices.padAxes = {{"leftx", -0.5f}};
+  frame();
+  EXPECT_FALSE(input.key("w"));
+  EXPECT_NEAR(input.axis("Horizontal"), -0.5f, 1e-4f);
+  EXPECT_NEAR(input.axis("Vertical"), 0, 1e-4f);
+}
+
+TEST_F(Display, TheWheelScrollsTheListUnderTheMouseAlongItsAxis) {
+  engine::World::Scope in(world);
+  auto& list = world.createObject("List").addComponent<engine::ScrollPanel>();
+  list.rect = {0, 0, 400, 300};
+  list.horizontal = false;
+  list.content = &world.createObject("Entries", &list.transform());
+  world.step(kFrame);
+  devices.mouseInWindow = true;
+  devices.mouse = centreOf(list);
+  devices.wheel = {0, -2};  // two notches down
+  frame();
+  devices.wheel = glm::vec2(0);
+  EXPECT_NEAR(list.offset().y, 2 * frontend::DesktopControls::kWheelStep, 1e-3f) << "the content moves up";
+  devices.mouse = {5, 5};  // beside the list
+  devices.wheel = {0, -2};
+  frame();
+  devices.wheel = glm::vec2(0);
+  EXPECT_NEAR(list.offset().y, 2 * frontend::DesktopControls::kWheelStep, 1e-3f);
+}
+
+TEST_F(Display, AClickedTextFieldTakesWhatIsTypedUntilReturnOrAClickElsewhere) {
+  engine::World::Scope in(world);
+  auto& name = world.createObject("Name").addComponent<engine::TextField>();
+  name.rect = {0, 200, 400, 50};
+  name.setText("Ann");
+  world.step(kFrame);
+  devices.mouseInWindow = true;
+  devices.mouse = centreOf(name);
+  devices.mouseButtons = {"left"};
+  frame();
+  devices.mouseButtons.clear();
+  frame();
+  EXPECT_TRUE(name.editing);
+  EXPECT_FALSE(fire->held()) << "a click on a field does not fire";
+  devices.typed = "a\xc3\xa9";  // "aé"
+  frame();
+  devices.typed.clear();
+  EXPECT_EQ(name.text(), "Anna\xc3\xa9");
+  devices.erased = 2;  // back over the two-byte letter and the "a"
+  frame();
+  devices.erased = 0;
+  EXPECT_EQ(name.text(), "Ann");
+  devices.typed = std::string(40, 'x');
+  frame();
+  devices.typed.clear();
+  EXPECT_EQ(name.text().size(), engine::TextField::kMaxTyped);
+  devices.keys = {"Return"};
+  frame();
+  devices.keys.clear();
+  EXPECT_FALSE(name.editing);
+  devices.typed = "y";
+  frame();
+  EXPECT_EQ(name.text().size(), engine::TextField::kMaxTyped) << "typing ended";
+  // A click on the field and then beside it ends the typing too.
+  devices.typed.clear();
+  devices.mouseButtons = {"left"};
+  frame();
+  devices.mouseButtons.clear();
+  frame();
+  ASSERT_TRUE(name.editing);
+  devices.mouse = centreOf(*stickWidget);
+  devices.mouseButtons = {"left"};
+  frame();
+  devices.mouseButtons.clear();
+  frame();
+  EXPECT_FALSE(name.editing);
 }

@@ -15,6 +15,7 @@
 #include "connection/game_manager.h"
 #include "content/scenes.h"
 #include "engine/input.h"
+#include "engine/widget_layout.h"
 #include "render/screenshot.h"
 
 namespace window_test {
@@ -106,7 +107,7 @@ inline engine::ScreenRect laidOut(app::WindowClient& client, const std::string& 
   engine::SceneObject* o = world.find(name);
   auto* w = o ? o->component<engine::Widget>() : nullptr;
   if (!w) return {};
-  return engine::layoutOnScreen(w->rect, world.statics<engine::Input>().screenSize);
+  return engine::screenRectOf(*w, world.system<engine::Input>().screenSize);
 }
 
 inline void push(SDL_Event e) { SDL_PushEvent(&e); }

@@ -53,7 +53,8 @@ TEST(WindowPictures, TheMenuShowsItsTitleAndPlayWhereTheLayoutPutsThem) {
   EXPECT_GT(distinctColours(menu), 8) << "a blank picture has one colour";
   EXPECT_GT(menu.shareIn(centralPart(laidOut(*client, "Play")), isOrange), 0.5);
   EXPECT_GT(menu.shareIn(laidOut(*client, "Title"), isTextWhite), 0.05);
-  EXPECT_EQ(menu.share(0, 0, 200, 200, isOrange), 0.0) << "nothing orange away from the button";
+  // The lower left corner holds no control.
+  EXPECT_EQ(menu.share(0, menu.height - 200, 300, 200, isOrange), 0.0) << "nothing orange away from the buttons";
 }
 
 TEST(WindowPictures, AMatchAtTenSecondsShowsTheFloorBelowAndTheControlsWhereTheLayoutPutsThem) {
@@ -62,8 +63,8 @@ TEST(WindowPictures, AMatchAtTenSecondsShowsTheFloorBelowAndTheControlsWhereTheL
   EXPECT_GT(distinctColours(match), 16);
   EXPECT_GT(match.share(0, match.height / 2, match.width, match.height, isFloor), 0.2) << "the arena floor";
   EXPECT_LT(match.share(0, 0, match.width, match.height / 4, isFloor), 0.05) << "no floor in the sky";
-  EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire Button")), isOrange), 0.5);
-  EXPECT_GT(match.shareIn(laidOut(*client, "Level Text"), isTextWhite), 0.03);
+  EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire")), isOrange), 0.5);
+  EXPECT_GT(match.shareIn(laidOut(*client, "Level Display"), isTextWhite), 0.03);
   // The stick's panel darkens what lies under it.
   engine::ScreenRect stick = centralPart(laidOut(*client, "Move Joystick"));
   EXPECT_GT(match.shareIn(stick, [](Colour c) { return c.r + c.g + c.b < 3 * 90; }), 0.9);
@@ -127,15 +128,15 @@ TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
   OPEN_OR_SKIP(client, 1280, 720, true);
   ASSERT_TRUE(enterMatchAndStand(*client));
   auto* stick = client->world().findFirst<frontend::UIJoystick>();
-  auto* fire = client->world().find("Fire Button")->component<engine::Widget>();
+  auto* fire = client->world().find("Fire")->component<engine::Widget>();
   glm::vec2 stickAt = laidOut(*client, "Move Joystick").centre() + glm::vec2(0, -40);  // up the screen
   finger(*client, SDL_FINGERDOWN, 11, stickAt);
-  finger(*client, SDL_FINGERDOWN, 12, laidOut(*client, "Fire Button").centre());
+  finger(*client, SDL_FINGERDOWN, 12, laidOut(*client, "Fire").centre());
   client->frame(kFrame, false);
   EXPECT_TRUE(stick->isDragging);
   EXPECT_GT(stick->position.y, 0.5f) << "a finger above the centre walks forward";
   EXPECT_TRUE(fire->held());
-  finger(*client, SDL_FINGERUP, 12, laidOut(*client, "Fire Button").centre());
+  finger(*client, SDL_FINGERUP, 12, laidOut(*client, "Fire").centre());
   client->frame(kFrame, false);
   EXPECT_FALSE(fire->held());
   EXPECT_TRUE(stick->isDragging) << "the other finger still holds the stick";
@@ -152,7 +153,7 @@ TEST(WindowInput, F11TogglesFullScreenAndTheLayoutFollowsTheNewSize) {
   play(*client, 0.2);
   EXPECT_TRUE(client->window().fullscreen());
   play(*client, 0.1);
-  EXPECT_EQ(client->world().statics<engine::Input>().screenSize, client->window().drawableSize());
+  EXPECT_EQ(client->world().system<engine::Input>().screenSize, client->window().drawableSize());
   key(*client, SDL_SCANCODE_F11, true);
   key(*client, SDL_SCANCODE_F11, false);
   play(*client, 0.2);
@@ -163,30 +164,38 @@ class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchThatAPlayerSeesOrTouchesIsOnTheScreen) {
   glm::ivec2 size{GetParam().first, GetParam().second};
-  OPEN_OR_SKIP(client, size.x, size.y, true);
+  // The autopilot waits until the menu has been looked at.
+  OPEN_OR_SKIP(client, size.x, size.y, false);
   play(*client, 0.1);
-  auto onScreen = [&](const char* scene) {
+  auto onScreen = [&](const char* scene, std::vector<std::string> mustSee) {
     engine::World& world = client->world();
-    glm::vec2 screen = world.statics<engine::Input>().screenSize;
+    glm::vec2 screen = world.system<engine::Input>().screenSize;
     EXPECT_EQ(screen, glm::vec2(size)) << "the layout uses the window's pixels";
     world.forEachComponent<engine::Widget>([&](const engine::Widget& w) {
+      std::erase(mustSee, w.sceneObject().name());
       // Only what a player can see or touch; an unseen holder of a value may roam.
       if (w.inWorld || (w.tint.a == 0 && !w.receivesPointer)) return;
-      engine::ScreenRect r = engine::layoutOnScreen(w.rect, screen);
+      // What a scroll panel hides is neither seen nor touched.
+      std::optional<engine::ScreenRect> shown = engine::visibleRectOf(w, screen);
+      if (!shown) return;
+      engine::ScreenRect r = *shown;
       EXPECT_TRUE(r.left >= -0.5f && r.top >= -0.5f && r.left + r.width <= screen.x + 0.5f &&
                   r.top + r.height <= screen.y + 0.5f)
           << scene << ": " << w.sceneObject().name() << " at " << r.left << "," << r.top << " size " << r.width
           << "x" << r.height;
     }, true);
+    // Hidden screens count too: a player opens them.
+    EXPECT_TRUE(mustSee.empty()) << scene << ": " << (mustSee.empty() ? "" : mustSee.front()) << " was not looked at";
   };
-  onScreen("menu");
+  onScreen("menu", {"Play", "Card List", "Upgrade List", "Settings Panel", "Tutorial"});
+  client->session().pilot(0)->setEnabled(true);
   ASSERT_TRUE(enterMatchAndStand(*client));
   play(*client, 0.5);
-  onScreen("match");
+  onScreen("match", {"Fire", "Move Joystick", "Level Display", "Local Health"});
   Picture match = picture(*client, "match-" + std::to_string(size.x) + "x" + std::to_string(size.y));
   ASSERT_EQ(match.width, size.x);
   ASSERT_EQ(match.height, size.y);
-  EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire Button")), isOrange), 0.5);
+  EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire")), isOrange), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(LandscapeAndPortrait, WindowLayout,

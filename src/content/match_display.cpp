@@ -1,0 +1,129 @@
+#include "content/match_display.h"
+
+#include <string>
+
+#include "combat/shot_table.h"
+#include "engine/animator.h"
+#include "frontend/ui_aim_area.h"
+
+namespace content {
+
+namespace {
+using engine::Rect;
+namespace anchor = engine::anchor;
+
+// The controls in the lower corners, the player's level and health along the
+// top, notices in the middle; the two halves of the aim area fill the screen
+// from its sides, under everything else.
+const Rect kStickRect{190, 190, 240, 240, anchor::kBottomLeft};
+const Rect kFireRect{-190, 190, 220, 220, anchor::kBottomRight};
+const Rect kLevelRect{200, -58, 360, 72, anchor::kTopLeft};
+const Rect kHealthRect{0, -42, 460, 24, anchor::kTop};
+const Rect kNoticeRect{0, 140, 960, 210};
+const Rect kLoadingTextRect{0, 0, 600, 90};
+const Rect kAimLeftRect{320, 0, 640, 720, anchor::kLeft};
+const Rect kAimRightRect{-320, 0, 640, 720, anchor::kRight};
+constexpr glm::vec4 kUnseen{1, 1, 1, 0};  // catches pointers, shows nothing
+
+// Perks shown by a lit indicator rather than a charge bar, from index 25 on.
+// Indices 25, 27, 30, 31 and 33 are also written by position.
+const char* const kPerkIndicators[] = {"Edgy", "Defense", "Overclocked", "Goblin", "Troll", "Focus",
+                                       "Power Rerouting", "Ogre", "Timed Contract", "Overburden", "Overloaded"};
+constexpr int kTimedContractIndex = 33;
+constexpr float kTimedContractRange = 100;  // hits counted before the contract comes due
+constexpr float kIndicatorSpacing = 34;
+constexpr size_t kIndicatorsPerRow = 24;
+
+engine::SceneObject& child(engine::World& world, engine::SceneObject& parent, const std::string& name) {
+  return world.createObject(name, &parent.transform());
+}
+
+template <class W>
+W& widget(engine::World& world, engine::SceneObject& parent, const std::string& name, engine::Rect rect) {
+  auto& w = child(world, parent, name).addComponent<W>();
+  w.rect = rect;
+  return w;
+}
+
+// A charge bar fills up to its row's threshold; a perk's light is 0 or 1.
+float indicatorRange(int index) {
+  if (index < combat::kCounterRows) return static_cast<float>(combat::kCounterTable[static_cast<size_t>(index)].threshold);
+  return index == kTimedContractIndex ? kTimedContractRange : 1.0f;
+}
+
+void buildIndicators(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
+  engine::SceneObject& parent = child(world, canvas, "Upgrade Progress");
+  ui.UpgradeProgressParent = engine::Ref<engine::SceneObject>(parent);
+  const auto& names = indicatorNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    float column = static_cast<float>(i % kIndicatorsPerRow), row = static_cast<float>(i / kIndicatorsPerRow);
+    engine::Rect rect{-400 + kIndicatorSpacing * column, 240 - kIndicatorSpacing * row, 30, 30};
+    auto& slider = widget<engine::Slider>(world, parent, names[i], rect);
+    slider.maxValue = indicatorRange(static_cast<int>(i));
+    slider.receivesPointer = false;  // shows progress; no player drags it
+    slider.sceneObject().setActive(false);  // shown once its upgrade is granted
+    ui.upgradeProgress.emplace_back(slider.sceneObject());
+  }
+}
+
+void buildAimArea(engine::World& world, engine::SceneObject& canvas, frontend::FollowTarget& camera) {
+  for (bool left : {true, false}) {
+    const Rect& rect = left ? kAimLeftRect : kAimRightRect;
+    auto& area = widget<frontend::UIAimArea>(world, canvas, left ? "Aim Left" : "Aim Right", rect);
+    area.tint = kUnseen;
+    // Only its horizontal offset matters: it carries the aim.
+    auto& content = widget<engine::Widget>(world, area.sceneObject(), "Aim Content", {0, 0, rect.width, rect.height});
+    content.tint = kUnseen;
+    content.receivesPointer = false;  // the area under it takes the drag
+    area.content = engine::Ref<engine::Widget>(content);
+    camera.aimContent.emplace_back(content);
+  }
+}
+
+void buildStick(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
+  // The stick hears pointers through the widget on its own object.
+  auto& area = widget<engine::Widget>(world, canvas, "Move Joystick", kStickRect);
+  auto& stick = area.sceneObject().addComponent<frontend::UIJoystick>();
+  stick.target = engine::Ref<engine::SceneObject>(child(world, stick.sceneObject(), "Knob"));
+  ui.moveControl = engine::Ref<frontend::UIJoystick>(stick);
+}
+
+// Last, so it covers the whole display until the local unit is built.
+void buildLoadingCover(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
+  auto& cover = widget<engine::Widget>(world, canvas, "Loading Screen", Rect{.fillsScreen = true});
+  widget<engine::Text>(world, cover.sceneObject(), "Loading Text", kLoadingTextRect).text = "LOADING";
+  ui.loadingScreen = engine::Ref<engine::SceneObject>(cover.sceneObject());
+}
+}  // namespace
+
+const std::vector<std::string>& indicatorNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const combat::CounterRow& row : combat::kCounterTable) out.emplace_back(row.upgrade);
+    for (const char* perk : kPerkIndicators) out.emplace_back(perk);
+    return out;
+  }();
+  return names;
+}
+
+frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget& camera) {
+  engine::SceneObject& canvas = world.createObject("Game Canvas");
+  auto& ui = canvas.addComponent<frontend::UIGame>();
+  buildAimArea(world, canvas, camera);  // first, so the controls lie above it
+  auto& level = widget<engine::Text>(world, canvas, "Level Display", kLevelRect);
+  level.sceneObject().addComponent<engine::Animator>();
+  ui.killCounter = engine::Ref<engine::Text>(level);
+  ui.deathText = engine::Ref<engine::Text>(widget<engine::Text>(world, canvas, "Notice Line", kNoticeRect));
+  buildStick(world, canvas, ui);
+  auto& fire = widget<frontend::UIFireButton>(world, canvas, "Fire", kFireRect);
+  fire.label = "FIRE";
+  ui.fireButton = engine::Ref<frontend::UIFireButton>(fire);
+  auto& health = widget<engine::Slider>(world, canvas, "Local Health", kHealthRect);
+  health.receivesPointer = false;  // shows health; no player drags it
+  ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health);
+  buildIndicators(world, canvas, ui);
+  buildLoadingCover(world, canvas, ui);
+  return ui;
+}
+
+}  // namespace content
