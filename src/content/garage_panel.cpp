@@ -116,6 +116,11 @@ void buildGarage(engine::World& world, engine::SceneObject& canvas, MenuLinks& l
   garageCamera.setActive(false);
 
   engine::SceneObject& garagePanel = kit::panel(world, &canvas.transform(), "Garage", {0, 0, 1280, 720}, false);
+  // First, so the cards and the controls lie over it and keep their pointers.
+  auto& turnArea = kit::widget<engine::ScrollPanel>(garagePanel.transform(), "Turn Area", {0, 220, 1280, 200});
+  turnArea.vertical = false;
+  engine::SceneObject& knob = world.createObject("Turn Knob", &turnArea.transform());
+  turnArea.content = &knob;
   PreviewScene scene;
   scene.cardPanel = &kit::panel(world, &garagePanel.transform(), "Cards", {0, -40, 1280, 640}, true);
   scene.mainCamera = &mainCamera;
@@ -128,10 +133,6 @@ void buildGarage(engine::World& world, engine::SceneObject& canvas, MenuLinks& l
   bindClosePreview(closePreview, scene);
 
   engine::SceneObject& rows = buildRows(*scene.cardPanel, scene);
-  auto& turnArea = kit::widget<engine::ScrollPanel>(garagePanel.transform(), "Turn Area", {0, 220, 1280, 200});
-  turnArea.vertical = false;
-  engine::SceneObject& knob = world.createObject("Turn Knob", &turnArea.transform());
-  turnArea.content = &knob;
   preview.content = {&rows, &knob};
 
   engine::Button& close = kit::button(scene.cardPanel->transform(), "Close", "DONE", {560, 290, 140, 56});

@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "content/menu_scene.h"
+#include "engine/pointer_router.h"
 
 using namespace window_test;
 
@@ -95,4 +96,28 @@ TEST(WindowMenu, TheSettingsTakeClicksOnTheirToggleAndTheirDoneControlClosesThem
   clickAt(*client, placeOf(*client, *panel->transform().find("Close")->sceneObject().component<engine::Button>()).centre());
   play(*client, 0.1);
   EXPECT_EQ(client->world().find("Settings Panel"), nullptr) << "the settings did not close";
+}
+
+TEST(WindowMenu, InTheGarageTheCardsAndTheBackControlLieOverTheTurningArea) {
+  OPEN_OR_SKIP(client, 1280, 720, false);
+  play(*client, 0.5);
+  auto* links = client->world().findFirst<content::MenuLinks>();
+  ASSERT_NE(links, nullptr);
+  links->garage->click();
+  play(*client, 0.1);
+  engine::World& world = client->world();
+  engine::Transform* legs = links->garagePanel->transform().find("Cards/Card List/Card Rows/LEGS");
+  ASSERT_NE(legs, nullptr) << "the top row of cards";
+  ASSERT_NE(links->garagePanel->transform().find("Turn Area"), nullptr);
+  int viewsChecked = 0;
+  for (auto* view : legs->sceneObject().componentsInTree<engine::Button>()) {
+    if (view->sceneObject().name() != "Preview" || !view->isLive()) continue;
+    EXPECT_EQ(engine::PointerRouter::widgetAt(world, placeOf(*client, *view).centre()), view)
+        << "a card's VIEW control in the top row takes its click";
+    ++viewsChecked;
+  }
+  EXPECT_GT(viewsChecked, 0);
+  auto* back = links->garagePanel->transform().find("Close Preview")->sceneObject().component<engine::Button>();
+  back->sceneObject().setActive(true);  // as viewing a part shows it
+  EXPECT_EQ(engine::PointerRouter::widgetAt(world, placeOf(*client, *back).centre()), back);
 }
