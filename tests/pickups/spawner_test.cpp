@@ -2,6 +2,8 @@
 // clock, master changes and late joiners.
 #include <gtest/gtest.h>
 
+#include "common/held_bots.h"
+
 #include <nlohmann/json.hpp>
 
 #include "content/pickups.h"
@@ -112,6 +114,7 @@ TEST(Spawners, ANewMasterPlacesTheNextObjectWhenItWasDueAndOnlyOnce) {
   s.run(4);
   s.removePeer(0);
   ASSERT_TRUE(runUntil(s, 2, [&] { return match_test::masterOf(s.peer(1)) == match_test::localOf(s.peer(1)); }));
+  test_support::holdBots(s.peer(1));  // the bots it took over would roam onto the power-ups
   ASSERT_TRUE(runUntil(s, kRespawn, [&] { return holds(second); }));
   EXPECT_NEAR(sharedTime(s.peer(1)) - takenAt, kRespawn, 4 * kFrame);
   s.run(kRespawn + 5);
