@@ -2,10 +2,9 @@
 // clock, master changes and late joiners.
 #include <gtest/gtest.h>
 
-#include "common/held_bots.h"
-
 #include <nlohmann/json.hpp>
 
+#include "common/held_bots.h"
 #include "content/pickups.h"
 #include "pickups/pickup_calls.h"
 #include "pickups/pickup_sound.h"
