@@ -78,6 +78,14 @@ void WireWriter::value(const Value& v, size_t depth) {
       if (ok_) for (const Value& item : list) value(item, depth + 1);
       break;
     }
+    case ValueType::PackedPosition:
+      for (int16_t c : v.get<PackedPosition>()->cm) i16(c);
+      break;
+    case ValueType::PackedVelocity:
+      for (int16_t c : v.get<PackedVelocity>()->cmPerSecond) i16(c);
+      break;
+    case ValueType::PackedRotation: u32(v.get<PackedRotation>()->bits); break;
+    case ValueType::PackedYaw: u16(v.get<PackedYaw>()->steps); break;
   }
 }
 
@@ -218,6 +226,18 @@ Value WireReader::value(size_t depth) {
       for (Value& item : list) item = value(depth + 1);
       return Value::list(std::move(list));
     }
+    case ValueType::PackedPosition: {
+      PackedPosition p;
+      for (int16_t& c : p.cm) c = i16();
+      return Value::packed(p);
+    }
+    case ValueType::PackedVelocity: {
+      PackedVelocity p;
+      for (int16_t& c : p.cmPerSecond) c = i16();
+      return Value::packed(p);
+    }
+    case ValueType::PackedRotation: return Value::packed(PackedRotation{u32()});
+    case ValueType::PackedYaw: return Value::packed(PackedYaw{u16()});
   }
   return {};
 }

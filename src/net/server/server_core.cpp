@@ -39,6 +39,7 @@ void ServerCore::tick(double now) {
     const double ttl = room.options().emptyRoomTtlMs / 1000.0;
     if (room.empty() && now_ - room.emptySince() >= ttl) {
       log_.info("room " + printable(room.name()) + " removed");
+      if (watcher_) watcher_->roomRemoved(room.name());
       roomIds_.erase(room.name());
       it = rooms_.erase(it);
     } else {
@@ -210,6 +211,7 @@ Verdict ServerCore::enter(ConnectionId conn, Connection& c, Room& room, const ne
   c.inLobby = false;
   c.room = &room;
   c.peer = room.admit(conn, c.nickname, playerProps, outbox_);
+  if (watcher_) watcher_->roomChanged(room);
   return Verdict::done();
 }
 
@@ -219,6 +221,7 @@ void ServerCore::leaveRoom(Connection& c) {
   room.remove(c.peer, now_, outbox_);
   c.room = nullptr;
   c.peer = 0;
+  if (watcher_) watcher_->roomChanged(room);
   removeRoomIfDone(room);
 }
 
@@ -227,6 +230,7 @@ void ServerCore::leaveRoom(Connection& c) {
 void ServerCore::removeRoomIfDone(Room& room) {
   if (!room.empty() || room.options().emptyRoomTtlMs > 0) return;
   log_.info("room " + printable(room.name()) + " removed");
+  if (watcher_) watcher_->roomRemoved(room.name());
   auto id = roomIds_.find(room.name());
   const uint64_t key = id->second;
   roomIds_.erase(id);
@@ -246,6 +250,11 @@ std::string ServerCore::makeRoomName() {
     }
     if (!roomIds_.count(name)) return name;
   }
+}
+
+bool ServerCore::inRoom(ConnectionId conn) const {
+  auto it = connections_.find(conn);
+  return it != connections_.end() && it->second.room != nullptr;
 }
 
 const Room* ServerCore::findRoom(const std::string& name) const {

@@ -23,6 +23,15 @@
 
 namespace server {
 
+// Told when a room opens, its membership changes, or it goes; the room
+// directory listens, so that other shards and servers can send players here.
+class RoomWatcher {
+ public:
+  virtual ~RoomWatcher() = default;
+  virtual void roomChanged(const Room& room) = 0;
+  virtual void roomRemoved(const std::string& name) = 0;
+};
+
 class ServerCore : public net::PacketServer {
  public:
   explicit ServerCore(engine::Log& log, Limits limits = {}, uint64_t seed = 1);
@@ -36,6 +45,9 @@ class ServerCore : public net::PacketServer {
 
   // One decoded operation; what `received` does after decoding.
   void handle(ConnectionId conn, net::Channel channel, const net::Operation& op);
+
+  void setRoomWatcher(RoomWatcher* watcher) { watcher_ = watcher; }
+  bool inRoom(ConnectionId conn) const;
 
   double now() const { return now_; }
   const Limits& limits() const { return limits_; }
@@ -82,6 +94,7 @@ class ServerCore : public net::PacketServer {
   std::unordered_map<std::string, uint64_t> roomIds_;
   uint64_t nextRoomId_ = 1;
   uint64_t droppedStreams_ = 0;
+  RoomWatcher* watcher_ = nullptr;
 };
 
 // `text` with every control byte replaced, safe to put in a log line.
