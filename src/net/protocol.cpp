@@ -44,7 +44,7 @@ const char* eventName(size_t index) {
   static constexpr const char* kNames[] = {
       "welcome", "lobby joined", "refused", "room created", "joined", "peer entered", "peer left",
       "room properties changed", "peer properties changed", "master changed", "call", "instantiated",
-      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked"};
+      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked", "moved"};
   static_assert(std::size(kNames) == std::variant_size_v<Event>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }

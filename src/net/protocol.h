@@ -364,13 +364,22 @@ struct Kicked {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.reason); }
 };
+// The answer to a random join, a create or a join by name that another shard
+// or server serves: connect to host:port and ask again there. An empty host
+// is the host the client reached us at.
+struct Moved {
+  std::string host;
+  uint16_t port = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.host), a(s.port); }
+};
 
 }  // namespace ev
 
 using Event = std::variant<ev::Welcome, ev::LobbyJoined, ev::Refused, ev::RoomCreated, ev::Joined,
                            ev::PeerEntered, ev::PeerLeft, ev::RoomPropsChanged, ev::PeerPropsChanged,
                            ev::MasterChanged, ev::Call, ev::Instantiated, ev::Destroyed, ev::OwnershipChanged,
-                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked>;
+                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked, ev::Moved>;
 
 // The position of message type T in its variant, i.e. its wire kind minus one.
 template <class T, class V>
