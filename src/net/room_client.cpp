@@ -28,6 +28,8 @@ void RoomClient::connect(std::unique_ptr<ClientTransport> transport) {
   clock_.reset();
   kickReason_.clear();
   createdPending_ = false;
+  matchmaking_.reset();
+  moving_ = false;
   transport_ = std::move(transport);
   state_ = State::Connecting;
   transport_->open();
@@ -156,8 +158,7 @@ bool RoomClient::joinRandomRoom() {
     enterOfflineRoom(kOfflineRoomName, RoomOptions{}, {});
     return true;
   }
-  state_ = State::Joining;
-  return send(op::JoinRandom{ownProps_});
+  return startMatchmaking(op::JoinRandom{ownProps_});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
@@ -166,8 +167,7 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options,
     enterOfflineRoom(name.empty() ? kOfflineRoomName : name, options, roomProps);
     return true;
   }
-  state_ = State::Joining;
-  return send(op::CreateRoom{name, options, roomProps, ownProps_});
+  return startMatchmaking(op::CreateRoom{name, options, roomProps, ownProps_});
 }
 
 bool RoomClient::joinRoom(const std::string& name) {
@@ -176,8 +176,14 @@ bool RoomClient::joinRoom(const std::string& name) {
     listener().onJoinRoomFailed(Refusal::RoomNotFound, name);
     return false;
   }
+  return startMatchmaking(op::JoinRoom{name, ownProps_});
+}
+
+bool RoomClient::startMatchmaking(Operation op) {
   state_ = State::Joining;
-  return send(op::JoinRoom{name, ownProps_});
+  matchmaking_ = std::move(op);
+  moves_ = 0;
+  return send(*matchmaking_);
 }
 
 bool RoomClient::leaveRoom() {

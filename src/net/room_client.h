@@ -101,6 +101,8 @@ class RoomListener {
 class RoomClient {
  public:
   enum class State { Disconnected, Connecting, Connected, Joining, InRoom };
+  // How often one random join, create or join may be sent on to another shard.
+  static constexpr int kMaxMoves = 3;
 
   explicit RoomClient(engine::Log* log = nullptr);
   ~RoomClient();
@@ -198,6 +200,7 @@ class RoomClient {
   };
 
   bool send(const Operation& op, Channel channel = Channel::Reliable);
+  bool startMatchmaking(Operation op);
   bool canAct(const char* what) const;
   void warn(const std::string& text) const;
   void resetRoom();
@@ -227,6 +230,7 @@ class RoomClient {
   void on(const ev::PeerRenamed& e);
   void on(const ev::Pong& e);
   void on(const ev::Kicked& e);
+  void on(const ev::Moved& e);
 
   engine::Log* log_;
   RoomListener* listener_ = nullptr;
@@ -241,6 +245,10 @@ class RoomClient {
   std::vector<Deferred> deferred_;
   std::string kickReason_;
   bool createdPending_ = false;  // the server made our room; its join follows
+  // A random join, create or join by name in flight; sent again after a move.
+  std::optional<Operation> matchmaking_;
+  bool moving_ = false;  // reconnecting to the shard that serves our room
+  int moves_ = 0;
   double now_ = 0.0;
   double helloSentAt_ = 0.0;
   ClockSync clock_;
