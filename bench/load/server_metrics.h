@@ -1,0 +1,21 @@
+#pragma once
+// The server's own figures, read from its /metrics: CPU seconds and resident
+// memory of the whole process.
+
+#include <optional>
+#include <string>
+
+namespace load {
+
+struct ServerSample {
+  double cpuSeconds = 0.0;
+  double residentBytes = 0.0;
+};
+
+// Nothing when the server has no HTTP port or does not answer within a second.
+std::optional<ServerSample> readServerSample(const std::string& host, int httpPort);
+
+// One unlabelled sample's value from Prometheus text; nothing when absent.
+std::optional<double> sampleValue(const std::string& text, const std::string& name);
+
+}  // namespace load
