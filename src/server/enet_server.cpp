@@ -52,24 +52,30 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
 
 double EnetServer::now() const { return static_cast<double>(enet_time_get() - startedAt_) / 1000.0; }
 
-void EnetServer::serviceTick(uint32_t tickMs) {
-  if (!host_) return;
-  // Every enet_host_service walks all peers, so the tick lets datagrams pile
-  // up in the socket and then takes them in a few large batches, rather than
-  // one walk per datagram.
-  std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
+std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
+  if (!host_) return {};
+  ENetEvent e;
+  int got = 0;
+  if (tickMs > 0) {
+    // Every enet_host_service walks all peers, so the tick lets datagrams pile
+    // up in the socket and then takes them in a few large batches, rather than
+    // one walk per datagram.
+    std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
+  } else {
+    got = enet_host_service(host_, &e, 1);
+  }
   tickStart_ = std::chrono::steady_clock::now();
   core_.tick(now());
+  if (tickMs > 0) got = enet_host_service(host_, &e, 0);
   int handled = 0;
-  ENetEvent e;
-  for (int got = enet_host_service(host_, &e, 0); got > 0 && handled < kMaxEventsPerTick;
-       got = enet_host_service(host_, &e, 0)) {
+  for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_service(host_, &e, 0)) {
     do {
       handleEvent(e);
       ++handled;
     } while (enet_host_check_events(host_, &e) > 0);
   }
   flushOutgoing();
+  return std::chrono::steady_clock::now() - tickStart_;
 }
 
 void EnetServer::handleEvent(const ENetEvent& e) {
@@ -98,8 +104,18 @@ void EnetServer::handleEvent(const ENetEvent& e) {
   }
 }
 
+// The core hands out one shared packet per fan-out, so consecutive sends of
+// the same packet share one ENet packet too: ENet counts its references and
+// frees it once the last receiver's copy is out.
 void EnetServer::flushOutgoing() {
   core_.takeOutgoing(outgoing_);
+  ENetPacket* shared = nullptr;
+  const net::Bytes* sharedFrom = nullptr;
+  net::Channel sharedChannel = net::Channel::Reliable;
+  auto release = [&shared] {
+    if (shared && shared->referenceCount == 0) enet_packet_destroy(shared);
+    shared = nullptr;
+  };
   for (const net::Outgoing& o : outgoing_) {
     auto it = peers_.find(o.to);
     if (it == peers_.end()) continue;
@@ -110,10 +126,16 @@ void EnetServer::flushOutgoing() {
       peers_.erase(it);
       continue;
     }
-    const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-    ENetPacket* p = enet_packet_create(o.packet->data(), o.packet->size(), flags);
-    if (p && enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), p) != 0) enet_packet_destroy(p);
+    if (o.packet.get() != sharedFrom || o.channel != sharedChannel) {
+      release();
+      const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+      shared = enet_packet_create(o.packet->data(), o.packet->size(), flags);
+      sharedFrom = o.packet.get();
+      sharedChannel = o.channel;
+    }
+    if (shared) enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), shared);
   }
+  release();
   outgoing_.clear();
   enet_host_flush(host_);
 }

@@ -34,8 +34,10 @@ class EnetServer {
   uint16_t port() const { return port_; }
   // One server tick: for `tickMs` takes in traffic and hands it to the core,
   // then sends everything the core answered at once, so that what goes to a
-  // peer in one tick travels in as few datagrams as possible.
-  void serviceTick(uint32_t tickMs);
+  // peer in one tick travels in as few datagrams as possible. With `tickMs`
+  // 0 it waits on the socket (at most 1 ms) instead, and sends as soon as
+  // what arrived is handled. Returns the time spent working, not waiting.
+  std::chrono::steady_clock::duration serviceTick(uint32_t tickMs);
   // Seconds since start(): the core's clock.
   double now() const;
   // Tells every connection goodbye and waits up to `timeoutMs` for them to hear it.

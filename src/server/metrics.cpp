@@ -120,7 +120,7 @@ void MetricsRegistry::renderFamily(const Family& f, std::string& out) {
   out += "# HELP " + f.name + " " + escaped(f.help, false) + "\n";
   out += "# TYPE " + f.name + " " + kKindNames[static_cast<int>(f.kind)] + "\n";
   for (const auto& s : f.series) {
-    if (s->counter) out += f.name + labelText(s->labels) + " " + std::to_string(s->counter->value()) + "\n";
+    if (s->counter) out += f.name + labelText(s->labels) + " " + number(s->counter->value()) + "\n";
     if (s->gauge) out += f.name + labelText(s->labels) + " " + number(s->gauge->value()) + "\n";
     if (!s->histogram) continue;
     const Histogram& h = *s->histogram;
@@ -137,7 +137,18 @@ void MetricsRegistry::renderFamily(const Family& f, std::string& out) {
   }
 }
 
+void MetricsRegistry::addCollector(std::function<void()> collect) {
+  std::lock_guard lock(mutex_);
+  collectors_.push_back(std::move(collect));
+}
+
 std::string MetricsRegistry::render() const {
+  std::vector<std::function<void()>> collectors;
+  {
+    std::lock_guard lock(mutex_);
+    collectors = collectors_;
+  }
+  for (const auto& collect : collectors) collect();
   std::lock_guard lock(mutex_);
   std::string out;
   for (const auto& f : families_) renderFamily(*f, out);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,13 +17,16 @@ namespace server {
 
 using MetricLabels = std::vector<std::pair<std::string, std::string>>;
 
+// Only ever goes up; fractional amounts (CPU seconds) are fine.
 class Counter {
  public:
-  void add(uint64_t n = 1) { value_.fetch_add(n, std::memory_order_relaxed); }
-  uint64_t value() const { return value_.load(std::memory_order_relaxed); }
+  void add(double n = 1.0) {
+    if (n > 0) value_.fetch_add(n, std::memory_order_relaxed);
+  }
+  double value() const { return value_.load(std::memory_order_relaxed); }
 
  private:
-  std::atomic<uint64_t> value_{0};
+  std::atomic<double> value_{0.0};
 };
 
 class Gauge {
@@ -62,8 +66,11 @@ class MetricsRegistry {
   Histogram& histogram(const std::string& name, const std::string& help, const std::vector<double>& upperBounds,
                        const MetricLabels& labels = {});
 
-  // Everything, in the text exposition format (version 0.0.4).
+  // Everything, in the text exposition format (version 0.0.4). The
+  // collectors run first, so values that are read rather than counted
+  // (memory, CPU) are fresh.
   std::string render() const;
+  void addCollector(std::function<void()> collect);
 
   static constexpr const char* kContentType = "text/plain; version=0.0.4; charset=utf-8";
 
@@ -85,6 +92,7 @@ class MetricsRegistry {
 
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Family>> families_;
+  std::vector<std::function<void()>> collectors_;
 };
 
 }  // namespace server

@@ -61,7 +61,7 @@ TEST(Metrics, CountersAddUpAcrossThreads) {
   }
   for (int i = 0; i < 20; ++i) EXPECT_EQ(test_support::parsePrometheus(m.render()).error, "");
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(c.value(), 40000u);
+  EXPECT_EQ(c.value(), 40000.0);
   EXPECT_EQ(h.count(), 40000u);
   EXPECT_EQ(h.cumulative(0), 40000u);
 }

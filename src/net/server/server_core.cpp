@@ -252,9 +252,9 @@ std::string ServerCore::makeRoomName() {
   }
 }
 
-bool ServerCore::inRoom(ConnectionId conn) const {
+bool ServerCore::mayMatchmake(ConnectionId conn) const {
   auto it = connections_.find(conn);
-  return it != connections_.end() && it->second.room != nullptr;
+  return it != connections_.end() && it->second.greeted && it->second.room == nullptr;
 }
 
 const Room* ServerCore::findRoom(const std::string& name) const {

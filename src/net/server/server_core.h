@@ -47,7 +47,8 @@ class ServerCore : public net::PacketServer {
   void handle(ConnectionId conn, net::Channel channel, const net::Operation& op);
 
   void setRoomWatcher(RoomWatcher* watcher) { watcher_ = watcher; }
-  bool inRoom(ConnectionId conn) const;
+  // Greeted and in no room: a random join, create or join may be asked for.
+  bool mayMatchmake(ConnectionId conn) const;
 
   double now() const { return now_; }
   const Limits& limits() const { return limits_; }

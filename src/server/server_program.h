@@ -1,0 +1,33 @@
+#pragma once
+// torvane-server as a whole: its shards, the room directory they share (in
+// memory, or in Redis with --redis), the HTTP port for health and metrics,
+// and a clean stop when asked.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "server/enet_server.h"
+
+namespace server {
+
+struct ServerSettings {
+  std::string host = "0.0.0.0";
+  uint16_t port = 27015;  // the front port; shard i listens on port + i
+  size_t threads = 1;
+  size_t maxConnections = 4000;  // per shard
+  uint32_t tickMs = EnetServer::kDefaultTickMs;
+  std::string redisUrl;          // empty: the directory lives in memory
+  int redisTtlMs = 3000;
+  int httpPort = 27016;          // 0: any free port; -1: none
+  bool logJson = false;
+  std::string publicHost;        // the address other servers' clients are sent to
+  std::string serverId;          // empty: host name and front port
+};
+
+inline constexpr uint32_t kGoodbyeMs = 500;  // of the 2 s a clean stop may take
+
+// Runs until `stop` turns true; the process's exit code.
+int runServer(const ServerSettings& settings, const std::atomic<bool>& stop);
+
+}  // namespace server
