@@ -54,6 +54,7 @@ std::vector<Event> sampleEvents() {
       ev::PeerRenamed{2, "Bobby"},
       ev::Pong{1.0, 2.0},
       ev::Kicked{"malformed message"},
+      ev::Moved{"shard.example", 27017},
   };
 }
 
