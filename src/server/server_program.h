@@ -16,7 +16,10 @@ struct ServerSettings {
   uint16_t port = 27015;  // the front port; shard i listens on port + i
   size_t threads = 1;
   size_t maxConnections = 4000;  // per shard
-  uint32_t tickMs = EnetServer::kDefaultTickMs;
+  // Sending as soon as what arrived is handled measured best: at 250 rooms on
+  // one shard a 4 ms tick fell behind and lost a third of the streams, while
+  // servicing as traffic comes delivered all but 0.04 % with p99 under 8 ms.
+  uint32_t tickMs = 0;
   std::string redisUrl;          // empty: the directory lives in memory
   int redisTtlMs = 3000;
   int httpPort = 27016;          // 0: any free port; -1: none

@@ -35,6 +35,7 @@ TEST(QuantisedValue, EveryFormComesBackAsSentWithItsTag) {
     const Value back = roundTrip(v);
     EXPECT_EQ(back.type(), v.type()) << valueTypeName(v.type());
     EXPECT_EQ(back, v) << valueTypeName(v.type());
+    EXPECT_EQ(encodedValueSize(v), encodeValue(v).size()) << valueTypeName(v.type());
   }
 }
 

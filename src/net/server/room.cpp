@@ -10,7 +10,7 @@ using net::Properties;
 
 size_t encodedSize(const Properties& props) {
   size_t total = 0;
-  for (const auto& [key, value] : props) total += 2 + key.size() + net::encodeValue(value).size();
+  for (const auto& [key, value] : props) total += 2 + key.size() + net::encodedValueSize(value);
   return total;
 }
 

@@ -143,7 +143,7 @@ struct ServerCore::Handler {
   Verdict operator()(const op::Stream& m) {
     if (!c.room) return Verdict::drop("stream outside a room");
     size_t bytes = 0;
-    for (const net::Value& v : m.payload) bytes += net::encodeValue(v).size();
+    for (const net::Value& v : m.payload) bytes += net::encodedValueSize(v);
     if (bytes > core.limits_.maxStreamBytes) return Verdict::kick("stream over size cap");
     return c.room->stream(c.peer, m, core.outbox_);
   }
