@@ -30,7 +30,7 @@ namespace {
 constexpr int kMaxMoves = 3;
 constexpr uint32_t kServiceWaitMs = 1;
 constexpr double kSetupSeconds = 60.0;  // to connect and fill every room
-constexpr double kUdpIpHeaderBytes = 28.0;
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
 // As the server does: no thinning of unreliable packets on an uneven link.
 // The setting travels to the server's end of the connection too.
@@ -53,6 +53,9 @@ LoadWorker::LoadWorker(const LoadOptions& options, int firstRoom, int roomCount,
     return;
   }
   host_->maximumPacketSize = 1024 * 1024;
+  // Room for a burst while this thread is off the core, as on the server.
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   const std::string prefix = "load-" + std::to_string(static_cast<long long>(startTime * 1e6) % 1000000) + "-";
   for (int r = 0; r < roomCount; ++r) rooms_.push_back({prefix + std::to_string(firstRoom + r), 0, false, false});
   for (size_t i = 0; i < peers; ++i) {

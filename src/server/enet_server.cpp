@@ -42,6 +42,11 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
   }
   // Anything bigger than the core accepts is refused by ENet before it is reassembled.
   host_->maximumPacketSize = maxPacketBytes;
+  // A busy machine can leave the thread off the core for some milliseconds;
+  // ENet's 256 KB of socket buffer then overflows at a few hundred rooms and
+  // the kernel drops what does not fit. The kernel caps what is asked for.
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;

@@ -22,6 +22,7 @@ class EnetServer {
   // Replies to a peer go out together once per tick: fewer datagrams, at most
   // one tick of added delay.
   static constexpr uint32_t kDefaultTickMs = 4;
+  static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
   EnetServer(net::PacketServer& core, engine::Log& log);
   ~EnetServer();
