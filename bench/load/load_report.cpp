@@ -40,6 +40,7 @@ nlohmann::ordered_json figures(const LoadReport& r, const LoadOptions& o) {
     j["server_rss_bytes"] = r.serverEnd->residentBytes;
     if (r.serverBefore) {
       j["server_bytes_per_room"] = (r.serverEnd->residentBytes - r.serverBefore->residentBytes) / r.rooms;
+      j["server_heap_bytes_per_room"] = (r.serverEnd->heapBytes - r.serverBefore->heapBytes) / r.rooms;
     }
   }
   return j;

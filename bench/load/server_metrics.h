@@ -10,6 +10,7 @@ namespace load {
 struct ServerSample {
   double cpuSeconds = 0.0;
   double residentBytes = 0.0;
+  double heapBytes = 0.0;  // allocated and in use
 };
 
 // Nothing when the server has no HTTP port or does not answer within a second.

@@ -1,5 +1,6 @@
 #include "server/process_metrics.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,14 +31,17 @@ double cpuSeconds() {
 void addProcessMetrics(MetricsRegistry& metrics) {
   Counter& cpu = metrics.counter("process_cpu_seconds_total", "User and system CPU time of the process, in seconds");
   Gauge& rss = metrics.gauge("process_resident_memory_bytes", "Resident memory of the process, in bytes");
+  // What is allocated and in use, without what the allocator keeps for later.
+  Gauge& heap = metrics.gauge("torvane_heap_in_use_bytes", "Heap bytes allocated and not freed");
   // The counter takes the growth since the last reading; renders may come from several HTTP threads.
   auto state = std::make_shared<std::pair<std::mutex, double>>();
-  metrics.addCollector([&cpu, &rss, state] {
+  metrics.addCollector([&cpu, &rss, &heap, state] {
     std::lock_guard lock(state->first);
     const double now = cpuSeconds();
     cpu.add(now - state->second);
     state->second = now;
     rss.set(residentBytes());
+    heap.set(static_cast<double>(mallinfo2().uordblks));
   });
 }
 
