@@ -22,6 +22,7 @@ std::optional<LoadOptions> parseOptions(int argc, char** argv) {
       ->check(CLI::IsMember({"full", "packed"}));
   app.add_option("--http-port", o.httpPort, "The server's HTTP port, for its CPU and memory (0: do not ask)")
       ->capture_default_str();
+  app.add_option("--server-pid", o.serverPid, "Read the server's CPU and memory from /proc (a server without /metrics)");
   app.add_option("--report-every", o.reportEvery, "Seconds between progress lines (0: none)")->capture_default_str();
   app.add_flag("--json", o.json, "Print one JSON object instead of text");
   try {

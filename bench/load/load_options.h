@@ -16,6 +16,7 @@ struct LoadOptions {
   int threads = 0;        // 0: one per kRoomsPerThread rooms
   bool packedState = false;  // quantised state updates instead of the game's full ones
   int httpPort = 27016;      // the server's metrics; 0: do not ask
+  int serverPid = 0;         // else read the server's CPU and memory from /proc
   bool json = false;
   double reportEvery = 0.0;  // seconds between progress lines (soak runs); 0: none
 };

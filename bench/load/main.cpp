@@ -16,6 +16,10 @@ namespace {
 
 using namespace load;
 
+std::optional<ServerSample> sampleServer(const LoadOptions& o) {
+  return o.serverPid > 0 ? readProcessSample(o.serverPid) : readServerSample(o.host, o.httpPort);
+}
+
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -40,7 +44,7 @@ void watch(const LoadOptions& o, const RunClock& clock, double startTime,
     sleepUntil(t, startTime);
     uint64_t disconnects = 0;
     for (const auto& w : workers) disconnects += w->disconnectsSoFar();
-    const auto server = readServerSample(o.host, o.httpPort);
+    const auto server = sampleServer(o);
     std::fprintf(stderr, "progress t=%.0fs disconnects=%llu server_rss_bytes=%.0f\n", t - clock.measureStart.load(),
                  static_cast<unsigned long long>(disconnects), server ? server->residentBytes : -1.0);
   }
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
   report.rooms = o.rooms;
   report.threads = o.threads;
   report.seconds = o.seconds;
-  report.serverBefore = readServerSample(o.host, o.httpPort);
+  report.serverBefore = sampleServer(o);
 
   RunClock clock;
   std::vector<std::unique_ptr<LoadWorker>> workers;
@@ -90,11 +94,11 @@ int main(int argc, char** argv) {
     clock.phase = static_cast<int>(Phase::Traffic);
     sleepUntil(clock.measureStart.load(), startTime);
     const double cpuStart = processCpuSeconds();
-    report.serverStart = readServerSample(o.host, o.httpPort);
+    report.serverStart = sampleServer(o);
     if (o.reportEvery > 0) watch(o, clock, startTime, workers);
     sleepUntil(clock.measureEnd.load(), startTime);
     report.clientCpuCores = (processCpuSeconds() - cpuStart) / o.seconds;
-    report.serverEnd = readServerSample(o.host, o.httpPort);
+    report.serverEnd = sampleServer(o);
     clock.phase = static_cast<int>(Phase::Drain);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // what is still on its way
   }

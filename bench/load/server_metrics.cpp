@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace load {
@@ -16,6 +20,23 @@ std::optional<double> sampleValue(const std::string& text, const std::string& na
     }
   }
   return std::nullopt;
+}
+
+std::optional<ServerSample> readProcessSample(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return std::nullopt;
+  // Fields after the command name, which is in parentheses and may hold spaces.
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0, rssPages = 0;
+  for (int i = 3; rest >> field; ++i) {
+    if (i == 14) utime = std::strtod(field.c_str(), nullptr);
+    if (i == 15) stime = std::strtod(field.c_str(), nullptr);
+    if (i == 24) rssPages = std::strtod(field.c_str(), nullptr);
+  }
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return ServerSample{(utime + stime) / tick, rssPages * static_cast<double>(sysconf(_SC_PAGESIZE)), 0.0};
 }
 
 std::optional<ServerSample> readServerSample(const std::string& host, int httpPort) {
