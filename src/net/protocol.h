@@ -371,7 +371,7 @@ struct Moved {
   std::string host;
   uint16_t port = 0;
   template <class A, class S>
-  static void fields(A& a, S& s) { a.name(s.host), a(s.port); }
+  static void fields(A& a, S& s) { a(s.host), a(s.port); }
 };
 
 }  // namespace ev
