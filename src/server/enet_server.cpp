@@ -72,12 +72,21 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   tickStart_ = std::chrono::steady_clock::now();
   core_.tick(now());
   if (tickMs > 0) got = enet_host_service(host_, &e, 0);
+  // A call reads at most 256 datagrams; when they were all acknowledgements
+  // it reports no event, though more may wait in the socket. So the pass goes
+  // on while datagrams keep coming, not only while events do: stopping at
+  // the first quiet call left the rest for the next tick, and at a few
+  // hundred rooms the socket then overflowed.
   int handled = 0;
-  for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_service(host_, &e, 0)) {
-    do {
+  for (;;) {
+    for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_check_events(host_, &e)) {
       handleEvent(e);
       ++handled;
-    } while (enet_host_check_events(host_, &e) > 0);
+    }
+    if (handled >= kMaxEventsPerTick) break;
+    const enet_uint32 datagramsBefore = host_->totalReceivedPackets;
+    got = enet_host_service(host_, &e, 0);
+    if (got <= 0 && host_->totalReceivedPackets == datagramsBefore) break;
   }
   flushOutgoing();
   return std::chrono::steady_clock::now() - tickStart_;
