@@ -76,14 +76,16 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   // it reports no event, though more may wait in the socket. So the pass goes
   // on while datagrams keep coming, not only while events do: stopping at
   // the first quiet call left the rest for the next tick, and at a few
-  // hundred rooms the socket then overflowed.
+  // hundred rooms the socket then overflowed. A pass that could go on for
+  // ever under steady traffic ends after kMaxPassTime, so replies still go
+  // out at least that often.
   int handled = 0;
   for (;;) {
     for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_check_events(host_, &e)) {
       handleEvent(e);
       ++handled;
     }
-    if (handled >= kMaxEventsPerTick) break;
+    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= kMaxPassTime) break;
     const enet_uint32 datagramsBefore = host_->totalReceivedPackets;
     got = enet_host_service(host_, &e, 0);
     if (got <= 0 && host_->totalReceivedPackets == datagramsBefore) break;

@@ -47,6 +47,7 @@ class EnetServer {
 
  private:
   static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
+  static constexpr std::chrono::milliseconds kMaxPassTime{1};
   void handleEvent(const ENetEvent& e);
   void flushOutgoing();
 
