@@ -31,8 +31,8 @@ BENCHMARK(BM_PooledSpawnAndDespawn);
 void BM_FrameWithBehaviours(benchmark::State& state) {
   engine::World world;
   for (int i = 0; i < state.range(0); ++i) world.createObject("spinner").addComponent<Spinner>();
-  world.step(1.0 / 60.0);
-  for (auto _ : state) world.step(1.0 / 60.0);
+  world.step(engine::Time::kFixedFrame);
+  for (auto _ : state) world.step(engine::Time::kFixedFrame);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FrameWithBehaviours)->Arg(1000);

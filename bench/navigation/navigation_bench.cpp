@@ -65,7 +65,7 @@ void BM_CrowdUpdate12Agents(benchmark::State& state) {
     agent.setDestination(randomPoint(world));
     agents.push_back(&agent);
   }
-  world.step(1.0 / 60.0);  // sets the frame time that afterUpdate reads
+  world.step(engine::Time::kFixedFrame);  // sets the frame time that afterUpdate reads
   for (auto _ : state) {
     nav.afterUpdate();
     for (auto* agent : agents)

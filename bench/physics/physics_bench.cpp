@@ -157,7 +157,7 @@ BENCHMARK(BM_ArenaOverlapSphere)->Unit(benchmark::kMicrosecond);
 void BM_ArenaLinecast(benchmark::State& state) {
   Arena arena;
   int blocked = 0;
-  for (auto _ : state) blocked += arena.physics.linecast({-25, 1, -20}, {25, 1, 20}, physics::layerBit(3)).has_value();
+  for (auto _ : state) blocked += arena.physics.linecast({-25, 1, -20}, {25, 1, 20}, physics::layerBit(physics::kObstacleLayer)).has_value();
   benchmark::DoNotOptimize(blocked);
 }
 BENCHMARK(BM_ArenaLinecast)->Unit(benchmark::kMicrosecond);

@@ -7,8 +7,6 @@
 
 namespace app {
 
-constexpr double kHeadlessFrame = 1.0 / 60.0;
-
 // Runs the game as the options say and writes its log to out. Returns the exit code.
 int runHeadless(const Options& options, std::FILE* out);
 

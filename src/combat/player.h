@@ -2,24 +2,25 @@
 // The combat unit of every participant, human or bot: one network-made
 // object per seat, present on every peer and owned by one. Only the owner
 // moves it, turns its turret and streams the turret's heading; the other
-// peers apply. Shared values (team, health, shield, level) are read through
-// the unit's view, never kept here.
+// peers apply.
+//
+// Player is the unit's face: the state the unit's concerns share, and its
+// parts, one concern each in a file of its own. What travels between peers
+// is kept apart in netState; every other field is this peer's own.
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/widgets.h"
+#include "combat/shared_value_handlers.h"
+#include "combat/unit_assembly.h"
+#include "combat/unit_display.h"
+#include "combat/unit_motion.h"
+#include "combat/unit_net_state.h"
+#include "connection/master_watchdog.h"
 #include "engine/world.h"
-#include "garage/part.h"
-#include "net/room_client.h"
 
 namespace net {
 class NetView;
-}
-namespace physics {
-class Rigidbody;
 }
 namespace frontend {
 class FollowTarget;
@@ -31,53 +32,48 @@ namespace combat {
 class Player : public engine::Behaviour {
  public:
   static constexpr int kStartShield = 10;
-  static constexpr float kBaseSpeedCap = 9.0f;
-  static constexpr float kBaseAcceleration = 3.0f;
-  static constexpr float kMasterPingInterval = 0.5f;
-  static constexpr float kMasterSilenceLimit = 1.0f;
-  static constexpr float kMaxStepHeight = 1.25f;
 
-  engine::Ref<engine::Text> label;
+  // ---- what travels: the turret stream, and the shared values through the view ----
+  UnitNetState netState{*this};
+
+  // ---- this peer's own ----
   int maxHealth = 10;
-  int savedMaxHP = 10;
-  int16_t turretRotation = 0;
+  int savedMaxHP = 10;  // taken at wake: the reference for half health and healing caps
   float fireRate = 0.32f;
-  float moveSpeed = 9;
-  engine::Ref<engine::Slider> healthSlider;
-  engine::Ref<engine::Slider> shieldSlider;
-  engine::Ref<engine::SceneObject> turret;
-  engine::Ref<engine::SceneObject> shieldFrefab;
+  engine::Ref<engine::SceneObject> turret;  // set by assembly
   std::vector<engine::Ref<engine::SceneObject>> shotPos = std::vector<engine::Ref<engine::SceneObject>>(3);
   int shotPosTurn = 0;
+  // Held upgrade names, by exact name. Never sent: each peer holds its own list.
   std::vector<std::string> upgrades;
   engine::Ref<engine::SceneObject> killedBy;
-  engine::Ref<frontend::FollowTarget> camFollow;
+  engine::Ref<frontend::FollowTarget> camFollow;  // only on the local human's own unit
   bool isAlive = true;
   float nextFire = 0;
-  engine::Ref<physics::Rigidbody> rb;
   int timedContractHitCount = 0;
-  float lagTimer = -3;
   bool isAi = false;
   bool assembled = false;
   engine::Ref<frontend::UIGame> ui;
 
-  net::NetView& GetView() const;
-  void Move(glm::vec2 direction);
-  void MoveEnd();
-  void RotateTurret(float rot);
-  void OnTurretRotation();
-  void AssembleTorvane(int leg, int shoulder, int cockpit, int weapon, int back);
-  void CheckNetworkLag() { lagTimer = 0; }
-  void ResetPosition();
+  // ---- the unit's parts ----
+  UnitMotion motion{*this};
+  UnitDisplay display{*this};
+  UnitAssembly assembly{*this};
+  SharedValueHandlers sharedValues{*this};
+  connection::MasterWatchdog watchdog;
+  // Shooting sits beside Player on the unit, a behaviour of its own (combat/shooting.h).
+
+  net::NetView& GetView() const { return netState.view(); }
+  // The unit's team index and level, from the shared state.
+  int team() const { return netState.team(); }
+  int level() const { return netState.level(); }
+  bool hasUpgrade(const std::string& name) const;
+
+  void Move(glm::vec2 direction) { motion.Move(direction); }
+  void MoveEnd() { motion.MoveEnd(); }
+  void RotateTurret(float rot) { motion.RotateTurret(rot); }
+  void ResetPosition() { motion.ResetPosition(); }
   // The owner's second death call: every peer hears "RpcPlayerDead" with no killer.
   void CmdPlayerDead();
-  // Shows the shared health and shield on the bars.
-  void OnHealthChange();
-  void OnShieldChange();
-  // The unit's team index and level, from the shared state.
-  int team() const;
-  int level() const;
-  bool hasUpgrade(const std::string& name) const;
 
   void onWake() override;
   void onStart() override;
@@ -85,23 +81,8 @@ class Player : public engine::Behaviour {
   void onDestroyed() override;
 
  private:
-  void registerCalls();
-  void subscribeToRoom();
-  void writeLabel();
   void startAsOwner();
-  void recoverSpeed(float dt);
-  void watchMaster(float dt);
-  void onRoomPropertiesChanged(const net::Properties& changes);
-  void onPeerPropertiesChanged(net::PeerNumber peer, const net::Properties& changes);
-  void onMasterChanged(net::PeerNumber master);
-
-  std::vector<engine::Subscription> subscriptions_;
-  mutable engine::Ref<net::NetView> view_;
+  void traceArrival();
 };
-
-// The peer that takes over when the master falls silent: the next higher
-// number after the master, wrapping to the lowest; none (0) when alone.
-net::PeerNumber nextPeerAfterMaster(const std::vector<net::PeerNumber>& peers, net::PeerNumber master);
-net::PeerNumber nextPeerAfterMaster(const net::RoomClient& room);
 
 }  // namespace combat

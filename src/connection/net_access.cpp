@@ -1,5 +1,8 @@
 #include "connection/net_access.h"
 
+#include <limits>
+
+#include "connection/keys.h"
 #include "net/network.h"
 
 namespace connection {
@@ -19,10 +22,17 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
 void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
-void connectUsingSettings() { network().connectUsingSettings(); }
+// A stored port out of range means the default one.
+void connectUsingSettings() {
+  const engine::Prefs& prefs = engine::World::currentOrDie().prefs();
+  std::string host = prefs.getString(PrefsKeys::serverAddress, kDefaultServerAddress);
+  int port = prefs.getInt(PrefsKeys::serverPort, net::kDefaultServerPort);
+  if (port <= 0 || port > std::numeric_limits<uint16_t>::max()) port = net::kDefaultServerPort;
+  network().connect(host, static_cast<uint16_t>(port));
+}
 
 }  // namespace connection
 
 namespace connection {
-NetEvents& netEvents() { return network(); }
+NetEvents& netEvents() { return network().events(); }
 }  // namespace connection

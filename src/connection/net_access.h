@@ -20,7 +20,7 @@ bool isMasterClient();
 net::PeerNumber localPeer();
 
 // Network events of this peer, raised at the start of a frame.
-using NetEvents = net::Network;
+using NetEvents = net::RoomEvents;
 NetEvents& netEvents();
 
 // Makes an object from a template on every peer of the room; this peer owns it.
@@ -35,6 +35,6 @@ void netLoadScene(int buildIndex);
 namespace connection {
 // Peers that join a room load the scene its master loaded.
 void setAutomaticallySyncScene(bool sync);
-// Connects to the room server named by the stored settings.
+// Connects to the room server named by the stored settings (PrefsKeys::serverAddress, serverPort).
 void connectUsingSettings();
 }  // namespace connection

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "connection/keys.h"
 #include "engine/event.h"
 #include "engine/world.h"
 #include "net/room_client.h"
@@ -42,7 +43,7 @@ class NetworkManagerCustom : public engine::Behaviour {
 
   int offlineSceneIndex = 0;
   int onlineSceneIndex = 1;
-  int maxPlayers = 12;
+  int maxPlayers = keys::kSeats;
   std::string playerTemplate;             // template of a human unit
   std::vector<std::string> AiTemplates;   // entry i carries bot number i
   std::vector<AINames> AiNames;

@@ -9,8 +9,6 @@
 namespace content {
 
 constexpr float kArenaHalfSize = 30.0f;
-constexpr int kObstacleLayer = 3;  // blocks sight and shots
-constexpr int kSeatCount = 12;
 
 // Builds floor, outer walls and obstacles as static colliders.
 void buildArena(engine::World& world);

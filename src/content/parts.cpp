@@ -38,14 +38,18 @@ void buildPart(engine::SceneObject& root, const PartDesign& design) {
 }
 }  // namespace
 
+// The designs name the templates, category by category in list order.
 const std::array<std::string_view, kPartsPerCategory>& partTemplateNames(Part category) {
-  static constexpr std::array<std::array<std::string_view, kPartsPerCategory>, garage::kPartCount> names = {{
-      {"Runner", "Trekker", "Dash", "Bipod", "Scott"},
-      {"Windsor", "Hawk", "Supress", "Count", "Ghilley"},
-      {"Copter", "Epoch", "Salamander", "Echo", "Hull"},
-      {"Flash", "Sandstorm", "Ocean Wave", "Shock Wave", "Ten Sun"},
-      {"Lunch Box", "Square Box", "Equalizer", "PowerCase", "Heat"},
-  }};
+  using Names = std::array<std::array<std::string_view, kPartsPerCategory>, garage::kPartCount>;
+  static const Names names = [] {
+    Names byCategory{};
+    std::array<int, garage::kPartCount> filled{};
+    for (const PartDesign& design : partDesigns()) {
+      int c = static_cast<int>(design.category);
+      if (filled[c] < kPartsPerCategory) byCategory[c][filled[c]++] = design.name;
+    }
+    return byCategory;
+  }();
   return names[static_cast<int>(category)];
 }
 

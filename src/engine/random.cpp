@@ -2,20 +2,13 @@
 
 #include <cmath>
 
+#include "engine/splitmix.h"
+
 namespace engine {
 
-namespace {
-uint64_t splitmix(uint64_t& x) {
-  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-}  // namespace
-
 void Random::setSeed(uint64_t seed) {
-  s_[0] = splitmix(seed);
-  s_[1] = splitmix(seed);
+  s_[0] = splitmix64(seed);
+  s_[1] = splitmix64(seed);
 }
 
 // xorshift128+: fast, good enough for gameplay, identical on every platform.

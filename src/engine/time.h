@@ -6,7 +6,11 @@ namespace engine {
 
 class Time {
  public:
+  // Seconds of one physics step.
   static constexpr double kFixedStep = 0.02;
+  // Seconds of one frame in headless runs, tests and benchmarks (60 frames a
+  // second), so that a seed gives the same run every time.
+  static constexpr double kFixedFrame = 1.0 / 60.0;
 
   // Game time in seconds. Inside a physics step it reads the physics clock.
   float time() const { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }
@@ -22,6 +26,9 @@ class Time {
   // Seconds since the world started, whatever the time scale.
   double realSeconds() const { return realTime_; }
   bool inFixedStep() const { return inFixedStep_; }
+  // Frames per second the game asks the window client for; 0 leaves it to the display.
+  int requestedFrameRate() const { return requestedFrameRate_; }
+  void requestFrameRate(int framesPerSecond) { requestedFrameRate_ = framesPerSecond < 0 ? 0 : framesPerSecond; }
 
  private:
   friend class World;
@@ -33,6 +40,7 @@ class Time {
   double timeScale_ = 1;
   double realTime_ = 0;
   int frameCount_ = 0;
+  int requestedFrameRate_ = 0;
   bool inFixedStep_ = false;
 };
 

@@ -153,8 +153,8 @@ class World {
   // ---- stepping ----
   // One frame of dt seconds of real time: physics steps, then the frame.
   void step(double dt);
-  // Steps frames of 1/60 s until seconds of game time have passed.
-  void run(double seconds, double frame = 1.0 / 60.0);
+  // Steps frames (of the fixed frame time unless told) until seconds of game time have passed.
+  void run(double seconds, double frame = Time::kFixedFrame);
   void sendFocusChanged(bool focus);
   void sendPauseChanged(bool paused);
 

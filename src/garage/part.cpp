@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "connection/keys.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -15,10 +16,11 @@ std::string_view partName(Part part) {
 }
 
 const std::string& activePartKey(Part part) {
-  static const std::array<std::string, kPartCount> keys = {"ADD_activeLeg", "ADD_activeShoulder",
-                                                           "ADD_activeCockpit", "ADD_activeWeapon",
-                                                           "ADD_activeBack"};
-  return keys[static_cast<int>(part)];
+  using connection::PrefsKeys;
+  static const std::array<const std::string*, kPartCount> keys = {
+      &PrefsKeys::activeLeg, &PrefsKeys::activeShoulder, &PrefsKeys::activeCockpit, &PrefsKeys::activeWeapon,
+      &PrefsKeys::activeBack};
+  return *keys[static_cast<int>(part)];
 }
 
 std::optional<int> parsePartIndex(std::string_view text) {

@@ -36,8 +36,8 @@ struct PartTuple {
   friend bool operator==(const PartTuple&, const PartTuple&) = default;
 };
 
-// The stored-preference key of the local player's choice in a category:
-// "ADD_activeLeg", "ADD_activeShoulder", "ADD_activeCockpit", "ADD_activeWeapon", "ADD_activeBack".
+// The stored-preference key of the local player's choice in a category
+// (PrefsKeys::activeLeg ... activeBack).
 const std::string& activePartKey(Part part);
 
 // A stored choice is the decimal text of an index ("05" reads as 5); anything

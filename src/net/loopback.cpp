@@ -3,6 +3,8 @@
 #include <deque>
 #include <map>
 
+#include "engine/splitmix.h"
+
 namespace net {
 
 namespace {
@@ -48,14 +50,10 @@ struct LoopbackNetwork::Hub {
   }
   bool due(const InFlight& item) const { return item.dueFrame <= frame && item.dueTime <= now + 1e-9; }
 
-  // A seeded coin for lost unreliable packets (splitmix64).
+  // A seeded coin for lost unreliable packets: the top 53 bits as a fraction of 1.
   bool lose(Channel channel) {
     if (channel != Channel::Unreliable || options.unreliableLoss <= 0.0) return false;
-    uint64_t z = (rng += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) / 9007199254740992.0 < options.unreliableLoss;
+    return static_cast<double>(engine::splitmix64(rng) >> 11) / 9007199254740992.0 < options.unreliableLoss;
   }
 
   void deliverToServer(ConnectionId id, Link& link);

@@ -29,8 +29,8 @@ class NetView : public engine::Component {
   bool isMine() const;
 
   // Who may send a call: anyone, the master, the peer that made the view's
-  // object, or the view's current owner.
-  enum class From { Anyone, Master, Creator, Owner };
+  // object, the view's current owner, or either the master or the owner.
+  enum class From { Anyone, Master, Creator, Owner, MasterOrOwner };
   // Answers calls of this method that arrive through the view. A call that
   // only the master may send is ignored, with a log line, from anyone else.
   void onRpc(const std::string& method, CallHandler handler, From from = From::Anyone) {

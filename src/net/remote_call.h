@@ -123,6 +123,14 @@ bool send(NetView& view, const RemoteCall<Args...>& call, Given&&... args) {
   return view.rpc(std::string(call.name), call.target, {WireArg<Args>::wrap(std::forward<Given>(args))...});
 }
 
+// Sends the call to another target than its declared one, for a call that
+// one sender runs at once and another relays through the server (one peer: sendTo).
+template <class... Args, class... Given>
+  requires(sizeof...(Args) == sizeof...(Given) && (std::same_as<std::remove_cvref_t<Given>, Args> && ...))
+bool send(NetView& view, CallTarget target, const RemoteCall<Args...>& call, Given&&... args) {
+  return view.rpc(std::string(call.name), target, {WireArg<Args>::wrap(std::forward<Given>(args))...});
+}
+
 // Sends the call to one peer, whatever its declared target.
 template <class... Args, class... Given>
   requires(sizeof...(Args) == sizeof...(Given) && (std::same_as<std::remove_cvref_t<Given>, Args> && ...))

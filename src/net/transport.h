@@ -46,6 +46,10 @@ class ClientTransport {
   // `port`, for a server that sends the client to another shard; Connected
   // follows as after open(). False when this transport cannot move.
   virtual bool moveTo(const std::string& /*host*/, uint16_t /*port*/) { return false; }
+  // Whether what is sent is answered inside the send call itself (a server in
+  // this process): the client then takes the answers at once instead of at
+  // its next update.
+  virtual bool deliversAtOnce() const { return false; }
 };
 
 using ConnectionId = uint32_t;

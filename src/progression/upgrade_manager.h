@@ -23,6 +23,11 @@ class upgradeManager {
   // Entries 20..40: the weapon upgrades every new player starts with.
   static constexpr int kWeaponUpgradeEnd = 41;
 
+  // With fewer unlocked entries (garage parts counted) a player is new: Play
+  // opens the tutorial first, and the match is played offline against bots.
+  static constexpr int kOnlineUnlocks = 25;
+  static bool unlocksOnlinePlay(int unlocked) { return unlocked >= kOnlineUnlocks; }
+
   // Stored under an upgrade's key.
   static constexpr int kUnlocked = 0;
   static constexpr int kPrioritised = 1;

@@ -10,7 +10,7 @@
 
 #include "server/log_printer.h"
 #include "server/metrics.h"
-#include "server/ops_http.h"
+#include "server/config_service.h"
 #include "server/ops_routes.h"
 #include "server/process_metrics.h"
 #include "server/redis_directory.h"
@@ -62,6 +62,19 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   std::unique_ptr<RoomDirectory> directory = makeDirectory(s, serverId, printer);
   const ShardShared shared{*directory, shardMap, metrics, health, printer};
 
+  // The HTTP port is the remote configuration's, shared with health and metrics;
+  // a configuration that is refused stops the server before it serves anything.
+  engine::Log configLog;
+  ConfigService config(configLog);
+  addOperationsRoutes(config.http().routes(), metrics, health);
+  if (s.httpPort >= 0) {
+    const bool ok = config.start(s.host, s.httpPort, s.configFile);
+    printer.drain(configLog, -1);
+    if (!ok) return 1;
+    printer.write(engine::LogLevel::Info,
+                  "http: /health and /metrics on " + s.host + ":" + std::to_string(config.port()), -1);
+  }
+
   std::vector<std::unique_ptr<Shard>> shards;
   for (size_t i = 0; i < s.threads; ++i) {
     ShardSettings one;
@@ -79,20 +92,14 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
     if (!shards.back()->bind()) return 1;
   }
 
-  OpsHttp http;
-  addOperationsRoutes(http.routes(), metrics, health);
-  if (s.httpPort >= 0) {
-    std::string error;
-    if (!http.start(s.host, s.httpPort, error)) {
-      printer.write(engine::LogLevel::Error, "http: " + error, -1);
-      return 1;
-    }
-    printer.write(engine::LogLevel::Info, "http: /health and /metrics on " + s.host + ":" + std::to_string(http.port()), -1);
-  }
   for (auto& shard : shards) shard->start();
   printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);
 
-  while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!stop.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (s.httpPort >= 0) config.poll();
+    printer.drain(configLog, -1);
+  }
 
   // Stop accepting, tell every peer, and be gone well within two seconds.
   printer.write(engine::LogLevel::Info, "shutting down", -1);
@@ -101,7 +108,8 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   for (auto& shard : shards) shard->join();
   shards.clear();
   directory.reset();  // a shared directory forgets our rooms at once
-  http.stop();
+  config.http().stop();
+  printer.drain(configLog, -1);
   printer.write(engine::LogLevel::Info, "stopped", -1);
   return 0;
 }

@@ -22,7 +22,8 @@ struct ServerSettings {
   uint32_t tickMs = 0;
   std::string redisUrl;          // empty: the directory lives in memory
   int redisTtlMs = 3000;
-  int httpPort = 27016;          // 0: any free port; -1: none
+  int httpPort = 27016;          // health, metrics and the remote configuration; 0: any free port; -1: none
+  std::string configFile;        // the remote configuration; empty: an empty one
   bool logJson = false;
   std::string publicHost;        // the address other servers' clients are sent to
   std::string serverId;          // empty: host name and front port

@@ -8,7 +8,7 @@ using engine::Routine;
 using engine::World;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 struct Waiter : engine::Behaviour {
   int resumedFrame = -1;

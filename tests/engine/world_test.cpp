@@ -8,7 +8,7 @@ using engine::Ref;
 using engine::World;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // A game class with a static-looking singleton, as the game's managers have.
 struct Manager : engine::Behaviour {

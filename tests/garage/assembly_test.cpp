@@ -99,7 +99,7 @@ TEST_F(Assembling, TurningTheTurretTurnsEverythingAboveTheLegs) {
 TEST_F(Assembling, DestroyingTheUnitRemovesTheWholeMachine) {
   Assembly made = builder->assembleParts(0, 0, 0, 0, 0);
   world.destroy(*unit);
-  world.step(1.0 / 60);
+  world.step(engine::Time::kFixedFrame);
   EXPECT_FALSE(made.leg);
   EXPECT_FALSE(made.back);
   EXPECT_FALSE(made.shotPos[1]);

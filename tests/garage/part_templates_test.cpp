@@ -19,7 +19,7 @@ using garage_test::partsUnder;
 using progression::upgradeManager;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 const std::array<int, garage::kPartCount> kSlotsNeeded = {1, 3, 2, 1, 0};
 
 // Everything that makes up a machine's looks: each object's path, world

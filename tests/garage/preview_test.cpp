@@ -10,7 +10,7 @@ using engine::World;
 using garage::CreateTorvane;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // The garage's turntable with its two scrolling panels.
 class Preview : public ::testing::Test {

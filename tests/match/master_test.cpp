@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "connection/connection_calls.h"
 #include "match_fixture.h"
 
 using namespace match_test;
@@ -24,13 +25,33 @@ TEST(MasterWatchdog, ThePeerAfterTheMasterTakesOverAfterASecondOfSilence) {
   EXPECT_EQ(masterOf(s.peer(2)), 2) << "the third peer never asked for the role";
 }
 
+// Pings from a peer that is not the master do not keep a hung master in its role.
+TEST(MasterWatchdog, PingsFromAnotherPeerDoNotHoldTheTakeoverBack) {
+  app::Session s(onlinePeers(3));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  s.run(5);
+  ASSERT_EQ(masterOf(s.peer(1)), 1);
+  auto forgePings = [&] {
+    engine::World::Scope in(s.peer(2));
+    for (combat::Player* unit : s.peer(2).findAll<combat::Player>())
+      if (!unit->isAi) net::sendTo(unit->GetView(), 2, connection_calls::kCheckNetworkLag);
+  };
+  for (int i = 0; i < 66; ++i) {
+    forgePings();
+    s.stepOnly({1, 2});
+  }
+  EXPECT_EQ(masterOf(s.peer(1)), 2);
+  EXPECT_TRUE(s.peer(1).log().contains(engine::LogLevel::Info,
+                                       "network: CheckNetworkLag from peer 3 ignored: only the master sends it"));
+}
+
 TEST(MasterWatchdog, TheNextPeerWrapsToTheLowestAndAloneThereIsNone) {
   struct Case {
     std::vector<net::PeerNumber> peers;
     net::PeerNumber master, next;
   };
   const Case cases[] = {{{1}, 1, 0}, {{1, 2, 3}, 1, 2}, {{1, 2, 3}, 3, 1}, {{2, 5, 9}, 5, 9}, {{2, 5, 9}, 9, 2}};
-  for (const Case& c : cases) EXPECT_EQ(combat::nextPeerAfterMaster(c.peers, c.master), c.next) << c.master;
+  for (const Case& c : cases) EXPECT_EQ(connection::nextPeerAfterMaster(c.peers, c.master), c.next) << c.master;
 }
 
 TEST(LateJoiner, BuildsEveryUnitOnceFromTheBufferedCalls) {

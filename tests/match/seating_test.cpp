@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "combat/unit_calls.h"
 #include "match_fixture.h"
 
 using namespace match_test;
@@ -114,8 +115,8 @@ TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
   glm::vec3 a = own->transform().position(), b = copy->transform().position();
   EXPECT_GT(glm::length(a - glm::vec3(0, 1, 22)), 3.0f) << "the unit left its spawn point";
   EXPECT_LT(glm::length(glm::vec2(a.x - b.x, a.z - b.z)), 2.0f) << "the copy follows within a few updates";
-  EXPECT_LT(std::abs(own->turretRotation - copy->turretRotation), 10) << "the turret heading is streamed";
-  EXPECT_NE(copy->turretRotation, 0);
+  EXPECT_LT(std::abs(own->netState.turretRotation - copy->netState.turretRotation), 10) << "the turret heading is streamed";
+  EXPECT_NE(copy->netState.turretRotation, 0);
 }
 
 TEST(Trust, OnlyAUnitsMakerChoosesHowItIsBuilt) {
@@ -133,4 +134,32 @@ TEST(Trust, OnlyAUnitsMakerChoosesHowItIsBuilt) {
       engine::LogLevel::Info, "network: AssembleTorvane from peer 2 ignored: only the peer that made Player(Clone) sends it"));
   EXPECT_TRUE(s.peer(1).log().contains(
       engine::LogLevel::Info, "network: AssembleTorvane from peer 2 ignored: only the peer that made Player(Clone) sends it"));
+}
+
+// A unit's death may be announced by the master that judged it or by the
+// unit's owner (a dead human leaving); from anyone else it changes nothing.
+TEST(Trust, OnlyTheMasterOrTheOwnerAnnouncesAUnitsDeath) {
+  app::Session s(onlinePeers(3));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  const int seatOfPeer2 = localSeat(s.peer(1));
+  std::vector<std::vector<net::PeerNumber>> heard(3);
+  auto copyOnPeer = [&](size_t i) { return unitInSeat(s.peer(i), seatOfPeer2); };
+  for (size_t i = 0; i < 3; ++i)
+    net::handle(copyOnPeer(i)->GetView(), unit_calls::kRpcPlayerDead,
+                [&heard, i](net::PeerNumber from, int16_t) { heard[i].push_back(from); });
+  auto announceFrom = [&](size_t i, net::CallTarget target) {
+    engine::World::Scope in(s.peer(i));
+    net::send(copyOnPeer(i)->GetView(), target, unit_calls::kRpcPlayerDead, int16_t{0});
+    s.run(0.25);
+  };
+  announceFrom(2, net::CallTarget::AllViaServer);  // neither master nor owner
+  announceFrom(1, net::CallTarget::AllViaServer);  // the owner
+  announceFrom(0, net::CallTarget::All);           // the master
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(heard[i], (std::vector<net::PeerNumber>{2, 1})) << "peer " << i + 1;
+    EXPECT_TRUE(s.peer(i).log().contains(
+        engine::LogLevel::Info,
+        "network: RpcPlayerDead from peer 3 ignored: only the master or the owner of Player(Clone) sends it"))
+        << "peer " << i + 1;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "combat/unit_calls.h"
 #include "frontend/follow_target.h"
 #include "match_fixture.h"
 #include "physics/collider.h"
@@ -41,7 +42,7 @@ TEST_F(UnitTest, SpeedRecoversWithTheSpeedUpgrades) {
     int frames;
     float expected;
   };
-  const float f = 1.0f / 60;
+  const float f = static_cast<float>(engine::Time::kFixedFrame);
   const Case cases[] = {
       {{}, 10, 10, 4.0f, 1, 4.0f + 3 * f},
       {{"Edgy"}, 4, 10, 4.0f, 1, 4.0f + 30 * f},  // below half of 10: fast
@@ -54,18 +55,18 @@ TEST_F(UnitTest, SpeedRecoversWithTheSpeedUpgrades) {
     combat::Player& p = bot(3);
     p.upgrades = c.upgrades;
     setShared(p, c.health, c.shield);
-    p.moveSpeed = c.from;
+    p.motion.moveSpeed = c.from;
     for (int i = 0; i < c.frames; ++i) s.stepOnly({0});
-    EXPECT_NEAR(p.moveSpeed, c.expected, 1e-4) << c.from << " health " << c.health;
+    EXPECT_NEAR(p.motion.moveSpeed, c.expected, 1e-4) << c.from << " health " << c.health;
   }
   // "Goblin", "Ogre" and "Overclocked" with a shield: 9.5 + 0.5 - 1.25.
   combat::Player& p = bot(4);
   p.upgrades = {"Goblin", "Ogre", "Overclocked"};
   setShared(p, 10, 2);
-  p.moveSpeed = 4;
+  p.motion.moveSpeed = 4;
   s.run(3);
-  EXPECT_GE(p.moveSpeed, 8.75f);
-  EXPECT_LT(p.moveSpeed, 8.75f + 3 * f);
+  EXPECT_GE(p.motion.moveSpeed, 8.75f);
+  EXPECT_LT(p.motion.moveSpeed, 8.75f + 3 * f);
 }
 
 TEST_F(UnitTest, TheTurretHeadingIsAWholeDegreeInSixteenBits) {
@@ -73,7 +74,7 @@ TEST_F(UnitTest, TheTurretHeadingIsAWholeDegreeInSixteenBits) {
   const std::pair<float, int> cases[] = {{359.9f, 359}, {-45.7f, -45}, {90.0f, 90}, {40000.4f, 40000 - 65536}};
   for (auto [rot, stored] : cases) {
     p.RotateTurret(rot);
-    EXPECT_EQ(p.turretRotation, stored) << rot;
+    EXPECT_EQ(p.netState.turretRotation, stored) << rot;
     float yaw = engine::toEulerDegrees(p.turret->transform().rotation()).y;
     float expected = std::fmod(static_cast<float>(stored) + 360.0f * 200, 360.0f);
     EXPECT_NEAR(yaw, expected, 0.01f) << rot;
@@ -91,11 +92,11 @@ TEST_F(UnitTest, AssemblyWiresTurretMuzzlesAndCameraTarget) {
   ASSERT_TRUE(p.camFollow);
   EXPECT_EQ(p.camFollow->target.get(), p.turret.get()) << "the camera follows the upper body";
   EXPECT_TRUE(p.turret->transform().isChildOf(p.transform()));
-  EXPECT_FALSE(p.label) << "the local player never sees its own label";
+  EXPECT_FALSE(p.display.label) << "the local player never sees its own label";
   combat::Player& b = bot(5);
-  ASSERT_TRUE(b.label);
+  ASSERT_TRUE(b.display.label);
   engine::World::Scope in(w());
-  EXPECT_EQ(b.label->text, connection::PlayerExtensions::GetName(b.GetView()) + "(lv.8)");
+  EXPECT_EQ(b.display.label->text, connection::PlayerExtensions::GetName(b.GetView()) + "(lv.8)");
   EXPECT_TRUE(b.sceneObject().component<bots::BotOverride>()->anim) << "a bot's animator comes with its legs";
 }
 
@@ -103,7 +104,7 @@ TEST_F(UnitTest, MovingStepsForwardUnlessTheUnitStandsTooHigh) {
   combat::Player& p = local();
   s.run(1);  // settled on the floor
   glm::vec3 before = p.transform().position();
-  p.moveSpeed = 6;
+  p.motion.moveSpeed = 6;
   {
     engine::World::Scope in(w());
     p.Move({0, 1});
@@ -171,9 +172,9 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
 TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   combat::Player& p = local();
   int sentAtFrame = -1;
-  p.GetView().onRpc("RpcPlayerDead", [&](const net::IncomingCall& call) {
+  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer) {
     sentAtFrame = w().time().frameCount();
-    EXPECT_EQ(call.args.at(0).toInt(), 0) << "the second death call names no killer";
+    EXPECT_EQ(killer, 0) << "the second death call names no killer";
   });
   auto* gm = [&] {
     engine::World::Scope in(w());
@@ -184,8 +185,8 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
     engine::World::Scope in(w());
     gm->DisplayDeath();
   }
-  EXPECT_EQ(gm->ui->deathText->text, "YOURSELF") << "no killer recorded";
-  s.run(5.0 - 1.0 / 60);
+  EXPECT_EQ(gm->ui->deathText->text, "KILLED BY\nYOURSELF\n") << "no killer recorded";
+  s.run(5.0 - engine::Time::kFixedFrame);
   EXPECT_EQ(sentAtFrame, -1);
   s.stepOnly({0});
   EXPECT_EQ(sentAtFrame, start + 300) << "on the first frame at which 5 seconds have passed";
@@ -194,7 +195,7 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   {
     engine::World::Scope in(w());
     gm->DisplayDeath();
-    EXPECT_EQ(gm->ui->deathText->text, connection::PlayerExtensions::GetName(bot(9).GetView()));
+    EXPECT_EQ(gm->ui->deathText->text, "KILLED BY\n" + connection::PlayerExtensions::GetName(bot(9).GetView()) + "\n");
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace navtest {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 inline engine::SceneObject& staticBox(engine::World& world, glm::vec3 center, glm::vec3 size,
                                      const char* name = "box") {

@@ -118,10 +118,11 @@ TEST(QuantisedValue, TruncatedFormsAreRejected) {
 // A unit's stream as the game sends it (turret yaw, position, rotation)
 // against the quantised one: the relayed event shrinks by more than a third.
 TEST(QuantisedValue, AUnitStateUpdateShrinks) {
-  const ev::Stream full{3, 3001, 12.5, {Value::i16(90), Value::vec3({1, 0, 2}), Value::quat({1, 0, 0, 0})}};
-  const ev::Stream packed{3, 3001, 12.5,
-                          {Value::packed(PackedYaw::from(90)), Value::packed(PackedPosition::from({1, 0, 2})),
-                           Value::packed(PackedYaw::from(0))}};
+  const ev::Stream full{3, op::Stream{3001, 12.5, {Value::i16(90), Value::vec3({1, 0, 2}), Value::quat({1, 0, 0, 0})}}};
+  const ev::Stream packed{3, op::Stream{3001, 12.5,
+                                        {Value::packed(PackedYaw::from(90)),
+                                         Value::packed(PackedPosition::from({1, 0, 2})),
+                                         Value::packed(PackedYaw::from(0))}}};
   Bytes a, b;
   ASSERT_TRUE(encode(Event{full}, a));
   ASSERT_TRUE(encode(Event{packed}, b));

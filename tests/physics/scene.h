@@ -12,7 +12,7 @@
 
 namespace physics_test {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 
 // "enter other" / "exit other" lines, with the name of the other collider's object.
 struct TriggerLog : engine::Behaviour {

@@ -12,7 +12,7 @@ using pickups::Pool;
 using pickups::PoolManager;
 
 namespace {
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = engine::Time::kFixedFrame;
 const glm::quat kIdentity(1, 0, 0, 0);
 
 // Counts the pool notifications a copy receives.

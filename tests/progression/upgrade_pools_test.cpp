@@ -51,6 +51,7 @@ TEST_F(UpgradePools, NewPlayerHasTheWeaponUpgradesUnprioritisedAndStaysOffline) 
   }
   // 21 is not above 24: the match is played offline and the tutorial comes first.
   EXPECT_LE(upgradeManager::populateUpgradePool(true), 24);
+  EXPECT_FALSE(upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true)));
 }
 
 TEST_F(UpgradePools, GaragePartsCountOnlyWithSkins) {
@@ -58,6 +59,7 @@ TEST_F(UpgradePools, GaragePartsCountOnlyWithSkins) {
   prefs().setInt("Ocean Wave", 0);
   prefs().setString("Heat", "");  // the value of a part key is never read
   EXPECT_EQ(upgradeManager::populateUpgradePool(true), 24);
+  EXPECT_FALSE(upgradeManager::unlocksOnlinePlay(24)) << "one short of online play";
   EXPECT_EQ(upgradeManager::populateUpgradePool(false), 21);
   EXPECT_EQ(upgradeManager::upgradePool().size(), 21u) << "parts never join a pool";
 }
@@ -68,6 +70,7 @@ TEST_F(UpgradePools, FourUnlocksOfAnyKindAllowOnlinePlay) {
   prefs().setInt("Frenzy", 0);
   prefs().setInt("Goblin", 1);
   EXPECT_EQ(upgradeManager::populateUpgradePool(true), 25);
+  EXPECT_TRUE(upgradeManager::unlocksOnlinePlay(25));
   EXPECT_EQ(upgradeManager::populateUpgradePool(false), 23);
 }
 

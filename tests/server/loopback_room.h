@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/time.h"
 #include "net/loopback.h"
 #include "net/room_client.h"
 #include "net/room_recorder.h"
@@ -20,9 +21,8 @@ using net::testing::Recorder;
 struct TestPeer {
   engine::Log log;
   net::RoomClient client{&log};
-  Recorder seen;
+  Recorder seen{client};
   net::ConnectionId conn = 0;
-  TestPeer() { client.setListener(&seen); }
 };
 
 // The options the game itself creates its rooms with.
@@ -36,7 +36,7 @@ inline net::RoomOptions gameRoomOptions() {
 
 class LoopbackRoom {
  public:
-  static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr double kFrame = engine::Time::kFixedFrame;
 
   explicit LoopbackRoom(net::LoopbackOptions options = {})
       : core(serverLog), network(core, options), options_(options) {}

@@ -15,13 +15,19 @@
 
 namespace server::testing {
 
-class OnlinePeer : public net::RoomListener {
+class OnlinePeer {
  public:
   OnlinePeer(uint16_t port, const std::string& name) : client(&log) {
-    client.setListener(this);
+    net::RoomEvents& e = client.events();
+    subscriptions.push_back(e.connected.subscribe([this] { onConnected(); }));
+    subscriptions.push_back(e.roomJoined.subscribe([this] { ++joins; }));
+    subscriptions.push_back(e.joinRandomFailed.subscribe(
+        [this](net::Refusal r, const std::string& detail) { onJoinRandomFailed(r, detail); }));
+    subscriptions.push_back(e.disconnected.subscribe([this](const std::string& why) { disconnects.push_back(why); }));
     client.setNickname(name);
     client.connect(std::make_unique<net::EnetClientTransport>("127.0.0.1", port));
   }
+  virtual ~OnlinePeer() = default;
 
   // Pumps this peer (and `others`) until `done` or `seconds` pass.
   bool pumpUntil(const std::function<bool()>& done, double seconds, std::vector<OnlinePeer*> others = {}) {
@@ -38,13 +44,12 @@ class OnlinePeer : public net::RoomListener {
     client.update(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
   }
 
-  void onConnected() override { ++connects; }
-  void onRoomJoined() override { ++joins; }
-  void onJoinRandomFailed(net::Refusal r, const std::string&) override { randomRefusals.push_back(r); }
-  void onDisconnected(const std::string& reason) override { disconnects.push_back(reason); }
+  virtual void onConnected() { ++connects; }
+  virtual void onJoinRandomFailed(net::Refusal r, const std::string&) { randomRefusals.push_back(r); }
 
   engine::Log log;
   net::RoomClient client;
+  std::vector<engine::Subscription> subscriptions;
   int connects = 0, joins = 0;
   std::vector<net::Refusal> randomRefusals;
   std::vector<std::string> disconnects;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/splitmix.h"
+
 namespace server {
 
 using net::Channel;
@@ -174,6 +176,7 @@ Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const op::JoinR
   for (auto& [id, room] : rooms_) {
     if (room->acceptsRandomJoin()) return enter(conn, c, *room, m.playerProps);
   }
+  if (!randomJoinRoom_.empty()) return createRoom(conn, c, op::CreateRoom{randomJoinRoom_, {}, {}, m.playerProps});
   return Verdict::refuse(Refusal::NoRoomFound);
 }
 
@@ -242,11 +245,8 @@ std::string ServerCore::makeRoomName() {
   for (;;) {
     std::string name = "room-";
     for (int i = 0; i < 6; ++i) {
-      // splitmix64: cheap, seeded, the same names for the same seed.
-      uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-      name += kAlphabet[(z ^ (z >> 31)) % (sizeof(kAlphabet) - 1)];
+      // Seeded: the same names for the same seed.
+      name += kAlphabet[engine::splitmix64(rng_) % (sizeof(kAlphabet) - 1)];
     }
     if (!roomIds_.count(name)) return name;
   }

@@ -49,6 +49,10 @@ class ServerCore : public net::PacketServer {
   void setRoomWatcher(RoomWatcher* watcher) { watcher_ = watcher; }
   // Greeted and in no room: a random join, create or join may be asked for.
   bool mayMatchmake(ConnectionId conn) const;
+  // A random join that finds no open room makes one with this name and the
+  // default options, instead of being refused: a server with a single player
+  // (offline mode) has nobody to wait for. Empty, the default: refused.
+  void setRandomJoinMakesRoom(std::string name) { randomJoinRoom_ = std::move(name); }
 
   double now() const { return now_; }
   const Limits& limits() const { return limits_; }
@@ -96,6 +100,7 @@ class ServerCore : public net::PacketServer {
   uint64_t nextRoomId_ = 1;
   uint64_t droppedStreams_ = 0;
   RoomWatcher* watcher_ = nullptr;
+  std::string randomJoinRoom_;
 };
 
 // `text` with every control byte replaced, safe to put in a log line.

@@ -37,9 +37,11 @@ int main(int argc, char** argv) {
   app.add_option("--redis-ttl-ms", s.redisTtlMs, "How long a silent server's rooms stay in the shared directory")
       ->capture_default_str()
       ->check(CLI::Range(300, 60000));
-  app.add_option("--http-port", s.httpPort, "TCP port for /health and /metrics (0: any free port, -1: none)")
+  app.add_option("--http-port", s.httpPort,
+                 "TCP port for /health, /metrics and the remote configuration (0: any free port, -1: none)")
       ->capture_default_str()
       ->check(CLI::Range(-1, 65535));
+  app.add_option("--config", s.configFile, "Remote configuration: a JSON object of text values, reloaded when it changes");
   app.add_option("--public-host", s.publicHost, "Address clients of other servers are sent to (default: the bound one)");
   app.add_option("--server-id", s.serverId, "This server's name in the shared directory (default: host, process, draw)");
   app.add_flag("--log-json", s.logJson, "Log one JSON object per line");

@@ -1,0 +1,71 @@
+#pragma once
+// Driving a unit: the owner's stick moves the body relative to the follow
+// camera, the speed recovers every frame (faster, or towards another cap,
+// with the speed upgrades), and the turret turns on its own, independently
+// of the body's heading.
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+#include "engine/event.h"
+#include "engine/ref.h"
+
+namespace physics {
+class Rigidbody;
+}
+namespace frontend {
+class UIJoystick;
+}
+
+namespace combat {
+
+class Player;
+
+class UnitMotion {
+ public:
+  static constexpr float kBaseSpeedCap = 9.0f;
+  static constexpr float kBaseAcceleration = 3.0f;
+  // "Edgy" below half health.
+  static constexpr float kEdgyAcceleration = 30.0f;
+  // "Overclocked" while any shield is left.
+  static constexpr float kOverclockedSpeedCap = 9.5f;
+  static constexpr float kGoblinCapBonus = 0.5f;
+  static constexpr float kOgreCapPenalty = 1.25f;
+  // A body at this height or above has climbed on something.
+  static constexpr float kMaxStepHeight = 1.25f;
+
+  explicit UnitMotion(Player& unit) : unit_(unit) {}
+
+  // Current forward speed, units per second; shooting lowers it.
+  float moveSpeed = 9;
+  engine::Ref<physics::Rigidbody> rb;
+
+  // The owner's stick: a direction relative to the camera's yaw.
+  void Move(glm::vec2 direction);
+  void MoveEnd();
+  // Drives Move and MoveEnd from the stick's drag and release, until let go.
+  void followStick(frontend::UIJoystick& stick);
+  void letGoOfStick() { stick_.clear(); }
+  // Whole degrees, truncated toward zero and kept in 16 bits.
+  void RotateTurret(float rot);
+  // Applies the heading in the unit's net state to the turret.
+  void OnTurretRotation();
+  // Back to the seat's spawn point, at rest, with the camera on the turret again.
+  void ResetPosition();
+
+  // Only the owner simulates the body; elsewhere it follows the owner's stream.
+  void matchBodyToOwner();
+  void recoverSpeed(float dt);
+
+ private:
+  float acceleration() const;
+  float speedCap() const;
+  void showSpeedUpgrades();
+  static constexpr int kEdgyIndicator = 25;
+  static constexpr int kOverclockedIndicator = 27;
+
+  Player& unit_;
+  std::vector<engine::Subscription> stick_;
+};
+
+}  // namespace combat
