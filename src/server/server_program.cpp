@@ -45,6 +45,28 @@ std::unique_ptr<RoomDirectory> makeDirectory(const ServerSettings& s, const std:
 // make up the same room names.
 uint64_t processSeed() { return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}(); }
 
+// Every shard bound to its port, the front first; none if one cannot bind.
+std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t seed, const std::string& serverId,
+                                               const ShardShared& shared) {
+  std::vector<std::unique_ptr<Shard>> shards;
+  for (size_t i = 0; i < s.threads; ++i) {
+    ShardSettings one;
+    one.index = i;
+    one.host = s.host;
+    // With --port 0 every shard takes any free port; the front tells clients where.
+    one.port = s.port == 0 ? 0 : static_cast<uint16_t>(s.port + i);
+    one.maxConnections = s.maxConnections;
+    one.tickMs = s.tickMs;
+    one.seed = seed + i;
+    one.serverId = serverId;
+    one.publicHost = s.publicHost.empty() && s.host != "0.0.0.0" ? s.host : s.publicHost;
+    one.front = i == 0;
+    shards.push_back(std::make_unique<Shard>(one, shared));
+    if (!shards.back()->bind()) return {};
+  }
+  return shards;
+}
+
 }  // namespace
 
 int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
@@ -75,23 +97,8 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
                   "http: /health and /metrics on " + s.host + ":" + std::to_string(config.port()), -1);
   }
 
-  std::vector<std::unique_ptr<Shard>> shards;
-  for (size_t i = 0; i < s.threads; ++i) {
-    ShardSettings one;
-    one.index = i;
-    one.host = s.host;
-    // With --port 0 every shard takes any free port; the front tells clients where.
-    one.port = s.port == 0 ? 0 : static_cast<uint16_t>(s.port + i);
-    one.maxConnections = s.maxConnections;
-    one.tickMs = s.tickMs;
-    one.seed = seed + i;
-    one.serverId = serverId;
-    one.publicHost = s.publicHost.empty() && s.host != "0.0.0.0" ? s.host : s.publicHost;
-    one.front = i == 0;
-    shards.push_back(std::make_unique<Shard>(one, shared));
-    if (!shards.back()->bind()) return 1;
-  }
-
+  std::vector<std::unique_ptr<Shard>> shards = bindShards(s, seed, serverId, shared);
+  if (shards.empty()) return 1;
   for (auto& shard : shards) shard->start();
   printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);
 
