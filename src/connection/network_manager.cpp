@@ -1,6 +1,7 @@
 #include "connection/network_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
@@ -51,7 +52,7 @@ void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
-  subscriptions_.push_back(ev.lobbyJoined.subscribe([] { room().joinRandomRoom(); }));
+  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { room().joinRandomRoom(passedBy_); }));
   subscriptions_.push_back(
       ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
   subscriptions_.push_back(
@@ -62,6 +63,9 @@ void NetworkManagerCustom::subscribe() {
   subscriptions_.push_back(ev.peerLeft.subscribe([this](net::PeerNumber p) { onPeerLeft(p); }));
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
   subscriptions_.push_back(ev.disconnected.subscribe([this](const std::string&) { onDisconnected(); }));
+  subscriptions_.push_back(ev.refused.subscribe([this](size_t operation, net::Refusal, const std::string&) {
+    if (operation == net::kOperationIndex<net::op::SetMaster>) onMasterClaimRefused();
+  }));
   subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
     auto it = changes.find(keys::kScore);
     if (it == changes.end()) return;
@@ -85,7 +89,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
 
 void NetworkManagerCustom::onConnected() {
   room().setNickname(storedNickname());
-  room().joinRandomRoom();
+  room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onJoinRandomFailed() {
@@ -136,6 +140,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   }
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
+  offeredSeats_[player] = team;
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (room().peerCount() == 1)
@@ -213,18 +218,58 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
   co_await engine::NextFrame();
   if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
-  if (!GetPlayerUnit(player)) room().setMaster(player);
+  if (GetPlayerUnit(player)) co_return;
+  claimingSeat_ = true;
+  room().setMaster(player);
+}
+
+// The server gives the role only from a master gone quiet; this one speaks
+// but has not seated us, so no seat will come here: another room, then.
+void NetworkManagerCustom::onMasterClaimRefused() {
+  if (!claimingSeat_) return;  // the watchdog's claim: it asks again itself
+  claimingSeat_ = false;
+  if (GetPlayerUnit(localPeer())) return;
+  const std::string left = room().roomName();
+  world().log().info("No seat in room " + left + ": trying another room");
+  passedBy_.push_back(left);
+  disconnected = false;  // leaving on purpose, not a connection error
+  room().leaveRoom();
+  world().loadScene(offlineSceneIndex);
+  startRoutine(JoinAnotherRoom());
+}
+
+// Once the match scene is gone, so that the next room's objects come into a fresh one.
+engine::Routine NetworkManagerCustom::JoinAnotherRoom() {
+  while (world().activeSceneIndex() != offlineSceneIndex) co_await engine::NextFrame();
+  if (room().state() == net::RoomClient::State::Connected) room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   handedOverTo_ = 0;
+  if (master == localPeer()) claimingSeat_ = false;
   engine::trace(world(), "master", {{"actor", master}});
   if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
 }
 
+// The seat a peer holds: the one it wrote, or, before that write came, the
+// one this master offered it. A peer that never got one has none: its "team"
+// reads 0, and freeing slot 0 for it would take the seat of whoever is there.
+std::optional<int> NetworkManagerCustom::seatOf(net::PeerNumber player) const {
+  if (const net::PeerState* p = room().peer(player); p && p->props.count(keys::kTeam))
+    return PlayerExtensions::GetTeam(player);
+  if (auto it = offeredSeats_.find(player); it != offeredSeats_.end()) return it->second;
+  return std::nullopt;
+}
+
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
-  int team = PlayerExtensions::GetTeam(player);
-  engine::trace(world(), "left", {{"actor", player}, {"team", team}});
+  const std::optional<int> seat = seatOf(player);
+  offeredSeats_.erase(player);
+  engine::trace(world(), "left", {{"actor", player}, {"team", seat.value_or(-1)}});
+  if (!seat) {
+    if (engine::SceneObject* unit = room().isMaster() ? GetPlayerUnit(player) : nullptr) netDestroy(*unit);
+    return;
+  }
+  const int team = *seat;
   if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();
   if (!room().isMaster()) return;

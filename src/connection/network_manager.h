@@ -5,6 +5,8 @@
 // Seating and bots are decided only by whichever peer is master right now,
 // always from the shared room state, so the role can move at any time.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ class NetworkManagerCustom : public engine::Behaviour {
 
   engine::Routine AddPlayer(net::PeerNumber player);
   engine::Routine WaitForSceneChange();
+  engine::Routine JoinAnotherRoom();
   void respawnAI(int aiid);
   void RemoveAI(int teamID);
   int GetEmptyTeam();
@@ -70,12 +73,17 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onPeerLeft(net::PeerNumber player);
   void onMasterChanged(net::PeerNumber master);
   void onDisconnected();
+  void onMasterClaimRefused();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
+  std::optional<int> seatOf(net::PeerNumber player) const;
 
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
+  std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
+  bool claimingSeat_ = false;                     // the seating watch asked for the role
+  std::vector<std::string> passedBy_;             // rooms where no seat came; random join skips them
 };
 
 }  // namespace connection

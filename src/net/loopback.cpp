@@ -20,6 +20,7 @@ struct InFlight {
 };
 
 struct Link {
+  std::string address;
   std::deque<InFlight> toServer;
   std::deque<InFlight> toClient;
   std::deque<TransportEvent> inbox;  // delivered, waiting for the client's poll
@@ -68,7 +69,7 @@ void LoopbackNetwork::Hub::deliverToServer(ConnectionId id, Link& link) {
     switch (item.kind) {
       case InFlight::Kind::Connect:
         link.serverKnows = true;
-        server.connected(id);
+        server.connected(id, link.address);
         link.toClient.push_back(schedule({InFlight::Kind::Connect, Channel::Reliable, nullptr}));
         break;
       case InFlight::Kind::Data:
@@ -166,9 +167,9 @@ LoopbackNetwork::LoopbackNetwork(PacketServer& server, LoopbackOptions options)
 
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-std::unique_ptr<ClientTransport> LoopbackNetwork::makeClient() {
+std::unique_ptr<ClientTransport> LoopbackNetwork::makeClient(std::string address) {
   const ConnectionId id = hub_->nextId++;
-  hub_->links[id];
+  hub_->links[id].address = address.empty() ? "loopback-" + std::to_string(id) : std::move(address);
   return std::make_unique<LoopbackClient>(hub_, id);
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 bool isMatchmaking(uint8_t kind) {
   auto is = [kind](size_t index) { return kind == index + 1; };
-  return is(net::kOperationIndex<net::op::JoinRandom>) || is(net::kOperationIndex<net::op::JoinRoom>) ||
-         is(net::kOperationIndex<net::op::CreateRoom>);
+  return is(net::kOperationIndex<net::op::JoinRandom>) || is(net::kOperationIndex<net::op::JoinRandomPassingBy>) ||
+         is(net::kOperationIndex<net::op::JoinRoom>) || is(net::kOperationIndex<net::op::CreateRoom>);
 }
 
 }  // namespace
@@ -32,8 +32,9 @@ bool FrontDoor::here(const RoomListing& listing) const {
 }
 
 bool FrontDoor::place(net::ConnectionId conn, const net::Operation& op) {
-  if (std::holds_alternative<net::op::JoinRandom>(op)) {
-    const auto listing = directory_.findOpen();
+  const bool random = std::holds_alternative<net::op::JoinRandom>(op);
+  if (auto* passing = std::get_if<net::op::JoinRandomPassingBy>(&op); random || passing) {
+    const auto listing = passing ? directory_.findOpen(passing->passBy) : directory_.findOpen();
     if (!listing || here(*listing)) return false;
     move(conn, listing->host, listing->port);
     return true;

@@ -39,9 +39,11 @@ class FrontDoor : public net::PacketServer {
  public:
   FrontDoor(ServerCore& core, const RoomDirectory& directory, ShardMap& shards, std::string serverId, size_t shard);
 
-  void connected(net::ConnectionId conn) override { core_.connected(conn); }
+  void connected(net::ConnectionId conn, const std::string& address) override { core_.connected(conn, address); }
   void received(net::ConnectionId conn, net::Channel channel, std::span<const uint8_t> bytes) override;
   void disconnected(net::ConnectionId conn) override { core_.disconnected(conn); }
+  void sendQueue(net::ConnectionId conn, size_t bytes) override { core_.sendQueue(conn, bytes); }
+  void oversized(net::ConnectionId conn, size_t bytes) override { core_.oversized(conn, bytes); }
   void tick(double now) override { core_.tick(now); }
   void takeOutgoing(std::vector<net::Outgoing>& out) override;
 

@@ -85,10 +85,10 @@ void RedisDirectory::withdraw(const std::string& room) {
   wake_.notify_all();
 }
 
-std::optional<RoomListing> RedisDirectory::findOpen() const {
+std::optional<RoomListing> RedisDirectory::findOpen(const std::vector<std::string>& passBy) const {
   std::lock_guard lock(mutex_);
-  const RoomListing* best = oldestJoinable(own_);
-  if (!best) best = oldestJoinable(others_);
+  const RoomListing* best = oldestJoinable(own_, passBy);
+  if (!best) best = oldestJoinable(others_, passBy);
   return best ? std::optional<RoomListing>(*best) : std::nullopt;
 }
 

@@ -50,7 +50,7 @@ class RedisDirectory : public RoomDirectory {
 
   void publish(RoomListing listing) override;
   void withdraw(const std::string& room) override;
-  std::optional<RoomListing> findOpen() const override;
+  std::optional<RoomListing> findOpen(const std::vector<std::string>& passBy = {}) const override;
   std::optional<RoomListing> find(const std::string& room) const override;
 
   bool connected() const;

@@ -1,11 +1,15 @@
 #include "server/room_directory.h"
 
+#include <algorithm>
+
 namespace server {
 
-const RoomListing* oldestJoinable(const std::map<std::string, RoomListing>& rooms) {
+const RoomListing* oldestJoinable(const std::map<std::string, RoomListing>& rooms,
+                                  const std::vector<std::string>& passBy) {
   const RoomListing* best = nullptr;
   for (const auto& [name, listing] : rooms) {
-    if (listing.joinableAtRandom() && (!best || listing.order < best->order)) best = &listing;
+    if (!listing.joinableAtRandom() || (best && listing.order >= best->order)) continue;
+    if (std::find(passBy.begin(), passBy.end(), name) == passBy.end()) best = &listing;
   }
   return best;
 }
@@ -22,9 +26,9 @@ void MemoryDirectory::withdraw(const std::string& room) {
   rooms_.erase(room);
 }
 
-std::optional<RoomListing> MemoryDirectory::findOpen() const {
+std::optional<RoomListing> MemoryDirectory::findOpen(const std::vector<std::string>& passBy) const {
   std::lock_guard lock(mutex_);
-  const RoomListing* best = oldestJoinable(rooms_);
+  const RoomListing* best = oldestJoinable(rooms_, passBy);
   return best ? std::optional<RoomListing>(*best) : std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -32,8 +33,9 @@ class RoomDirectory {
   // A room opened or changed (seats, open); `order` is filled in here.
   virtual void publish(RoomListing listing) = 0;
   virtual void withdraw(const std::string& room) = 0;
-  // The oldest room a random join may take, this process's before others'.
-  virtual std::optional<RoomListing> findOpen() const = 0;
+  // The oldest room a random join may take, this process's before others',
+  // leaving out the rooms named in `passBy`.
+  virtual std::optional<RoomListing> findOpen(const std::vector<std::string>& passBy = {}) const = 0;
   virtual std::optional<RoomListing> find(const std::string& room) const = 0;
 };
 
@@ -42,7 +44,7 @@ class MemoryDirectory : public RoomDirectory {
  public:
   void publish(RoomListing listing) override;
   void withdraw(const std::string& room) override;
-  std::optional<RoomListing> findOpen() const override;
+  std::optional<RoomListing> findOpen(const std::vector<std::string>& passBy = {}) const override;
   std::optional<RoomListing> find(const std::string& room) const override;
   std::map<std::string, RoomListing> all() const;
 
@@ -52,7 +54,8 @@ class MemoryDirectory : public RoomDirectory {
   uint64_t nextOrder_ = 1;
 };
 
-// The oldest listing a random join may take, of `rooms`; null for none.
-const RoomListing* oldestJoinable(const std::map<std::string, RoomListing>& rooms);
+// The oldest listing a random join may take, of `rooms` less `passBy`; null for none.
+const RoomListing* oldestJoinable(const std::map<std::string, RoomListing>& rooms,
+                                  const std::vector<std::string>& passBy = {});
 
 }  // namespace server

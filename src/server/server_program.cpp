@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -56,6 +57,7 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
     // With --port 0 every shard takes any free port; the front tells clients where.
     one.port = s.port == 0 ? 0 : static_cast<uint16_t>(s.port + i);
     one.maxConnections = s.maxConnections;
+    one.limits = shardLimits(s.limits, s.threads);
     one.tickMs = s.tickMs;
     one.seed = seed + i;
     one.serverId = serverId;
@@ -68,6 +70,14 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
 }
 
 }  // namespace
+
+Limits shardLimits(const Limits& server, size_t shards) {
+  Limits l = server;
+  auto share = [shards](size_t total) { return std::max<size_t>(1, (total + shards - 1) / shards); };
+  l.maxRooms = share(server.maxRooms);
+  l.roomStateBudgetBytes = share(server.roomStateBudgetBytes);
+  return l;
+}
 
 int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   LogPrinter printer(s.logJson ? LogPrinter::Format::Json : LogPrinter::Format::Text);

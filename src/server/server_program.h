@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/server/limits.h"
 #include "server/enet_server.h"
 
 namespace server {
@@ -27,7 +28,13 @@ struct ServerSettings {
   bool logJson = false;
   std::string publicHost;        // the address other servers' clients are sent to
   std::string serverId;          // empty: host name and front port
+  Limits limits;                 // for the whole server; each shard holds its part of the server-wide ones
 };
+
+// One shard's limits: the server's rooms and room-state budget are shared out
+// evenly, since new rooms go round the shards in turn; the rest hold as they are
+// on every shard.
+Limits shardLimits(const Limits& server, size_t shards);
 
 inline constexpr uint32_t kGoodbyeMs = 500;  // of the 2 s a clean stop may take
 

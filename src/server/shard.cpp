@@ -15,7 +15,7 @@ net::PacketServer& entry(ServerCore& core, std::unique_ptr<FrontDoor>& front) {
 Shard::Shard(ShardSettings settings, ShardShared shared)
     : settings_(std::move(settings)),
       shared_(shared),
-      core_(log_, Limits{}, settings_.seed),
+      core_(log_, settings_.limits, settings_.seed),
       front_(settings_.front ? std::make_unique<FrontDoor>(core_, shared.directory, shared.shards, settings_.serverId,
                                                            settings_.index)
                              : nullptr),
@@ -31,7 +31,9 @@ Shard::~Shard() {
 }
 
 bool Shard::bind() {
-  const bool ok = enet_.start(settings_.host, settings_.port, settings_.maxConnections, core_.limits().maxPacketBytes);
+  const Limits& limits = core_.limits();
+  const bool ok = enet_.start(settings_.host, settings_.port, settings_.maxConnections, limits.maxPacketBytes,
+                              limits.maxConnectionsPerAddress);
   if (ok) shared_.shards.setPort(settings_.index, enet_.port());
   shared_.printer.drain(log_, static_cast<int>(settings_.index));
   return ok;
@@ -62,6 +64,7 @@ void Shard::run() {
     shared_.health.beat(settings_.index);
     shared_.printer.drain(log_, index);
   }
+  core_.shutdown();
   enet_.shutdown(goodbyeMs_);
   core_.tick(enet_.now());
   shared_.printer.drain(log_, index);
@@ -74,7 +77,9 @@ void Shard::roomChanged(const Room& room) {
   l.host = settings_.publicHost;
   l.port = enet_.port();
   l.freeSeats = room.full() ? 0 : static_cast<int>(room.options().maxPeers) - static_cast<int>(room.peers().size());
-  l.open = room.options().visible && room.options().open;
+  // Offered as a random join would find it here: a room without a scene yet,
+  // or closed, takes nobody at random.
+  l.open = room.options().visible && room.options().open && !room.closed() && room.sceneIndex() >= 0;
   shared_.directory.publish(std::move(l));
 }
 

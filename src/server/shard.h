@@ -26,6 +26,7 @@ struct ShardSettings {
   std::string host = "0.0.0.0";
   uint16_t port = 0;
   size_t maxConnections = 4000;
+  Limits limits;
   uint32_t tickMs = EnetServer::kDefaultTickMs;
   uint64_t seed = 1;
   std::string serverId;

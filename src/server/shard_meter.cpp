@@ -22,12 +22,15 @@ ShardMeter::ShardMeter(net::PacketServer& inner, MetricsRegistry& m, int shard)
       messagesOut_(m.counter("torvane_messages_out_total", "Messages sent, one per receiver",
                              {{"shard", std::to_string(shard)}})),
       bytesOut_(m.counter("torvane_bytes_out_total", "Message bytes sent", {{"shard", std::to_string(shard)}})),
-      dropped_(m.counter("torvane_dropped_connections_total", "Connections dropped for breaking the protocol or a cap",
-                         {{"shard", std::to_string(shard)}})),
       passSeconds_(m.histogram("torvane_service_pass_seconds", "Time of one service pass", kPassBounds,
                                {{"shard", std::to_string(shard)}})),
       rooms_(m.gauge("torvane_rooms", "Rooms held", {{"shard", std::to_string(shard)}})),
       peers_(m.gauge("torvane_connections", "Connections served", {{"shard", std::to_string(shard)}})) {
+  for (size_t r = 0; r < dropped_.size(); ++r) {
+    dropped_[r] = &m.counter("torvane_dropped_connections_total",
+                             "Connections dropped for breaking the protocol or a cap, by reason",
+                             {{"shard", std::to_string(shard)}, {"reason", net::dropReasonName(static_cast<net::DropReason>(r))}});
+  }
   for (size_t r = 0; r < refused_.size(); ++r) {
     refused_[r] = &m.counter("torvane_refused_total", "Operations refused, by reason",
                              {{"shard", std::to_string(shard)}, {"reason", net::refusalName(static_cast<net::Refusal>(r))}});
@@ -51,7 +54,10 @@ void ShardMeter::countOutgoing(const net::Outgoing& o) {
   const net::Bytes& b = *o.packet;
   ++pass_.messagesOut;
   pass_.bytesOut += b.size();
-  if (b[0] == kindOf<net::ev::Kicked>()) ++pass_.dropped;
+  // Dropped: kind, then the reason. A goodbye at shutdown is no offence.
+  const auto shuttingDown = static_cast<uint8_t>(net::DropReason::ShuttingDown);
+  if (b[0] == kindOf<net::ev::Dropped>() && b.size() > 1 && b[1] < dropped_.size() && b[1] != shuttingDown)
+    ++pass_.dropped[b[1]];
   // Refused: kind, the operation's index, then the reason.
   if (b[0] == kindOf<net::ev::Refused>() && b.size() > 2 && b[2] < refused_.size()) ++pass_.refused[b[2]];
 }
@@ -65,7 +71,7 @@ void ShardMeter::passDone(double seconds) {
   publish(bytesIn_, pass_.bytesIn);
   publish(messagesOut_, pass_.messagesOut);
   publish(bytesOut_, pass_.bytesOut);
-  publish(dropped_, pass_.dropped);
+  for (size_t r = 0; r < dropped_.size(); ++r) publish(*dropped_[r], pass_.dropped[r]);
   for (size_t r = 0; r < refused_.size(); ++r) publish(*refused_[r], pass_.refused[r]);
   pass_ = {};
 }

@@ -12,10 +12,14 @@ namespace {
 
 using test_support::parsePrometheus;
 
-// Makes a room as the game does: a random join, and a create when none is open.
+// Makes a room as the game does: a random join, and a create when none is
+// open; the maker loads the match, without which nobody is sent to the room.
 struct Matchmaker : OnlinePeer {
+  static constexpr int32_t kMatchScene = 1;
   Matchmaker(uint16_t port, const std::string& name, net::RoomOptions options = {})
-      : OnlinePeer(port, name), options(options) {}
+      : OnlinePeer(port, name), options(options) {
+    subscriptions.push_back(client.events().roomCreated.subscribe([this] { client.loadScene(kMatchScene); }));
+  }
   void onConnected() override {
     OnlinePeer::onConnected();
     client.joinRandomRoom();
@@ -124,7 +128,7 @@ TEST(Operations, MetricsParseAndMoveWithTrafficHealthAnswersAndSigtermStopsClean
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(server.child->waitExit(5), 0) << server.transcript();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_TRUE(a.pumpUntil([&] { return !a.disconnects.empty(); }, 5));  // told, not left to time out
+  EXPECT_TRUE(a.pumpUntil([&] { return !a.disconnects.empty(); }, 5)) << server.transcript();  // told, not left to time out
   const auto line = server.child->waitFor("\"msg\":\"stopped\"", 0);
   ASSERT_TRUE(line) << server.transcript();
   EXPECT_EQ(line->front(), '{');
