@@ -1,6 +1,8 @@
 // The room client's connection and the operations of the local peer.
 #include "net/room_client.h"
 
+#include <limits>
+
 #include "engine/log.h"
 
 namespace net {
@@ -66,6 +68,7 @@ void RoomClient::resetRoom() {
   epoch_ = 0.0;
   sceneIndex_ = -1;
   peers_.clear();
+  heardAt_.clear();
   roomProps_.clear();
   // Scene views are facts of the local scene, not of the room: they stay,
   // back in the room's hands; every object's view goes.
@@ -401,6 +404,12 @@ bool RoomClient::removeBufferedCalls(int32_t viewId) {
 bool RoomClient::sendStream(int32_t viewId, std::vector<Value> payload) {
   if (!inRoom() || offline_ || !isMine(viewId)) return false;
   return send(op::Stream{viewId, sharedTime(), std::move(payload)}, Channel::Unreliable);
+}
+
+double RoomClient::silenceOf(PeerNumber peer) const {
+  if (peer == localPeer_ && inRoom()) return 0.0;
+  auto it = heardAt_.find(peer);
+  return it == heardAt_.end() ? std::numeric_limits<double>::infinity() : now_ - it->second;
 }
 
 double RoomClient::sharedTime() const {

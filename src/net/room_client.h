@@ -184,6 +184,11 @@ class RoomClient {
   // Sends the view's state on the unreliable channel, stamped with the shared clock.
   bool sendStream(int32_t viewId, std::vector<Value> payload);
 
+  // Seconds since anything that `peer` sent reached this client (a call, a
+  // write, a stream, an object): a peer whose pings are late but that still
+  // speaks is slow, not silent. 0 for the local peer; infinite if never heard.
+  double silenceOf(PeerNumber peer) const;
+
   // ---- shared clock ----
   // Seconds on the room's clock, the same on every peer of the room.
   double sharedTime() const;
@@ -256,6 +261,7 @@ class RoomClient {
   std::map<PeerNumber, PeerState> peers_;  // present and departed
   Properties roomProps_;
   std::map<int32_t, ViewState> views_;
+  std::map<PeerNumber, double> heardAt_;  // local time each peer was last heard from
 };
 
 }  // namespace net

@@ -17,7 +17,14 @@ void RoomClient::handlePacket(const Packet& packet) {
 }
 
 void RoomClient::apply(const Event& event) {
-  std::visit([this](const auto& e) { on(e); }, event);
+  std::visit(
+      [this](const auto& e) {
+        if constexpr (requires { e.sender; }) {
+          if (e.sender != 0) heardAt_[e.sender] = now_;
+        }
+        on(e);
+      },
+      event);
 }
 
 void RoomClient::on(const ev::Welcome& e) {
