@@ -29,6 +29,12 @@ inline constexpr size_t kMaxViewsPerObject = 16;
 
 using PeerNumber = int32_t;  // 1, 2, 3 ... in the order peers enter a room; 0 is "nobody" / "the room"
 
+// What the master sent before it heard that the role had moved is still on
+// its way for about one of its round trips: for this long after a change the
+// previous master's writes (on the server) and calls (on the peers) still
+// count as the master's. Nobody else gains a right by it.
+inline constexpr double kPreviousMasterGraceSeconds = 2.0;
+
 // View ids: peer n allocates its objects' views from n * kViewsPerPeer + 1 up to
 // (n + 1) * kViewsPerPeer - 1; ids 1 .. kViewsPerPeer - 1 are scene views, fixed
 // in the scene and the same on every peer.

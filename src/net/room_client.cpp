@@ -65,6 +65,7 @@ void RoomClient::resetRoom() {
   if (const PeerState* me = peer(localPeer_)) ownProps_ = me->props;
   localPeer_ = 0;
   master_ = 0;
+  previousMaster_ = 0;
   epoch_ = 0.0;
   sceneIndex_ = -1;
   peers_.clear();
@@ -404,6 +405,17 @@ bool RoomClient::removeBufferedCalls(int32_t viewId) {
 bool RoomClient::sendStream(int32_t viewId, std::vector<Value> payload) {
   if (!inRoom() || offline_ || !isMine(viewId)) return false;
   return send(op::Stream{viewId, sharedTime(), std::move(payload)}, Channel::Unreliable);
+}
+
+bool RoomClient::isRecentMaster(PeerNumber peer) const {
+  if (peer == 0) return false;
+  return peer == master_ || (peer == previousMaster_ && now_ - masterChangedAt_ < kPreviousMasterGraceSeconds);
+}
+
+void RoomClient::changeMaster(PeerNumber master) {
+  previousMaster_ = master_;
+  masterChangedAt_ = now_;
+  master_ = master;
 }
 
 double RoomClient::silenceOf(PeerNumber peer) const {

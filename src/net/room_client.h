@@ -143,6 +143,9 @@ class RoomClient {
   PeerNumber localPeer() const { return localPeer_; }
   PeerNumber masterPeer() const { return master_; }
   bool isMaster() const { return inRoom() && localPeer_ != 0 && localPeer_ == master_; }
+  // The master, or the peer that held the role until less than
+  // kPreviousMasterGraceSeconds ago: what it sent before it heard of the change.
+  bool isRecentMaster(PeerNumber peer) const;
   // Peers in the room, by number.
   std::vector<const PeerState*> peers() const;
   size_t peerCount() const;
@@ -232,6 +235,7 @@ class RoomClient {
   void on(const ev::PeerRenamed& e);
   void on(const ev::Pong& e);
   void on(const ev::Kicked& e);
+  void changeMaster(PeerNumber master);
 
   engine::Log* log_;
   RoomListener* listener_ = nullptr;
@@ -256,6 +260,8 @@ class RoomClient {
   RoomOptions options_;
   PeerNumber localPeer_ = 0;
   PeerNumber master_ = 0;
+  PeerNumber previousMaster_ = 0;
+  double masterChangedAt_ = 0.0;
   double epoch_ = 0.0;
   int32_t sceneIndex_ = -1;
   std::map<PeerNumber, PeerState> peers_;  // present and departed

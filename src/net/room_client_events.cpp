@@ -88,7 +88,7 @@ void RoomClient::on(const ev::PeerLeft& e) {
     if (v.owner == e.peer) v.owner = 0;
   }
   const bool masterChanged = e.newMaster != 0 && e.newMaster != master_;
-  if (e.newMaster != 0) master_ = e.newMaster;
+  if (masterChanged) changeMaster(e.newMaster);
   const PeerState left = it->second;  // a copy: handlers may change the room
   if (masterChanged) listener().onMasterChanged(master_);
   listener().onPeerLeft(left);
@@ -109,7 +109,7 @@ void RoomClient::on(const ev::PeerPropsChanged& e) {
 
 void RoomClient::on(const ev::MasterChanged& e) {
   if (!inRoom() || e.master == master_) return;
-  master_ = e.master;
+  changeMaster(e.master);
   listener().onMasterChanged(master_);
 }
 
