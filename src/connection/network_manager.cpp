@@ -70,6 +70,7 @@ void NetworkManagerCustom::subscribe() {
 void NetworkManagerCustom::StartMatch(NetworkMode mode) {
   setAutomaticallySyncScene(true);
   room().setNickname(storedNickname());
+  PlayerExtensions::ForgetTeam();  // a seat belongs to one room: the next is entered with none
   if (mode == NetworkMode::Offline) {
     room().startOffline();
     return;
@@ -125,20 +126,41 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   // A master that has handed its role over makes no more master decisions,
   // even before the server confirms the change.
   if (!room().isMaster() || handedOverTo_ != 0) return;
+  // Seated by an earlier master: its seat is known and its call answered or on its way.
+  if (PlayerExtensions::HasTeam(player)) return;
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the
-  // newcomer takes over and seats itself; the old master's watch seats it later.
-  if (player != localPeer() && team == PlayerExtensions::GetTeam(localPeer())) {
+  // newcomer takes over and seats itself, then every peer still without a seat.
+  if (player != localPeer() && !PlayerExtensions::HasTeam(localPeer()) && team == PlayerExtensions::GetTeam(localPeer())) {
     if (room().setMaster(player)) handedOverTo_ = player;
     return;
   }
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
+  // Written for the peer as well as sent to it, so that the room knows the
+  // seat even if the peer leaves before it answers.
+  PlayerExtensions::SetTeam(player, team);
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (room().peerCount() == 1)
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
   RemoveAI(team);
+}
+
+// A master without a unit takes the seat it was given, or else a free one.
+void NetworkManagerCustom::seatSelf() {
+  if (GetPlayerUnit(localPeer())) return;
+  if (PlayerExtensions::HasTeam(localPeer()))
+    spawnPrefab(localPeer(), PlayerExtensions::GetTeam(localPeer()));
+  else
+    onPeerEntered(localPeer());
+}
+
+// On gaining the role: seat itself, then whoever entered while the role was elsewhere.
+void NetworkManagerCustom::takeCharge() {
+  seatSelf();
+  for (const net::PeerState* p : room().peers())
+    if (p->number != localPeer()) onPeerEntered(p->number);
 }
 
 glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rotation) const {
@@ -152,6 +174,11 @@ glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rot
 }
 
 void NetworkManagerCustom::spawnPrefab(net::PeerNumber player, int teamIndex) {
+  // A second call comes when the role moved while the first was on its way: one unit per peer.
+  if (GetPlayerUnit(localPeer())) {
+    world().log().info("spawnPrefab for seat " + std::to_string(teamIndex) + " ignored: this peer has its unit");
+    return;
+  }
   PlayerExtensions::SetTeam(player, teamIndex);
   PlayerExtensions::Clear(player);
   glm::quat rotation;
@@ -211,22 +238,38 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
   co_await engine::NextFrame();
   if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
-  if (!GetPlayerUnit(player)) room().setMaster(player);
+  if (GetPlayerUnit(player)) co_return;
+  if (room().isMaster())
+    seatSelf();
+  else
+    room().setMaster(player);
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   handedOverTo_ = 0;
   engine::trace(world(), "master", {{"actor", master}});
-  if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
+  if (master == localPeer()) takeCharge();
 }
 
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
-  int team = PlayerExtensions::GetTeam(player);
+  // A peer that leaves before it was given a seat held none; seat 0 is someone else's.
+  const bool heldSeat = PlayerExtensions::HasTeam(player);
+  const int team = heldSeat ? PlayerExtensions::GetTeam(player) : -1;
   engine::trace(world(), "left", {{"actor", player}, {"team", team}});
   if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();
+  // The peer the role was being handed to is gone: the role stays here, and so do its decisions.
+  const bool handoverFailed = handedOverTo_ == player;
+  if (handoverFailed) handedOverTo_ = 0;
   if (!room().isMaster()) return;
-  RoomExtensions::AddSize(room(), team, -1, false);
+  if (heldSeat) freeSeat(player, team);
+  if (handoverFailed) takeCharge();
+}
+
+void NetworkManagerCustom::freeSeat(net::PeerNumber player, int team) {
+  auto humans = RoomExtensions::GetSize(room(), false);
+  if (humans && team < static_cast<int>(humans->size()) && (*humans)[static_cast<size_t>(team)] > 0)
+    RoomExtensions::AddSize(room(), team, -1, false);
   RoomExtensions::ResetScore(room(), team);
   if (engine::SceneObject* unit = GetPlayerUnit(player)) netDestroy(*unit);
   respawnAI(team);

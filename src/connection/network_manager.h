@@ -71,6 +71,9 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onMasterChanged(net::PeerNumber master);
   void onDisconnected();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
+  void seatSelf();
+  void takeCharge();
+  void freeSeat(net::PeerNumber player, int team);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
 

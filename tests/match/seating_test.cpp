@@ -77,9 +77,10 @@ TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {
 }
 
 // The joiner arrives while the creator is still loading the match scene: the
-// creator hands the master role over, the joiner seats itself in slot 0, and
-// the creator's seating watch takes the role back 30 seconds later and seats
-// it in slot 1. Neither seating happens alone in the room, so no bots appear.
+// creator hands the master role over, the joiner seats itself in slot 0 and,
+// as the new master, seats the creator next, in slot 1: the creator has no
+// role to win back and waits for nobody. Neither seating happens alone in the
+// room, so no bots appear.
 TEST(Seating, TheCreatorAndJoinerRace) {
   app::Session s(onlinePeers(2, false));
   s.pilot(1)->allowedToPlay = false;
@@ -92,12 +93,10 @@ TEST(Seating, TheCreatorAndJoinerRace) {
     if (connection::room().inRoom()) break;
   }
   s.stepOnly({1});  // the server tells the creator of the joiner
-  ASSERT_TRUE(runUntil(s, 5, [&] { return s.seated(1); }));
+  ASSERT_TRUE(runUntil(s, 5, [&] { return s.seated(0) && s.seated(1); }));
   EXPECT_EQ(masterOf(s.peer(0)), 2);
+  EXPECT_EQ(masterOf(s.peer(1)), 2);
   EXPECT_EQ(localSeat(s.peer(1)), 0);
-  EXPECT_FALSE(s.seated(0));
-  ASSERT_TRUE(runUntil(s, 35, [&] { return s.seated(0); }));
-  EXPECT_EQ(masterOf(s.peer(1)), 1) << "the watch made the creator master again";
   EXPECT_EQ(localSeat(s.peer(0)), 1);
   s.run(1);
   EXPECT_EQ(roomArray(s.peer(0), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
