@@ -89,7 +89,7 @@ class Script {
       case 9: {
         const auto target = static_cast<net::CallTarget>(
             in_.ConsumeIntegralInRange<int>(0, static_cast<int>(net::CallTarget::Last)));
-        return op::RemoteCall{target, peer(), viewId(), name(), values()};
+        return op::RemoteCall{target, peer(), {viewId(), name(), values()}};
       }
       case 10: return op::RemoveBufferedCalls{viewId()};
       case 11: {

@@ -41,9 +41,10 @@ inline std::vector<net::Operation> setupOperations(int peerNumber) {
                    {"shield", net::Value::u8(10)}}, {}});
   const int32_t view = unitViewId(peerNumber);
   ops.push_back(net::op::Instantiate{"Player", {1.0f * peerNumber, 0.0f, 3.0f}, {1, 0, 0, 0}, 0, {}, {view}});
-  ops.push_back(net::op::RemoteCall{net::CallTarget::AllBufferedViaServer, 0, view, "AssembleTorvane",
-                                    {net::Value::i32(1), net::Value::i32(2), net::Value::i32(0), net::Value::i32(3),
-                                     net::Value::i32(1)}});
+  ops.push_back(net::op::RemoteCall{net::CallTarget::AllBufferedViaServer, 0,
+                                    {view, "AssembleTorvane",
+                                     {net::Value::i32(1), net::Value::i32(2), net::Value::i32(0), net::Value::i32(3),
+                                      net::Value::i32(1)}}});
   return ops;
 }
 
@@ -55,9 +56,10 @@ inline net::op::Stream unitStream(int peerNumber, double sentAt) {
 
 // A shot; the last argument carries the send time in microseconds, for latency.
 inline net::op::RemoteCall shotCall(int peerNumber, int32_t sentAtMicros) {
-  return net::op::RemoteCall{net::CallTarget::AllViaServer, 0, unitViewId(peerNumber), "CmdShoot",
-                             {net::Value::i16Array({120, -40}), net::Value::i16(90), net::Value::i32(0),
-                              net::Value::i32(sentAtMicros)}};
+  return net::op::RemoteCall{net::CallTarget::AllViaServer, 0,
+                             {unitViewId(peerNumber), "CmdShoot",
+                              {net::Value::i16Array({120, -40}), net::Value::i16(90), net::Value::i32(0),
+                               net::Value::i32(sentAtMicros)}}};
 }
 
 inline net::Bytes encoded(const net::Operation& op) {

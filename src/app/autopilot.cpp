@@ -2,6 +2,8 @@
 
 #include "combat/player.h"
 #include "connection/game_manager.h"
+#include "connection/net_access.h"
+#include "connection/network_manager.h"
 #include "content/scenes.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
@@ -27,10 +29,26 @@ void Autopilot::onDisabled() {
   if (gm && gm->ui && gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
 }
 
+// Acted on in the pilot's next frame, inside its world.
+void Autopilot::finishByBanking() { finishing_ = true; }
+
 void Autopilot::onMenu() {
-  if (pressedPlay_) return;
+  if (finished_ || (pressedPlay_ && !finishing_)) return;
+  if (++menuFrames_ < menuDelayFrames || !world().findFirst<frontend::UIMain>()) return;
+  if (menu_.waitForExperienceScreen(world())) return;
+  if (finishing_) {
+    finished_ = true;
+    return;
+  }
+  if (!planDone_) {
+    planDone_ = menu_.carryOutPlan(world());
+    if (!planDone_ || !menu_.refusal().empty()) return;
+  }
+  if (allowedToPlay) pressPlay();
+}
+
+void Autopilot::pressPlay() {
   auto* menu = world().findFirst<frontend::UIMain>();
-  if (!menu || ++menuFrames_ < menuDelayFrames || !allowedToPlay) return;
   if (menu->tutorial && menu->tutorial->activeFlag()) {
     menu->tutorialContinueButton->click();
     pressedPlay_ = true;
@@ -40,9 +58,21 @@ void Autopilot::onMenu() {
   if (!menu->tutorial || !menu->tutorial->activeFlag()) pressedPlay_ = true;
 }
 
+// What the display's leave control does: a planned disconnect, so the menu
+// shows no connection error, then back to the menu.
+void Autopilot::leaveMatch() {
+  if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = false;
+  if (connection::room().isConnected()) connection::room().disconnect();
+  world().loadScene(content::kMenuScene);
+}
+
 void Autopilot::inMatch() {
   pressedPlay_ = false;
   menuFrames_ = 0;
+  if (finishing_) {
+    leaveMatch();
+    return;
+  }
   auto* gm = connection::GameManager::GetInstance();
   if (!gm || !gm->localPlayer || !gm->localPlayer->assembled || !gm->ui || !gm->ui->moveControl) return;
   combat::Player& unit = *gm->localPlayer;

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "connection/keys.h"
 
@@ -18,12 +19,27 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--peers", o.peers, "Run this many peers in one process over the loopback transport")
       ->check(CLI::Range(1, connection::keys::kSeats));
   cli.add_flag("--unlock-all", o.unlockAll, "Unlock every catalogue entry before Play");
+  std::string parts, priorities;
+  cli.add_flag("--bank", o.menu.bank,
+               "When the time is up, go back to the menu and bank the experience before the run ends");
+  cli.add_option("--garage", parts, "Choose these parts in the garage first: L,S,C,W,B (part indices)");
+  cli.add_option("--prioritise", priorities, "Prioritise these upgrades first: \"A;B;C\" (catalogue names)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e);
     return std::nullopt;
   }
+  if (!parts.empty()) {
+    std::string error;
+    o.menu.parts = parsePartList(parts, error);
+    if (!o.menu.parts) {
+      std::fprintf(stderr, "torvane: %s\n", error.c_str());
+      exitCode = kRefusedExitCode;
+      return std::nullopt;
+    }
+  }
+  if (!priorities.empty()) o.menu.priorities = parseUpgradeList(priorities);
   exitCode = 0;
   return o;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_plan.h"
+
 namespace app {
 
 struct Options {
@@ -16,10 +18,12 @@ struct Options {
   std::string server;  // HOST:PORT, empty: offline
   int peers = 1;
   bool unlockAll = false;
+  MenuPlan menu;  // --bank, --garage, --prioritise
 };
 
 // Parses argv. On --help or an error, returns nothing and sets exitCode
-// (0 for help) after printing to stdout or stderr.
+// (0 for help; 2 for a --garage that is not five indices) after printing to
+// stdout or stderr.
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
 
 }  // namespace app

@@ -9,6 +9,8 @@
 #include "engine/trace.h"
 #include "net/network.h"
 #include "progression/upgrade_manager.h"
+#include "services/platform_services.h"
+#include "services/remote_config.h"
 
 namespace app {
 
@@ -78,8 +80,12 @@ void Session::makePeer(size_t index) {
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
-  peer.created = network.roomCreated.subscribe(learnPeerNumber);
-  peer.joined = network.roomJoined.subscribe(learnPeerNumber);
+  peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
+  peer.joined = network.events().roomJoined.subscribe(learnPeerNumber);
+  // Device services only record, and each configuration answer lands in the
+  // frame after it was asked, so a run with one seed is the same every time.
+  world.system<services::PlatformServices>().installRecorders();
+  world.system<services::RemoteConfig>().answerInNextFrame = true;
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
@@ -87,6 +93,7 @@ void Session::makePeer(size_t index) {
   world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
+  peer.pilot->setPlan(options_.menu);
 }
 
 bool Session::seated(size_t index) {
@@ -127,6 +134,23 @@ void Session::removePeer(size_t index) {
   peers_[index].joined.reset();
   peers_[index].created.reset();
   peers_[index].world.reset();
+}
+
+std::string Session::refusal() const {
+  for (const Peer& p : peers_)
+    if (p.world && p.pilot && !p.pilot->refusal().empty()) return p.pilot->refusal();
+  return "";
+}
+
+void Session::finishByBanking() {
+  for (Peer& p : peers_)
+    if (p.world && p.pilot) p.pilot->finishByBanking();
+}
+
+bool Session::finished() const {
+  for (const Peer& p : peers_)
+    if (p.world && p.pilot && !p.pilot->finished()) return false;
+  return true;
 }
 
 void Session::saveAll() {

@@ -26,6 +26,7 @@ struct SessionOptions {
   std::FILE* log = nullptr;  // where every peer's log is echoed, if anywhere
   bool joinInTurn = true;    // a peer presses Play once the one before it is seated
   net::LoopbackOptions loopback;
+  MenuPlan menu;             // what every peer's pilot does on the menu first
 };
 
 class Session {
@@ -53,6 +54,11 @@ class Session {
   bool seated(size_t index);
   // Saves every live peer's preferences.
   void saveAll();
+  // The first reason a peer's pilot cannot carry out the menu plan; "" if none.
+  std::string refusal() const;
+  // Every pilot goes back to the menu and banks; finished() tells when all are done.
+  void finishByBanking();
+  bool finished() const;
 
  private:
   struct Peer {

@@ -13,9 +13,11 @@ namespace keys = connection::keys;
 void SharedValueHandlers::listen() {
   auto& ev = connection::netEvents();
   subscriptions_.push_back(
-      ev.roomPropertiesChanged.subscribe([this](const net::Properties& c) { onRoomPropertiesChanged(c); }));
+      ev.roomPropertiesChanged.subscribe([this](const net::Properties& c, net::PeerNumber) { onRoomPropertiesChanged(c); }));
   subscriptions_.push_back(
-      ev.peerPropertiesChanged.subscribe([this](net::PeerNumber p, const net::Properties&) { onPeerPropertiesChanged(p); }));
+      ev.peerPropertiesChanged.subscribe([this](net::PeerNumber p, const net::Properties&, net::PeerNumber) {
+        onPeerPropertiesChanged(p);
+      }));
 }
 
 void SharedValueHandlers::onRoomPropertiesChanged(const net::Properties& changes) {

@@ -8,6 +8,7 @@
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
 #include "physics/collider.h"
+#include "progression/ranking.h"
 
 namespace connection {
 
@@ -34,8 +35,9 @@ void GameManager::AddScore(ScoreType scoreType, int teamIndex) {
   if (points != 0) RoomExtensions::AddScore(room(), teamIndex, points);
 }
 
-// The ranking board comes with its own behaviour; until a scene has one there is nothing to refresh.
-void GameManager::updateRank() {}
+void GameManager::updateRank() {
+  if (ranking) ranking->updateRank();
+}
 
 void GameManager::DisplayDeath() {
   combat::Player* self = localPlayer.get();

@@ -13,6 +13,9 @@ class Player;
 namespace frontend {
 class UIGame;
 }
+namespace progression {
+class Ranking;
+}
 
 namespace connection {
 
@@ -35,6 +38,7 @@ class GameManager : public engine::Behaviour {
 
   engine::Ref<combat::Player> localPlayer;
   engine::Ref<frontend::UIGame> ui;
+  engine::Ref<progression::Ranking> ranking;
   GameMode gameMode = GameMode::TDM;
   std::vector<Team> teams;
   int maxScore = 30;
@@ -44,6 +48,7 @@ class GameManager : public engine::Behaviour {
   // A point in the seat's spawn volume, or the spawn point itself when it has none.
   glm::vec3 GetSpawnPosition(int teamIndex);
   void AddScore(ScoreType scoreType, int teamIndex);
+  // Refreshes the ranking board, if the scene has one.
   void updateRank();
   // The local human's unit died: name the killer, then end the match after respawnTime.
   void DisplayDeath();

@@ -2,6 +2,7 @@
 // Every key of the shared match state, and the name of every stored
 // preference of this device. No other file spells one.
 
+#include <array>
 #include <string>
 
 namespace connection::keys {
@@ -44,6 +45,15 @@ struct PrefsKeys {
   static inline const std::string activeCockpit = "ADD_activeCockpit";
   static inline const std::string activeWeapon = "ADD_activeWeapon";
   static inline const std::string activeBack = "ADD_activeBack";
+  // The starter parts' garage keys: an empty text that exists from the first start.
+  static inline const std::array<std::string, 5> starterParts = {"Runner", "Windsor", "Copter", "Flash", "Lunch Box"};
+  // Progress: the best level reached, experience not yet banked and banked
+  // towards the next unlock (ints). The catalogue entries' keys are their names.
+  static inline const std::string highScore = "HighScore";
+  static inline const std::string unbankedXP = "UnbankedXP";
+  static inline const std::string bankedXP = "BankedXP";
+  // Whether the match's ranking board is open: int 1 shown, 0 hidden.
+  static inline const std::string showRanking = "showRanking";
 };
 
 // The room server a first start points at: this machine.

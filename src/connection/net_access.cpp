@@ -34,5 +34,5 @@ void connectUsingSettings() {
 }  // namespace connection
 
 namespace connection {
-NetEvents& netEvents() { return network(); }
+NetEvents& netEvents() { return network().events(); }
 }  // namespace connection

@@ -20,7 +20,7 @@ bool isMasterClient();
 net::PeerNumber localPeer();
 
 // Network events of this peer, raised at the start of a frame.
-using NetEvents = net::Network;
+using NetEvents = net::RoomEvents;
 NetEvents& netEvents();
 
 // Makes an object from a template on every peer of the room; this peer owns it.

@@ -52,15 +52,17 @@ void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
   subscriptions_.push_back(ev.lobbyJoined.subscribe([] { room().joinRandomRoom(); }));
-  subscriptions_.push_back(ev.joinRandomFailed.subscribe([this] { onJoinRandomFailed(); }));
-  subscriptions_.push_back(ev.createRoomFailed.subscribe([] { connectionFailedEvent().raise(); }));
+  subscriptions_.push_back(
+      ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
+  subscriptions_.push_back(
+      ev.createRoomFailed.subscribe([](net::Refusal, const std::string&) { connectionFailedEvent().raise(); }));
   subscriptions_.push_back(ev.roomCreated.subscribe([this] { onRoomCreated(); }));
   subscriptions_.push_back(ev.roomJoined.subscribe([this] { onRoomJoined(); }));
   subscriptions_.push_back(ev.peerEntered.subscribe([this](net::PeerNumber p) { onPeerEntered(p); }));
   subscriptions_.push_back(ev.peerLeft.subscribe([this](net::PeerNumber p) { onPeerLeft(p); }));
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
   subscriptions_.push_back(ev.disconnected.subscribe([this](const std::string&) { onDisconnected(); }));
-  subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes) {
+  subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
     auto it = changes.find(keys::kScore);
     if (it == changes.end()) return;
     if (const auto* levels = it->second.get<std::vector<int32_t>>()) engine::trace(world(), "score", {{"levels", *levels}});

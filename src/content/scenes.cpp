@@ -1,55 +1,25 @@
 #include "content/scenes.h"
 
 #include "connection/game_manager.h"
-#include "connection/network_manager.h"
 #include "content/arena.h"
+#include "content/menu_scene.h"
 #include "content/parts.h"
+#include "content/pickups.h"
+#include "content/scene_props.h"
+#include "content/shell.h"
+#include "content/ranking_board.h"
 #include "content/units.h"
+#include "content/version_gate.h"
 #include "engine/camera.h"
 #include "engine/widgets.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_joystick.h"
-#include "frontend/ui_main.h"
 #include "pickups/pool_manager.h"
 
 namespace content {
 
 namespace {
-engine::Button& button(engine::World& world, engine::Transform& parent, const std::string& name,
-                       const std::string& label) {
-  auto& b = world.createObject(name, &parent).addComponent<engine::Button>();
-  b.label = label;
-  return b;
-}
-
-engine::SceneObject& window(engine::World& world, engine::Transform& parent, const std::string& name) {
-  engine::SceneObject& w = world.createObject(name, &parent);
-  w.setActive(false);
-  return w;
-}
-
-void buildConnection(engine::World& world) {
-  auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
-  manager.playerTemplate = kPlayerTemplate;
-  manager.AiTemplates = botTemplateNames();
-  manager.AiNames = botNames();
-}
-
-void buildMenu(engine::World& world) {
-  world.createObject("Main Camera").addComponent<engine::Camera>().isMain = true;
-  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
-  buildConnection(world);
-  engine::SceneObject& canvas = world.createObject("Canvas");
-  auto& menu = canvas.addComponent<frontend::UIMain>();
-  menu.playButton = engine::Ref<engine::Button>(button(world, canvas.transform(), "Play", "PLAY"));
-  engine::SceneObject& tutorial = window(world, canvas.transform(), "Tutorial");
-  menu.tutorial = engine::Ref<engine::SceneObject>(tutorial);
-  menu.tutorialContinueButton = engine::Ref<engine::Button>(button(world, tutorial.transform(), "Continue", "GOT IT"));
-  menu.loadingWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Loading"));
-  menu.errorWindow = engine::Ref<engine::SceneObject>(window(world, canvas.transform(), "Connection Error"));
-}
-
 frontend::UIGame& buildMatchDisplay(engine::World& world) {
   engine::SceneObject& canvas = world.createObject("Game Canvas");
   auto& ui = canvas.addComponent<frontend::UIGame>();
@@ -73,13 +43,18 @@ void buildMatch(engine::World& world) {
   std::vector<engine::Transform*> spawns = buildSpawnPoints(world);
   auto& gm = world.createObject("GameManager").addComponent<connection::GameManager>();
   for (engine::Transform* spawn : spawns) gm.teams.push_back({"", engine::Ref<engine::SceneObject>(spawn->sceneObject())});
-  gm.ui = engine::Ref<frontend::UIGame>(buildMatchDisplay(world));
+  frontend::UIGame& display = buildMatchDisplay(world);
+  gm.ui = engine::Ref<frontend::UIGame>(display);
+  gm.ranking = engine::Ref<progression::Ranking>(buildRankingBoard(world, display.sceneObject()));
+  buildPickupSpawners(world);
+  buildArenaProps(world);
 }
 }  // namespace
 
 void registerContent(engine::World& world) {
   registerPartTemplates(world);
   registerUnitTemplates(world);
+  registerPickupTemplates(world);
   world.registerScene(kMenuScene, "Menu", buildMenu);
   world.registerScene(kMatchScene, "Match", buildMatch);
 }

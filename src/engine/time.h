@@ -26,6 +26,9 @@ class Time {
   // Seconds since the world started, whatever the time scale.
   double realSeconds() const { return realTime_; }
   bool inFixedStep() const { return inFixedStep_; }
+  // Frames per second the game asks the window client for; 0 leaves it to the display.
+  int requestedFrameRate() const { return requestedFrameRate_; }
+  void requestFrameRate(int framesPerSecond) { requestedFrameRate_ = framesPerSecond < 0 ? 0 : framesPerSecond; }
 
  private:
   friend class World;
@@ -37,6 +40,7 @@ class Time {
   double timeScale_ = 1;
   double realTime_ = 0;
   int frameCount_ = 0;
+  int requestedFrameRate_ = 0;
   bool inFixedStep_ = false;
 };
 

@@ -1,11 +1,9 @@
 #include "frontend/ui_main.h"
 
-#include <cstdio>
-
 #include "connection/keys.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
-#include "garage/part.h"
+#include "frontend/menu_defaults.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
@@ -13,31 +11,38 @@ namespace frontend {
 using connection::PrefsKeys;
 
 void UIMain::onStart() {
-  writeMissingDefaults();
+  world().time().requestFrameRate(kFrameRate);
+  showHighScore();
+  writeMissingDefaults(world().prefs(), world().random());
+  world().prefs().save(&world().log());
+  fillSettings();
+  OnMusicChanged(false);
+  OnVolumeChanged(volumeSlider ? volumeSlider->value() : 1.0f);
+  // Held by the menu, so the connection manager, which outlives it, never reaches a menu that has gone.
   subscriptions_.push_back(connection::NetworkManagerCustom::connectionFailedEvent().subscribe([this] {
     OnConnectionError();
   }));
-  if (playButton) subscriptions_.push_back(playButton->clicked.subscribe([this] { Play(false); }));
-  if (tutorialContinueButton)
-    subscriptions_.push_back(tutorialContinueButton->clicked.subscribe([this] { Play(true); }));
+  bindControls();
+  // Back from a match that did not end with a planned leave.
   auto* manager = connection::NetworkManagerCustom::GetInstance();
   if (manager && manager->disconnected) OnConnectionError();
 }
 
-// Written only when missing, so later starts change nothing a player stored.
-void UIMain::writeMissingDefaults() {
-  engine::Prefs& prefs = world().prefs();
-  if (!prefs.hasKey(PrefsKeys::playerName)) {
-    char name[16];
-    std::snprintf(name, sizeof name, "User%04d", world().random().range(1, 9999));
-    prefs.setString(PrefsKeys::playerName, name);
-  }
-  if (!prefs.hasKey(PrefsKeys::serverAddress)) prefs.setString(PrefsKeys::serverAddress, connection::kDefaultServerAddress);
-  for (garage::Part part : garage::kParts)
-    if (!prefs.hasKey(garage::activePartKey(part))) prefs.setString(garage::activePartKey(part), "0");
-  prefs.save(&world().log());
+void UIMain::showHighScore() {
+  if (highScore) highScore->text = kHighScoreText + std::to_string(world().prefs().getInt(PrefsKeys::highScore, 0));
 }
 
+void UIMain::bindControls() {
+  auto link = [this](auto& event, auto handler) { subscriptions_.push_back(event.subscribe(std::move(handler))); };
+  if (playButton) link(playButton->clicked, [this] { Play(false); });
+  if (tutorialContinueButton) link(tutorialContinueButton->clicked, [this] { Play(true); });
+  if (closeSettingsButton) link(closeSettingsButton->clicked, [this] { CloseSettings(); });
+  if (rateButton) link(rateButton->clicked, [this] { RateApp(); });
+  if (musicToggle) link(musicToggle->valueChanged, [this](bool on) { OnMusicChanged(on); });
+  if (volumeSlider) link(volumeSlider->valueChanged, [this](float v) { OnVolumeChanged(v); });
+}
+
+// Fewer unlocked entries than online play needs, and the tutorial comes first.
 void UIMain::Play(bool skipTutorial) {
   using progression::upgradeManager;
   if (!skipTutorial && !upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true))) {
@@ -57,8 +62,9 @@ engine::Routine UIMain::HandleTimeout() {
 }
 
 void UIMain::OnConnectionError() {
+  stopAllRoutines();
   if (loadingWindow) loadingWindow->setActive(false);
-  if (errorWindow) errorWindow->setActive(true);
+  if (connectionErrorWindow) connectionErrorWindow->setActive(true);
 }
 
 }  // namespace frontend

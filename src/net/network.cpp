@@ -6,7 +6,7 @@
 namespace net {
 
 Network::Network(engine::World& world) : world_(world), client_(&world.log()) {
-  client_.setListener(this);
+  subscribeToRoom();
   factory_ = [](const std::string& host, uint16_t port) -> std::unique_ptr<ClientTransport> {
     return std::make_unique<EnetClientTransport>(host, port);
   };
@@ -18,7 +18,21 @@ Network::Network(engine::World& world) : world_(world), client_(&world.log()) {
   });
 }
 
-Network::~Network() { client_.setListener(nullptr); }
+Network::~Network() = default;
+
+void Network::subscribeToRoom() {
+  RoomEvents& events = client_.events();
+  auto& subs = roomSubscriptions_;
+  subs.push_back(events.roomJoined.subscribe([this] { onRoomJoined(); }));
+  subs.push_back(events.call.subscribe([this](const ev::Call& c) { onCall(c); }));
+  subs.push_back(events.instantiated.subscribe([this](const ev::Instantiated& i) { onInstantiated(i); }));
+  subs.push_back(events.destroyed.subscribe([this](const ev::Destroyed& d) { onDestroyed(d); }));
+  subs.push_back(events.stream.subscribe([this](const ev::Stream& s) { onStream(s); }));
+  subs.push_back(events.sceneLoaded.subscribe([this](int32_t scene) {
+    if (automaticallySyncScene) followScene(scene);
+  }));
+  subs.push_back(events.disconnected.subscribe([this](const std::string& reason) { onDisconnected(reason); }));
+}
 
 void Network::connect(const std::string& host, uint16_t port) {
   world_.log().info("network: connecting to " + host + ":" + std::to_string(port));
@@ -111,7 +125,9 @@ void Network::afterFrame() {
 }
 
 void Network::sendStreams() {
-  if (!client_.inRoom() || client_.isOffline()) return;
+  // The server sends a stream to every peer but its sender, so one alone in
+  // its room (offline, always) has nobody to send to.
+  if (!client_.inRoom() || client_.peerCount() < 2) return;
   std::vector<NetView*> mine;
   for (auto& [id, ref] : views_)
     if (NetView* v = ref.get(); v && v->streams() && v->isMine() && v->isLive()) mine.push_back(v);
@@ -120,26 +136,12 @@ void Network::sendStreams() {
 
 // ---- what the room client reports ----
 
-void Network::onConnected() { connected.raise(); }
-void Network::onLobbyJoined() { lobbyJoined.raise(); }
-void Network::onJoinRandomFailed(Refusal, const std::string&) { joinRandomFailed.raise(); }
-void Network::onCreateRoomFailed(Refusal, const std::string&) { createRoomFailed.raise(); }
-void Network::onRoomCreated() { roomCreated.raise(); }
-
+// Before the game hears of the join, so that it already finds the room's scene loading.
 void Network::onRoomJoined() {
   if (automaticallySyncScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
-  roomJoined.raise();
 }
 
-void Network::onPeerEntered(const PeerState& peer) { peerEntered.raise(peer.number); }
-void Network::onPeerLeft(const PeerState& peer) { peerLeft.raise(peer.number); }
-void Network::onMasterChanged(PeerNumber master) { masterChanged.raise(master); }
-void Network::onRoomPropertiesChanged(const Properties& changes, PeerNumber) { roomPropertiesChanged.raise(changes); }
-void Network::onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber) {
-  peerPropertiesChanged.raise(peer, changes);
-}
-
-void Network::onCall(const IncomingCall& call) {
+void Network::onCall(const ev::Call& call) {
   NetView* view = findView(call.viewId);
   if (!view) {
     world_.log().info("network: call " + call.method + " for unknown view " + std::to_string(call.viewId));
@@ -148,25 +150,20 @@ void Network::onCall(const IncomingCall& call) {
   view->deliverCall(call);
 }
 
-void Network::onInstantiate(const Instantiation& inst) {
+void Network::onInstantiated(const ev::Instantiated& inst) {
   makeObject(inst.templateName, inst.position, inst.rotation, inst.viewIds, inst.data);
 }
 
-void Network::onDestroyed(int32_t objectViewId, PeerNumber) {
-  if (NetView* view = findView(objectViewId)) world_.destroy(view->sceneObject());
+void Network::onDestroyed(const ev::Destroyed& destroyed) {
+  if (NetView* view = findView(destroyed.viewId)) world_.destroy(view->sceneObject());
 }
 
-void Network::onStream(const IncomingStream& stream) {
+void Network::onStream(const ev::Stream& stream) {
   if (NetView* view = findView(stream.viewId)) view->readState(stream.payload);
-}
-
-void Network::onSceneLoad(int32_t sceneIndex) {
-  if (automaticallySyncScene) followScene(sceneIndex);
 }
 
 void Network::onDisconnected(const std::string& reason) {
   world_.log().info("network: disconnected (" + reason + ")");
-  disconnected.raise(reason);
 }
 
 }  // namespace net

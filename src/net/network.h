@@ -1,7 +1,9 @@
 #pragma once
-// The world's network client: one room client per peer, the objects and
-// views it made, and the network events of the peer raised at the start of
-// each frame. Game code reaches it through world.system<Network>().
+// The world's network client: one room client per peer, and the objects and
+// views of the room in this world. It follows the room client's events like
+// any other subscriber (first, as it is made first): objects made and removed,
+// calls and streams handed to their views, the room's scene followed. Game
+// code reaches it through world.system<Network>().
 
 #include <functional>
 #include <map>
@@ -19,7 +21,7 @@ class NetView;
 
 constexpr uint16_t kDefaultServerPort = 27015;
 
-class Network : public engine::WorldSystem, public RoomListener {
+class Network : public engine::WorldSystem {
  public:
   // Makes the transport to a server; ENet unless a run says otherwise (loopback).
   using TransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& host, uint16_t port)>;
@@ -29,6 +31,8 @@ class Network : public engine::WorldSystem, public RoomListener {
   ~Network() override;
 
   RoomClient& client() { return client_; }
+  // The room's events: the room client's own, not raised again here.
+  RoomEvents& events() { return client_.events(); }
   void setTransportFactory(TransportFactory factory) { factory_ = std::move(factory); }
   // Peers that join a room load the scene its master loaded.
   bool automaticallySyncScene = false;
@@ -44,13 +48,6 @@ class Network : public engine::WorldSystem, public RoomListener {
   // Loads the scene here and on every peer of the room (master only).
   void loadScene(int buildIndex);
 
-  // Events, in the order the service reports them.
-  engine::Event<> connected, lobbyJoined, joinRandomFailed, createRoomFailed, roomCreated, roomJoined;
-  engine::Event<PeerNumber> peerEntered, peerLeft, masterChanged;
-  engine::Event<const Properties&> roomPropertiesChanged;
-  engine::Event<PeerNumber, const Properties&> peerPropertiesChanged;
-  engine::Event<const std::string&> disconnected;
-
   // ---- used by views ----
   void registerView(NetView& view);
   void unregisterView(NetView& view);
@@ -61,24 +58,13 @@ class Network : public engine::WorldSystem, public RoomListener {
   void afterFrame() override;
 
  private:
-  // RoomListener
-  void onConnected() override;
-  void onLobbyJoined() override;
-  void onJoinRandomFailed(Refusal, const std::string&) override;
-  void onCreateRoomFailed(Refusal, const std::string&) override;
-  void onRoomCreated() override;
-  void onRoomJoined() override;
-  void onPeerEntered(const PeerState& peer) override;
-  void onPeerLeft(const PeerState& peer) override;
-  void onMasterChanged(PeerNumber master) override;
-  void onRoomPropertiesChanged(const Properties& changes, PeerNumber sender) override;
-  void onPeerPropertiesChanged(PeerNumber peer, const Properties& changes, PeerNumber sender) override;
-  void onCall(const IncomingCall& call) override;
-  void onInstantiate(const Instantiation& inst) override;
-  void onDestroyed(int32_t objectViewId, PeerNumber sender) override;
-  void onStream(const IncomingStream& stream) override;
-  void onSceneLoad(int32_t sceneIndex) override;
-  void onDisconnected(const std::string& reason) override;
+  void subscribeToRoom();
+  void onRoomJoined();
+  void onCall(const ev::Call& call);
+  void onInstantiated(const ev::Instantiated& inst);
+  void onDestroyed(const ev::Destroyed& destroyed);
+  void onStream(const ev::Stream& stream);
+  void onDisconnected(const std::string& reason);
 
   engine::SceneObject* makeObject(const std::string& templateName, glm::vec3 position, glm::quat rotation,
                                  const std::vector<int32_t>& viewIds, const std::vector<Value>& data);
@@ -87,6 +73,7 @@ class Network : public engine::WorldSystem, public RoomListener {
 
   engine::World& world_;
   RoomClient client_;
+  std::vector<engine::Subscription> roomSubscriptions_;  // after client_, so they go first
   TransportFactory factory_;
   std::map<int32_t, engine::Ref<NetView>> views_;
   engine::Subscription sceneLoadedSub_;

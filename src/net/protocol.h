@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -104,6 +105,16 @@ struct PeerInfo {
   }
 };
 
+// What a remote call carries to the peers that run it. The operation adds
+// where it goes (for the server alone); the event, who sent it.
+struct CallBody {
+  int32_t viewId = 0;
+  std::string method;
+  std::vector<Value> args;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.viewId), a.name(s.method), a(s.args); }
+};
+
 // ---- operations (client to server) ----
 namespace op {
 
@@ -163,11 +174,9 @@ struct SetPeerProps {
 struct RemoteCall {
   CallTarget target = CallTarget::All;
   PeerNumber targetPeer = 0;  // for CallTarget::Peer
-  int32_t viewId = 0;
-  std::string method;
-  std::vector<Value> args;
+  CallBody call;
   template <class A, class S>
-  static void fields(A& a, S& s) { a(s.target), a(s.targetPeer), a(s.viewId), a.name(s.method), a(s.args); }
+  static void fields(A& a, S& s) { a(s.target), a(s.targetPeer), CallBody::fields(a, s.call); }
 };
 struct RemoveBufferedCalls {
   int32_t viewId = 0;
@@ -232,6 +241,20 @@ using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::Cre
 
 // ---- events (server to client) ----
 namespace ev {
+
+// An event that relays what a peer sent: the sender's number, which the
+// server stamps, then the fields of what it relays, as that peer sent them.
+template <class Body>
+struct Relayed : Body {
+  PeerNumber sender = 0;
+  Relayed() = default;
+  Relayed(PeerNumber from, Body body) : Body(std::move(body)), sender(from) {}
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.sender);
+    Body::fields(a, s);
+  }
+};
 
 struct Welcome {
   uint16_t version = kProtocolVersion;
@@ -304,54 +327,12 @@ struct MasterChanged {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.sender), a(s.master); }
 };
-struct Call {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  std::string method;
-  std::vector<Value> args;
-  template <class A, class S>
-  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a.name(s.method), a(s.args); }
-};
-struct Instantiated {
-  PeerNumber sender = 0;  // the creator
-  std::string templateName;
-  glm::vec3 position{0.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  uint8_t group = 0;
-  std::vector<Value> data;
-  std::vector<int32_t> viewIds;
-  template <class A, class S>
-  static void fields(A& a, S& s) {
-    a(s.sender), a.name(s.templateName), a(s.position), a(s.rotation), a(s.group), a(s.data), a.viewIds(s.viewIds);
-  }
-};
-struct Destroyed {
-  PeerNumber sender = 0;  // 0: the server, for a leaving peer's objects
-  int32_t viewId = 0;
-  template <class A, class S>
-  static void fields(A& a, S& s) { a(s.sender), a(s.viewId); }
-};
-struct OwnershipChanged {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  PeerNumber owner = 0;
-  template <class A, class S>
-  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a(s.owner); }
-};
-struct Stream {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  double time = 0.0;
-  std::vector<Value> payload;
-  template <class A, class S>
-  static void fields(A& a, S& s) { a(s.sender), a(s.viewId), a(s.time), a(s.payload); }
-};
-struct SceneLoaded {
-  PeerNumber sender = 0;
-  int32_t sceneIndex = 0;
-  template <class A, class S>
-  static void fields(A& a, S& s) { a(s.sender), a(s.sceneIndex); }
-};
+using Call = Relayed<CallBody>;
+using Instantiated = Relayed<op::Instantiate>;  // the sender is the creator
+using Destroyed = Relayed<op::Destroy>;         // sender 0: the server, for a leaving peer's objects
+using OwnershipChanged = Relayed<op::TransferOwnership>;  // sender 0: the server, telling a joiner
+using Stream = Relayed<op::Stream>;
+using SceneLoaded = Relayed<op::LoadScene>;
 struct PeerRenamed {
   PeerNumber peer = 0;
   std::string nickname;

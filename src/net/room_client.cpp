@@ -4,12 +4,9 @@
 #include <limits>
 
 #include "engine/log.h"
+#include "net/offline_transport.h"
 
 namespace net {
-
-namespace {
-constexpr const char* kOfflineRoomName = "offline room";
-}  // namespace
 
 RoomClient::RoomClient(engine::Log* log) : log_(log) {}
 
@@ -23,25 +20,23 @@ void RoomClient::warn(const std::string& text) const {
 
 // ---- connection ----
 
-void RoomClient::connect(std::unique_ptr<ClientTransport> transport) {
+void RoomClient::connect(std::unique_ptr<ClientTransport> transport) { start(std::move(transport), false); }
+
+void RoomClient::startOffline() {
+  start(std::make_unique<OfflineTransport>([this] { return now_; }), true);
+}
+
+void RoomClient::start(std::unique_ptr<ClientTransport> transport, bool offline) {
   if (transport_) transport_->close();
   resetRoom();
-  offline_ = false;
+  offline_ = offline;
   clock_.reset();
   kickReason_.clear();
   createdPending_ = false;
   transport_ = std::move(transport);
   state_ = State::Connecting;
   transport_->open();
-}
-
-void RoomClient::startOffline() {
-  if (transport_) transport_->close();
-  transport_.reset();
-  resetRoom();
-  offline_ = true;
-  state_ = State::Connected;
-  listener().onConnected();
+  if (transport_->deliversAtOnce()) receive();
 }
 
 void RoomClient::disconnect() {
@@ -83,8 +78,8 @@ void RoomClient::update(double now) {
   std::vector<Deferred> deferred;
   deferred.swap(deferred_);
   for (const Deferred& d : deferred) {
-    if (d.kind == Deferred::Kind::Disconnected) listener().onDisconnected(d.reason);
-    else listener().onRoomLeft();
+    if (d.kind == Deferred::Kind::Disconnected) events_.disconnected.raise(d.reason);
+    else events_.roomLeft.raise();
   }
   if (!paused_ && !held_.empty()) {
     std::vector<Packet> held;
@@ -97,6 +92,16 @@ void RoomClient::update(double now) {
       handlePacket(held[i]);
     }
   }
+  receive();
+  if (transport_ && isConnected() && clock_.pingDue(now_)) send(op::Ping{now_});
+  // A disconnect seen just now is reported now, not a frame late.
+  if (!deferred_.empty() && state_ == State::Disconnected) update(now);
+}
+
+// Also called from inside a send when the server answers at once, maybe while
+// an outer call is still applying what came before: both take from the one
+// queue, so everything is applied once and in the order it came.
+void RoomClient::receive() {
   TransportEvent e;
   while (transport_ && transport_->poll(e)) {
     switch (e.kind) {
@@ -113,22 +118,30 @@ void RoomClient::update(double now) {
         break;
     }
   }
-  if (transport_ && isConnected() && clock_.pingDue(now_)) send(op::Ping{now_});
-  // A disconnect seen just now is reported now, not a frame late.
-  if (!deferred_.empty() && state_ == State::Disconnected) update(now);
 }
 
 void RoomClient::setDispatchPaused(bool paused) { paused_ = paused; }
 
 bool RoomClient::send(const Operation& op, Channel channel) {
-  if (!transport_) return false;
+  Packet packet = encodeForSending(op);
+  if (!packet) return false;
+  transmit(std::move(packet), channel);
+  return true;
+}
+
+Packet RoomClient::encodeForSending(const Operation& op) const {
+  if (!transport_) return nullptr;
   Bytes bytes;
   if (!encode(op, bytes)) {
     warn(std::string("cannot send ") + operationName(op.index()) + ": a value is over its cap");
-    return false;
+    return nullptr;
   }
-  transport_->send(channel, makePacket(std::move(bytes)));
-  return true;
+  return makePacket(std::move(bytes));
+}
+
+void RoomClient::transmit(Packet packet, Channel channel) {
+  transport_->send(channel, std::move(packet));
+  if (transport_->deliversAtOnce()) receive();
 }
 
 bool RoomClient::canAct(const char* what) const {
@@ -142,69 +155,40 @@ bool RoomClient::canAct(const char* what) const {
 void RoomClient::setNickname(const std::string& nickname) {
   nickname_ = nickname;
   if (auto it = peers_.find(localPeer_); inRoom() && it != peers_.end()) it->second.nickname = nickname;
-  if (!offline_ && isConnected()) send(op::SetNickname{nickname});
+  if (isConnected()) send(op::SetNickname{nickname});
 }
 
 bool RoomClient::joinLobby() {
   if (state_ != State::Connected) return false;
-  if (offline_) {
-    listener().onLobbyJoined();
-    return true;
-  }
   return send(op::JoinLobby{});
 }
 
+// The state changes before sending: a server in this process answers within the send.
 bool RoomClient::joinRandomRoom() {
   if (state_ != State::Connected) return false;
-  if (offline_) {
-    enterOfflineRoom(kOfflineRoomName, RoomOptions{}, {});
-    return true;
-  }
   state_ = State::Joining;
   return send(op::JoinRandom{ownProps_});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
   if (state_ != State::Connected) return false;
-  if (offline_) {
-    enterOfflineRoom(name.empty() ? kOfflineRoomName : name, options, roomProps);
-    return true;
-  }
   state_ = State::Joining;
   return send(op::CreateRoom{name, options, roomProps, ownProps_});
 }
 
 bool RoomClient::joinRoom(const std::string& name) {
   if (state_ != State::Connected) return false;
-  if (offline_) {
-    listener().onJoinRoomFailed(Refusal::RoomNotFound, name);
-    return false;
-  }
   state_ = State::Joining;
   return send(op::JoinRoom{name, ownProps_});
 }
 
 bool RoomClient::leaveRoom() {
   if (!inRoom()) return false;
-  if (!offline_) send(op::LeaveRoom{});
+  send(op::LeaveRoom{});
   resetRoom();
   state_ = State::Connected;
   deferred_.push_back({Deferred::Kind::RoomLeft, {}});
   return true;
-}
-
-// Offline, the local peer makes the room, joins it as peer 1 and is its master.
-void RoomClient::enterOfflineRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
-  roomName_ = name;
-  options_ = options;
-  localPeer_ = 1;
-  master_ = 1;
-  epoch_ = now_;
-  roomProps_ = roomProps;
-  peers_[1] = PeerState{1, nickname_, ownProps_, true};
-  state_ = State::InRoom;
-  listener().onRoomCreated();
-  listener().onRoomJoined();
 }
 
 // ---- the room ----
@@ -231,18 +215,8 @@ const Properties& RoomClient::localProperties() const {
 
 bool RoomClient::setRoomProperties(const Properties& changes, const Properties& expected) {
   if (!canAct("a room property write")) return false;
-  if (offline_) {
-    if (!matchesExpected(roomProps_, expected)) {
-      listener().onRefused(kOperationIndex<op::SetRoomProps>, Refusal::PropertiesConflict, {});
-      return false;
-    }
-    applyChanges(roomProps_, changes);
-    listener().onRoomPropertiesChanged(changes, localPeer_);
-    return true;
-  }
-  if (!send(op::SetRoomProps{changes, expected})) return false;
-  if (expected.empty()) applyChanges(roomProps_, changes);
-  if (expected.empty() && !options_.echoProperties) listener().onRoomPropertiesChanged(changes, localPeer_);
+  if (!writeProperties(roomProps_, changes, expected, op::SetRoomProps{changes, expected})) return false;
+  if (expected.empty() && !options_.echoProperties) events_.roomPropertiesChanged.raise(changes, localPeer_);
   return true;
 }
 
@@ -259,18 +233,20 @@ bool RoomClient::setPeerProperties(PeerNumber number, const Properties& changes,
     warn("only the master writes another peer's properties");
     return false;
   }
-  if (offline_) {
-    if (!matchesExpected(it->second.props, expected)) {
-      listener().onRefused(kOperationIndex<op::SetPeerProps>, Refusal::PropertiesConflict, {});
-      return false;
-    }
-    applyChanges(it->second.props, changes);
-    listener().onPeerPropertiesChanged(number, changes, localPeer_);
-    return true;
-  }
-  if (!send(op::SetPeerProps{number, changes, expected})) return false;
-  if (expected.empty()) applyChanges(it->second.props, changes);
-  if (expected.empty() && !options_.echoProperties) listener().onPeerPropertiesChanged(number, changes, localPeer_);
+  if (!writeProperties(it->second.props, changes, expected, op::SetPeerProps{number, changes, expected})) return false;
+  if (expected.empty() && !options_.echoProperties) events_.peerPropertiesChanged.raise(number, changes, localPeer_);
+  return true;
+}
+
+// An unconditional write changes the local copy before it goes out, so that
+// an answer within the send (a server in this process), and any write its
+// handlers make, lands on top of it.
+bool RoomClient::writeProperties(Properties& copy, const Properties& changes, const Properties& expected,
+                                 const Operation& op) {
+  Packet packet = encodeForSending(op);
+  if (!packet) return false;
+  if (expected.empty()) applyChanges(copy, changes);
+  transmit(std::move(packet));
   return true;
 }
 
@@ -278,7 +254,7 @@ bool RoomClient::setMaster(PeerNumber number) {
   if (!canAct("a master change")) return false;
   const PeerState* p = peer(number);
   if (!p || !p->inRoom) return false;
-  if (offline_ || number == master_) return number == master_;
+  if (number == master_) return true;
   return send(op::SetMaster{number});
 }
 
@@ -289,7 +265,7 @@ bool RoomClient::loadScene(int32_t sceneIndex) {
     return false;
   }
   sceneIndex_ = sceneIndex;
-  return offline_ || send(op::LoadScene{sceneIndex});
+  return send(op::LoadScene{sceneIndex});
 }
 
 // ---- views and objects ----
@@ -346,7 +322,7 @@ std::vector<int32_t> RoomClient::instantiate(const std::string& templateName, gl
     views_[id] = ViewState{localPeer_, localPeer_, ids.empty() ? id : ids.front()};
     ids.push_back(id);
   }
-  if (!offline_ && !send(op::Instantiate{templateName, position, rotation, group, data, ids})) {
+  if (!send(op::Instantiate{templateName, position, rotation, group, data, ids})) {
     for (int32_t id : ids) views_.erase(id);
     return {};
   }
@@ -363,7 +339,7 @@ bool RoomClient::destroy(int32_t viewId) {
   }
   const int32_t objectId = v->objectViewId;
   std::erase_if(views_, [&](const auto& kv) { return kv.second.objectViewId == objectId; });
-  return offline_ || send(op::Destroy{objectId});
+  return send(op::Destroy{objectId});
 }
 
 bool RoomClient::transferOwnership(int32_t viewId, PeerNumber owner) {
@@ -376,34 +352,28 @@ bool RoomClient::transferOwnership(int32_t viewId, PeerNumber owner) {
   }
   const PeerNumber previous = it->second.owner;
   it->second.owner = owner;  // at once: the new owner may act on it in this same frame
-  if (!offline_ && !send(op::TransferOwnership{viewId, owner})) return false;
-  listener().onOwnershipChanged(viewId, previous, owner);
+  if (!send(op::TransferOwnership{viewId, owner})) return false;
+  events_.ownershipChanged.raise(viewId, previous, owner);
   return true;
 }
 
 bool RoomClient::call(int32_t viewId, const std::string& method, CallTarget target, std::vector<Value> args,
                       PeerNumber targetPeer) {
   if (!canAct("a remote call")) return false;
-  bool runHere = callTargetRunsLocally(target);
-  if (offline_) {
-    // Alone in the room: whatever reaches "everyone" or this peer runs now.
-    runHere = target == CallTarget::Peer ? targetPeer == localPeer_
-                                         : target != CallTarget::Others && target != CallTarget::OthersBuffered;
-  } else if (!send(op::RemoteCall{target, targetPeer, viewId, method, args})) {
-    return false;
-  }
+  op::RemoteCall rc{target, targetPeer, {viewId, method, std::move(args)}};
+  if (!send(rc)) return false;
   // After sending, so that calls made by the handler reach the server after this one.
-  if (runHere) listener().onCall(IncomingCall{localPeer_, viewId, method, std::move(args)});
+  if (callTargetRunsLocally(target)) events_.call.raise(ev::Call{localPeer_, std::move(rc.call)});
   return true;
 }
 
 bool RoomClient::removeBufferedCalls(int32_t viewId) {
   if (!canAct("removing buffered calls")) return false;
-  return offline_ || send(op::RemoveBufferedCalls{viewId});
+  return send(op::RemoveBufferedCalls{viewId});
 }
 
 bool RoomClient::sendStream(int32_t viewId, std::vector<Value> payload) {
-  if (!inRoom() || offline_ || !isMine(viewId)) return false;
+  if (!inRoom() || !isMine(viewId)) return false;
   return send(op::Stream{viewId, sharedTime(), std::move(payload)}, Channel::Unreliable);
 }
 
@@ -424,9 +394,6 @@ double RoomClient::silenceOf(PeerNumber peer) const {
   return it == heardAt_.end() ? std::numeric_limits<double>::infinity() : now_ - it->second;
 }
 
-double RoomClient::sharedTime() const {
-  if (offline_) return now_ - epoch_;
-  return clock_.serverTime(now_) - epoch_;
-}
+double RoomClient::sharedTime() const { return clock_.serverTime(now_) - epoch_; }
 
 }  // namespace net

@@ -1,16 +1,19 @@
 #pragma once
-// The client side of the room protocol: one connection to a room server (or
-// none, in offline mode) and the local copy of the room it is in: peers,
-// master, room and peer properties, views and their owners, the shared clock.
+// The client side of the room protocol: one connection to a room server and
+// the local copy of the room it is in: peers, master, room and peer
+// properties, views and their owners, the shared clock. Offline, the server
+// is one of its own in this process (see offline_transport.h); nothing else
+// differs.
 //
 // Everything the server tells is applied to the local copy first and then
-// reported to the listener, from inside update() (the start of a frame).
+// reported through events(), from inside update() (the start of a frame).
 // What the local peer does itself is applied at once:
-//  - a property write changes the local copy at once; the listener hears of
-//    it when the server relays the write (every peer, the writer included);
+//  - a property write changes the local copy at once; its event comes when
+//    the server relays the write (to every peer, the writer included);
 //    a conditional write changes nothing until it is relayed;
 //  - a call to All / AllBuffered runs at once on the sender, after it is sent;
-//  - in offline mode there is no server, and every report comes at once.
+//  - offline, the server answers within the call that asked, so every
+//    report comes at once.
 // A disconnect (asked for or not) and leaving a room are reported at the next
 // update(), so the code that asked for them has finished first.
 
@@ -23,6 +26,7 @@
 
 #include "net/clock_sync.h"
 #include "net/protocol.h"
+#include "net/room_events.h"
 #include "net/transport.h"
 
 namespace engine {
@@ -44,60 +48,6 @@ struct ViewState {
   int32_t objectViewId = 0;  // the first view of its object; 0 for scene views
 };
 
-struct IncomingCall {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  std::string method;
-  std::vector<Value> args;
-};
-
-struct Instantiation {
-  PeerNumber creator = 0;
-  std::string templateName;
-  glm::vec3 position{0.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  uint8_t group = 0;
-  std::vector<Value> data;
-  std::vector<int32_t> viewIds;
-};
-
-struct IncomingStream {
-  PeerNumber sender = 0;
-  int32_t viewId = 0;
-  double time = 0.0;  // shared clock when the sender took the state
-  std::vector<Value> payload;
-};
-
-// Every report a room client makes. All have empty defaults.
-class RoomListener {
- public:
-  virtual ~RoomListener() = default;
-  virtual void onConnected() {}  // to the server (or offline mode started)
-  virtual void onLobbyJoined() {}
-  virtual void onJoinRandomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onCreateRoomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onJoinRoomFailed(Refusal, const std::string& /*detail*/) {}
-  virtual void onRoomCreated() {}  // in the room already, just before onRoomJoined
-  virtual void onRoomJoined() {}
-  virtual void onRoomLeft() {}
-  virtual void onPeerEntered(const PeerState&) {}
-  virtual void onPeerLeft(const PeerState&) {}  // after the master change it caused, if any
-  virtual void onMasterChanged(PeerNumber /*newMaster*/) {}
-  virtual void onPeerRenamed(const PeerState&) {}
-  virtual void onRoomPropertiesChanged(const Properties& /*changes*/, PeerNumber /*sender*/) {}
-  virtual void onPeerPropertiesChanged(PeerNumber /*peer*/, const Properties& /*changes*/, PeerNumber /*sender*/) {}
-  virtual void onCall(const IncomingCall&) {}
-  virtual void onInstantiate(const Instantiation&) {}
-  virtual void onDestroyed(int32_t /*objectViewId*/, PeerNumber /*sender*/) {}
-  virtual void onOwnershipChanged(int32_t /*viewId*/, PeerNumber /*previous*/, PeerNumber /*owner*/) {}
-  virtual void onStream(const IncomingStream&) {}
-  virtual void onSceneLoad(int32_t /*sceneIndex*/) {}
-  // An operation the server refused (`operation` is its Operation index),
-  // a conditional write that found other values among them.
-  virtual void onRefused(size_t /*operation*/, Refusal, const std::string& /*detail*/) {}
-  virtual void onDisconnected(const std::string& /*reason*/) {}
-};
-
 class RoomClient {
  public:
   enum class State { Disconnected, Connecting, Connected, Joining, InRoom };
@@ -107,12 +57,13 @@ class RoomClient {
   RoomClient(const RoomClient&) = delete;
   RoomClient& operator=(const RoomClient&) = delete;
 
-  void setListener(RoomListener* listener) { listener_ = listener; }
+  RoomEvents& events() { return events_; }
 
   // ---- connection ----
-  // Connects through `transport`; onConnected follows once the server greets us.
+  // Connects through `transport`; `connected` follows once the server greets us.
   void connect(std::unique_ptr<ClientTransport> transport);
-  // No server: reports connected at once; a random join then makes a local room.
+  // Connects to a room server of its own in this process: reports connected
+  // at once, and a random join makes the room, with the local peer as master.
   void startOffline();
   void disconnect();
   // Polls the transport, applies what arrived and reports it; `now` is the
@@ -158,7 +109,7 @@ class RoomClient {
 
   // A nil value removes a key. With `expected`, the server applies the write only
   // if every expected key still holds that value (nil: is absent); the local copy
-  // then changes when the write is relayed, and a conflict comes as onRefused.
+  // then changes when the write is relayed, and a conflict comes as `refused`.
   bool setRoomProperties(const Properties& changes, const Properties& expected = {});
   // Another peer's properties may be written only by the master.
   bool setPeerProperties(PeerNumber peer, const Properties& changes, const Properties& expected = {});
@@ -195,7 +146,7 @@ class RoomClient {
   // ---- shared clock ----
   // Seconds on the room's clock, the same on every peer of the room.
   double sharedTime() const;
-  bool clockSynced() const { return offline_ || clock_.synced(); }
+  bool clockSynced() const { return clock_.synced(); }
   double roundTrip() const { return clock_.roundTrip(); }
 
  private:
@@ -206,13 +157,20 @@ class RoomClient {
   };
 
   bool send(const Operation& op, Channel channel = Channel::Reliable);
+  // Null when there is no connection or a value is over its cap (with a log line).
+  Packet encodeForSending(const Operation& op) const;
+  // Sends; a server in this process has answered, and been heard, when it returns.
+  void transmit(Packet packet, Channel channel = Channel::Reliable);
+  bool writeProperties(Properties& copy, const Properties& changes, const Properties& expected, const Operation& op);
   bool canAct(const char* what) const;
   void warn(const std::string& text) const;
   void resetRoom();
   void dropConnection(const std::string& reason);
-  void enterOfflineRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps);
+  void start(std::unique_ptr<ClientTransport> transport, bool offline);
   int32_t allocateViewId() const;
 
+  // Takes in everything the transport has for us, in order.
+  void receive();
   void handlePacket(const Packet& packet);
   void apply(const Event& event);
   // One overload per event, in room_client_events.cpp.
@@ -238,13 +196,11 @@ class RoomClient {
   void changeMaster(PeerNumber master);
 
   engine::Log* log_;
-  RoomListener* listener_ = nullptr;
-  RoomListener silent_;  // stands in while no listener is set
-  RoomListener& listener() { return listener_ ? *listener_ : silent_; }
+  RoomEvents events_;
 
   std::unique_ptr<ClientTransport> transport_;
   State state_ = State::Disconnected;
-  bool offline_ = false;
+  bool offline_ = false;  // the server is our own, in this process
   bool paused_ = false;
   std::vector<Packet> held_;
   std::vector<Deferred> deferred_;

@@ -1,5 +1,5 @@
 // The room client applying what the server tells it: first the local copy
-// changes, then the listener hears of it.
+// changes, then its event is raised.
 #include "engine/log.h"
 #include "net/room_client.h"
 
@@ -31,24 +31,24 @@ void RoomClient::on(const ev::Welcome& e) {
   if (state_ != State::Connecting) return;
   clock_.addSample(helloSentAt_, e.serverTime, now_);
   state_ = State::Connected;
-  listener().onConnected();
+  events_.connected.raise();
 }
 
-void RoomClient::on(const ev::LobbyJoined&) { listener().onLobbyJoined(); }
+void RoomClient::on(const ev::LobbyJoined&) { events_.lobbyJoined.raise(); }
 
 void RoomClient::on(const ev::Refused& e) {
   const size_t op = e.operation;
   const bool joining = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::CreateRoom> ||
                        op == kOperationIndex<op::JoinRoom>;
   if (joining && state_ == State::Joining) state_ = State::Connected;
-  if (op == kOperationIndex<op::JoinRandom>) return listener().onJoinRandomFailed(e.reason, e.detail);
-  if (op == kOperationIndex<op::CreateRoom>) return listener().onCreateRoomFailed(e.reason, e.detail);
-  if (op == kOperationIndex<op::JoinRoom>) return listener().onJoinRoomFailed(e.reason, e.detail);
+  if (op == kOperationIndex<op::JoinRandom>) return events_.joinRandomFailed.raise(e.reason, e.detail);
+  if (op == kOperationIndex<op::CreateRoom>) return events_.createRoomFailed.raise(e.reason, e.detail);
+  if (op == kOperationIndex<op::JoinRoom>) return events_.joinRoomFailed.raise(e.reason, e.detail);
   if (log_) {
     log_->info(std::string("network: server refused ") + operationName(op) + ": " + refusalName(e.reason) +
                (e.detail.empty() ? "" : " (" + e.detail + ")"));
   }
-  listener().onRefused(op, e.reason, e.detail);
+  events_.refused.raise(op, e.reason, e.detail);
 }
 
 // Reported together with the join that follows it, so that the creator can
@@ -68,15 +68,14 @@ void RoomClient::on(const ev::Joined& e) {
   state_ = State::InRoom;
   const bool created = createdPending_;
   createdPending_ = false;
-  if (created) listener().onRoomCreated();
-  if (inRoom()) listener().onRoomJoined();  // unless the creator left at once
+  if (created) events_.roomCreated.raise();
+  if (inRoom()) events_.roomJoined.raise();  // unless the creator left at once
 }
 
 void RoomClient::on(const ev::PeerEntered& e) {
   if (!inRoom()) return;
-  PeerState& p = peers_[e.peer.number];
-  p = PeerState{e.peer.number, e.peer.nickname, e.peer.props, true};
-  listener().onPeerEntered(p);
+  peers_[e.peer.number] = PeerState{e.peer.number, e.peer.nickname, e.peer.props, true};
+  events_.peerEntered.raise(e.peer.number);
 }
 
 void RoomClient::on(const ev::PeerLeft& e) {
@@ -89,46 +88,44 @@ void RoomClient::on(const ev::PeerLeft& e) {
   }
   const bool masterChanged = e.newMaster != 0 && e.newMaster != master_;
   if (masterChanged) changeMaster(e.newMaster);
-  const PeerState left = it->second;  // a copy: handlers may change the room
-  if (masterChanged) listener().onMasterChanged(master_);
-  listener().onPeerLeft(left);
+  if (masterChanged) events_.masterChanged.raise(master_);
+  events_.peerLeft.raise(e.peer);
 }
 
 void RoomClient::on(const ev::RoomPropsChanged& e) {
   if (!inRoom()) return;
   applyChanges(roomProps_, e.changes);
-  listener().onRoomPropertiesChanged(e.changes, e.sender);
+  events_.roomPropertiesChanged.raise(e.changes, e.sender);
 }
 
 void RoomClient::on(const ev::PeerPropsChanged& e) {
   auto it = peers_.find(e.peer);
   if (!inRoom() || it == peers_.end() || !it->second.inRoom) return;
   applyChanges(it->second.props, e.changes);
-  listener().onPeerPropertiesChanged(e.peer, e.changes, e.sender);
+  events_.peerPropertiesChanged.raise(e.peer, e.changes, e.sender);
 }
 
 void RoomClient::on(const ev::MasterChanged& e) {
   if (!inRoom() || e.master == master_) return;
   changeMaster(e.master);
-  listener().onMasterChanged(master_);
+  events_.masterChanged.raise(master_);
 }
 
 void RoomClient::on(const ev::Call& e) {
   if (!inRoom()) return;
-  listener().onCall(IncomingCall{e.sender, e.viewId, e.method, e.args});
+  events_.call.raise(e);
 }
 
 void RoomClient::on(const ev::Instantiated& e) {
   if (!inRoom() || e.viewIds.empty()) return;
   for (int32_t id : e.viewIds) views_[id] = ViewState{e.sender, e.sender, e.viewIds.front()};
-  listener().onInstantiate(
-      Instantiation{e.sender, e.templateName, e.position, e.rotation, e.group, e.data, e.viewIds});
+  events_.instantiated.raise(e);
 }
 
 void RoomClient::on(const ev::Destroyed& e) {
   if (!inRoom()) return;
   std::erase_if(views_, [&](const auto& kv) { return kv.second.objectViewId == e.viewId; });
-  listener().onDestroyed(e.viewId, e.sender);
+  events_.destroyed.raise(e);
 }
 
 void RoomClient::on(const ev::OwnershipChanged& e) {
@@ -142,7 +139,7 @@ void RoomClient::on(const ev::OwnershipChanged& e) {
   it->second.owner = e.owner;
   // The sender changed its copy and heard of it when it asked; for it the echo
   // is news only if another transfer came in between.
-  if (previous != e.owner) listener().onOwnershipChanged(e.viewId, previous, e.owner);
+  if (previous != e.owner) events_.ownershipChanged.raise(e.viewId, previous, e.owner);
 }
 
 void RoomClient::on(const ev::Stream& e) {
@@ -152,20 +149,20 @@ void RoomClient::on(const ev::Stream& e) {
   const ViewState* v = view(e.viewId);
   const PeerNumber owner = v ? v->owner : 0;
   if ((owner != 0 ? owner : master_) != e.sender) return;
-  listener().onStream(IncomingStream{e.sender, e.viewId, e.time, e.payload});
+  events_.stream.raise(e);
 }
 
 void RoomClient::on(const ev::SceneLoaded& e) {
   if (!inRoom()) return;
   sceneIndex_ = e.sceneIndex;
-  listener().onSceneLoad(e.sceneIndex);
+  events_.sceneLoaded.raise(e.sceneIndex);
 }
 
 void RoomClient::on(const ev::PeerRenamed& e) {
   auto it = peers_.find(e.peer);
   if (!inRoom() || it == peers_.end()) return;
   it->second.nickname = e.nickname;
-  listener().onPeerRenamed(it->second);
+  events_.peerRenamed.raise(e.peer);
 }
 
 void RoomClient::on(const ev::Pong& e) { clock_.addSample(e.clientTime, e.serverTime, now_); }

@@ -42,6 +42,10 @@ class ClientTransport {
   virtual void close() = 0;
   // Non-blocking: takes the next event, if any.
   virtual bool poll(TransportEvent& out) = 0;
+  // Whether what is sent is answered inside the send call itself (a server in
+  // this process): the client then takes the answers at once instead of at
+  // its next update.
+  virtual bool deliversAtOnce() const { return false; }
 };
 
 using ConnectionId = uint32_t;

@@ -18,6 +18,10 @@ struct Conditions {
   double loss;
 };
 
+void PrintTo(const Conditions& c, std::ostream* out) {
+  *out << c.hop * 1000 << " ms a hop, jitter " << c.jitter * 1000 << " ms, loss " << c.loss * 100 << " %";
+}
+
 std::string describe(const testing::TestParamInfo<Conditions>& info) {
   const Conditions& c = info.param;
   return std::to_string(static_cast<int>(c.hop * 1000)) + "ms_jitter" + std::to_string(static_cast<int>(c.jitter * 1000)) +

@@ -65,6 +65,30 @@ TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
   EXPECT_NE(out.find("0     User"), std::string::npos) << out;
 }
 
+// Power-ups lie round the central block, where the autopilot's routes pass.
+TEST(HeadlessRuns, ATwoMinuteOfflineMatchGrantsPickupsOnTheMaster) {
+  test_support::ScratchFolder dir;
+  app::Options o;
+  o.headless = true;
+  o.seconds = 120;
+  o.seed = 1;
+  o.prefsFile = dir.file("pickups.json");
+  o.traceFile = dir.file("pickups.jsonl");
+  std::string out = run(o);
+  std::ifstream in(o.traceFile);
+  std::string line;
+  std::set<std::string> kinds;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line);
+    if (j["ev"] != "pickup") continue;
+    EXPECT_EQ(j["peer"], 1) << line;
+    EXPECT_TRUE(j["team"].is_number_integer() && j["value"].is_number_integer()) << line;
+    kinds.insert(j["kind"].get<std::string>());
+  }
+  EXPECT_FALSE(kinds.empty()) << out;
+  for (const std::string& kind : kinds) EXPECT_TRUE(kind == "health" || kind == "shield" || kind == "bullet") << kind;
+}
+
 TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
   test_support::ScratchFolder dir;
   app::Options o;
@@ -92,7 +116,7 @@ TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
 TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
   test_support::ScratchFolder dir;
   using test_support::Child;
-  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0"});
+  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"});
   ASSERT_TRUE(server.started());
   auto listening = server.waitFor("listening on 127.0.0.1:", 10);
   ASSERT_TRUE(listening) << server.transcript();

@@ -15,9 +15,9 @@ class SharedState : public ::testing::Test {
     EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
     s.pilot(0)->setEnabled(false);
     subs.push_back(connection::netEvents().roomPropertiesChanged.subscribe(
-        [this](const net::Properties& c) { roomWrites.push_back(c); }));
+        [this](const net::Properties& c, net::PeerNumber) { roomWrites.push_back(c); }));
     subs.push_back(connection::netEvents().peerPropertiesChanged.subscribe(
-        [this](net::PeerNumber, const net::Properties& c) { peerWrites.push_back(c); }));
+        [this](net::PeerNumber, const net::Properties& c, net::PeerNumber) { peerWrites.push_back(c); }));
   }
   net::RoomClient& room() { return connection::room(); }
   net::NetView& botView(int seat) { return unitInSeat(s.peer(0), seat)->GetView(); }

@@ -65,9 +65,9 @@ struct Peer {
       root.addComponent<Unit>();
     });
     world.loadSceneNow(kMenu);
-    subscriptions.push_back(network.connected.subscribe([this] { events.push_back("connected"); }));
-    subscriptions.push_back(network.roomCreated.subscribe([this] { events.push_back("created"); }));
-    subscriptions.push_back(network.roomJoined.subscribe([this] { events.push_back("joined"); }));
+    subscriptions.push_back(network.events().connected.subscribe([this] { events.push_back("connected"); }));
+    subscriptions.push_back(network.events().roomCreated.subscribe([this] { events.push_back("created"); }));
+    subscriptions.push_back(network.events().roomJoined.subscribe([this] { events.push_back("joined"); }));
   }
   RoomClient& client() { return network.client(); }
   std::vector<Unit*> units() { return world.findAll<Unit>(); }
@@ -115,7 +115,7 @@ class Room : public ::testing::Test {
 
 TEST_F(Room, OfflineReportsInOrderAndDeliversAtOnce) {
   Peer& p = addPeer();
-  p.subscriptions.push_back(p.network.connected.subscribe([&] { p.client().joinRandomRoom(); }));
+  p.subscriptions.push_back(p.network.events().connected.subscribe([&] { p.client().joinRandomRoom(); }));
   p.client().startOffline();
   EXPECT_EQ(p.events, (std::vector<std::string>{"connected", "created", "joined"}));
   EXPECT_TRUE(p.client().isMaster());

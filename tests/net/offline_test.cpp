@@ -1,5 +1,5 @@
-// Offline mode: no server, the local peer alone is the room and its master,
-// and every report comes at once.
+// Offline mode: a room server of the client's own, in process; the local peer
+// alone is the room and its master, and every report comes at once.
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
@@ -15,33 +15,18 @@ using testing::Recorder;
 struct Offline : ::testing::Test {
   engine::Log log;
   RoomClient client{&log};
-  Recorder seen;
-  void SetUp() override {
-    client.setListener(&seen);
-    client.setNickname("Solo");
-  }
-};
-
-// Joins a random room from inside the connected report, as the game does.
-class JoinOnConnect : public Recorder {
- public:
-  RoomClient* client = nullptr;
-  void onConnected() override {
-    Recorder::onConnected();
-    client->joinRandomRoom();
-  }
-  void onRoomCreated() override {
-    Recorder::onRoomCreated();
-    client->setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}});
-  }
+  Recorder seen{client};  // first, so its lines come before anything a test's handlers do
+  std::vector<engine::Subscription> game;
+  void SetUp() override { client.setNickname("Solo"); }
 };
 
 TEST_F(Offline, ReportsConnectedThenRoomCreatedThenJoinedWithTheLocalPeerAsMaster) {
-  JoinOnConnect game;
-  game.client = &client;
-  client.setListener(&game);
+  // Joins a random room from inside the connected report, as the game does.
+  game.push_back(client.events().connected.subscribe([&] { client.joinRandomRoom(); }));
+  game.push_back(client.events().roomCreated.subscribe(
+      [&] { client.setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}}); }));
   client.startOffline();
-  EXPECT_EQ(game.take(), (Lines{"connected", "created", "room props from 1: score", "joined"}));
+  EXPECT_EQ(seen.take(), (Lines{"connected", "created", "room props from 1: score", "joined"}));
   EXPECT_TRUE(client.inRoom());
   EXPECT_TRUE(client.isOffline());
   EXPECT_EQ(client.localPeer(), 1);
@@ -76,6 +61,38 @@ TEST_F(Offline, EverythingIsDeliveredAtOnce) {
   EXPECT_TRUE(client.loadScene(1));
   EXPECT_EQ(client.sceneIndex(), 1);
   EXPECT_TRUE(client.destroy(1001));
+  EXPECT_EQ(client.view(1001), nullptr);
+}
+
+TEST_F(Offline, AWriteMadeWhileHearingOfAnotherLandsOnTopOfIt) {
+  // Reacts to a write of "k" = 1 by writing "k" = 2, as a game rule might.
+  game.push_back(client.events().roomPropertiesChanged.subscribe([&](const Properties& changes, PeerNumber) {
+    if (changes.count("k") && changes.at("k") == Value::i32(1)) client.setRoomProperties({{"k", Value::i32(2)}});
+  }));
+  client.startOffline();
+  client.joinRandomRoom();
+  client.setRoomProperties({{"k", Value::i32(1)}});
+  EXPECT_EQ(client.roomProperties().at("k"), Value::i32(2));
+  client.update(0.1);
+  EXPECT_EQ(client.roomProperties().at("k"), Value::i32(2)) << "the room and its local copy agree";
+}
+
+TEST_F(Offline, JoiningByNameFailsAtOnceAndARandomJoinAfterLeavingMakesAFreshRoom) {
+  client.startOffline();
+  client.joinRoom("elsewhere");
+  EXPECT_EQ(seen.take(), (Lines{"connected", "join failed: room not found"}));
+  client.joinRandomRoom();
+  client.setRoomProperties({{"k", Value::i32(1)}});
+  client.instantiate("Player", {}, glm::quat(1, 0, 0, 0), 0, {});
+  client.leaveRoom();
+  client.update(0.1);
+  seen.take();
+
+  client.joinRandomRoom();
+  EXPECT_EQ(seen.take(), (Lines{"created", "joined"}));
+  EXPECT_EQ(client.localPeer(), 1);
+  EXPECT_TRUE(client.isMaster());
+  EXPECT_TRUE(client.roomProperties().empty());
   EXPECT_EQ(client.view(1001), nullptr);
 }
 

@@ -20,7 +20,7 @@ std::vector<Operation> sampleOperations() {
       op::SetNickname{"Böb"},
       op::SetRoomProps{kProps, {{"score", Value()}}},
       op::SetPeerProps{2, kProps, {}},
-      op::RemoteCall{CallTarget::AllBufferedViaServer, 0, 1001, "AssembleTorvane", kArgs},
+      op::RemoteCall{CallTarget::AllBufferedViaServer, 0, {1001, "AssembleTorvane", kArgs}},
       op::RemoveBufferedCalls{1001},
       op::Instantiate{"Player", {1, 2, 3}, glm::quat(1, 0, 0, 0), 0, kArgs, {1001, 1002}},
       op::Destroy{1001},
@@ -45,12 +45,12 @@ std::vector<Event> sampleEvents() {
       ev::RoomPropsChanged{2, kProps},
       ev::PeerPropsChanged{1, 2, kProps},
       ev::MasterChanged{2, 2},
-      ev::Call{1, 999, "spawnPrefab", kArgs},
-      ev::Instantiated{2, "Player", {0, 1, 0}, glm::quat(0, 0, 1, 0), 0, {}, {2001}},
-      ev::Destroyed{0, 2001},
-      ev::OwnershipChanged{1, 2001, 1},
-      ev::Stream{2, 2001, 7.0, {Value::i16(45)}},
-      ev::SceneLoaded{1, 1},
+      ev::Call{1, {999, "spawnPrefab", kArgs}},
+      ev::Instantiated{2, {"Player", {0, 1, 0}, glm::quat(0, 0, 1, 0), 0, {}, {2001}}},
+      ev::Destroyed{0, {2001}},
+      ev::OwnershipChanged{1, {2001, 1}},
+      ev::Stream{2, {2001, 7.0, {Value::i16(45)}}},
+      ev::SceneLoaded{1, {1}},
       ev::PeerRenamed{2, "Bobby"},
       ev::Pong{1.0, 2.0},
       ev::Kicked{"malformed message"},
@@ -76,6 +76,33 @@ void expectRoundTrips(const std::vector<Message>& samples) {
 TEST(Protocol, EveryOperationAndEventRoundTrips) {
   expectRoundTrips(sampleOperations());
   expectRoundTrips(sampleEvents());
+}
+
+std::string hex(const Bytes& bytes) {
+  std::string out;
+  for (uint8_t b : bytes) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+  return out;
+}
+
+// A relayed message is its sender, then what the sender sent, byte for byte
+// as these were written before the event and the operation shared their
+// fields: a peer on another build still reads them.
+TEST(Protocol, RelayedMessagesKeepTheirWireForm) {
+  const std::vector<Value> args = {Value::peer(2), Value::i16(90)};
+  auto bytesOf = [](const auto& message) {
+    Bytes out;
+    EXPECT_TRUE(encode(message, out));
+    return hex(out);
+  };
+  const std::pair<std::string, std::string> rows[] = {
+      {bytesOf(Operation(op::RemoteCall{CallTarget::Peer, 3, {1001, "m", args}})),
+       "0a0603000000e903000001006d02000b02000000025a00"},
+      {bytesOf(Event(ev::Call{2, {1001, "m", args}})), "0b02000000e903000001006d02000b02000000025a00"},
+      {bytesOf(Event(ev::Instantiated{2, {"P", {0, 0, 0}, glm::quat(1, 0, 0, 0), 1, {}, {2001}}})),
+       "0c020000000100500000000000000000000000000000000000000000000000000000803f0100000100d1070000"},
+      {bytesOf(Event(ev::Stream{2, {2001, 7.0, {Value::i16(45)}}})), "0f02000000d10700000000000000001c400100022d00"},
+  };
+  for (const auto& [got, want] : rows) EXPECT_EQ(got, want);
 }
 
 template <class Message>
@@ -106,7 +133,7 @@ TEST(Protocol, UnknownKindsAndEnumValuesAreRejected) {
   EXPECT_FALSE(decode(zero, op));
 
   Bytes call;
-  ASSERT_TRUE(encode(Operation(op::RemoteCall{CallTarget::Peer, 2, 1, "m", {}}), call));
+  ASSERT_TRUE(encode(Operation(op::RemoteCall{CallTarget::Peer, 2, {1, "m", {}}}), call));
   call[1] = static_cast<uint8_t>(CallTarget::Last) + 1;  // the target byte follows the kind
   std::string error;
   EXPECT_FALSE(decode(call, op, &error));

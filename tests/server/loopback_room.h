@@ -21,9 +21,8 @@ using net::testing::Recorder;
 struct TestPeer {
   engine::Log log;
   net::RoomClient client{&log};
-  Recorder seen;
+  Recorder seen{client};
   net::ConnectionId conn = 0;
-  TestPeer() { client.setListener(&seen); }
 };
 
 // The options the game itself creates its rooms with.

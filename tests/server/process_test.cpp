@@ -9,7 +9,7 @@ namespace {
 using test_support::Child;
 
 TEST(ServerProcess, TwoClientsMeetExchangeAndLeaveThenTheRoomIsRemoved) {
-  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0"});
+  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"});
   ASSERT_TRUE(server.started());
   const auto listening = server.waitFor("listening on 127.0.0.1:", 10);
   ASSERT_TRUE(listening) << server.transcript();

@@ -45,29 +45,20 @@ TEST(RoomScenario, PeersGetNumbersInTheOrderTheyJoin) {
   EXPECT_EQ(b.seen.take(), (Lines{"entered 3"}));
 }
 
-// The game's creator writes the room's arrays and loads the match as soon as it hears it made the room.
-class Creator : public net::testing::Recorder {
- public:
-  net::RoomClient* client = nullptr;
-  void onRoomCreated() override {
-    Recorder::onRoomCreated();
-    EXPECT_TRUE(client->inRoom());
-    EXPECT_TRUE(client->isMaster());
-    EXPECT_TRUE(client->setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}}));
-    EXPECT_TRUE(client->loadScene(1));
-  }
-};
-
 TEST(RoomScenario, CreatorIsInTheRoomWhenItHearsItMadeIt) {
   LoopbackRoom room;
   TestPeer& a = room.addPeer("Ana");
-  Creator creator;
-  creator.client = &a.client;
-  a.client.setListener(&creator);
+  // The game's creator writes the room's arrays and loads the match as soon as it hears it made the room.
+  engine::Subscription creator = a.client.events().roomCreated.subscribe([&] {
+    EXPECT_TRUE(a.client.inRoom());
+    EXPECT_TRUE(a.client.isMaster());
+    EXPECT_TRUE(a.client.setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}}));
+    EXPECT_TRUE(a.client.loadScene(1));
+  });
   room.settle();
   a.client.createRoom("", testing::gameRoomOptions());
   room.settle();
-  EXPECT_EQ(creator.take(), (Lines{"connected", "created", "joined", "room props from 1: score"}));
+  EXPECT_EQ(a.seen.take(), (Lines{"connected", "created", "joined", "room props from 1: score"}));
   TestPeer& b = room.enter("Bob");
   EXPECT_EQ(b.client.roomProperties().at("score"), Value::i32Array(std::vector<int32_t>(12, 8)));
   EXPECT_EQ(b.client.sceneIndex(), 1);

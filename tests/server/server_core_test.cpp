@@ -122,7 +122,7 @@ TEST_F(RoomOfThree, PeerNumbersAreNeverReusedInARoom) {
 }
 
 TEST_F(RoomOfThree, RelayedMessagesCarryTheSenderTheServerKnows) {
-  h.send(c, op::RemoteCall{net::CallTarget::Others, 0, 999, "spawnPrefab", {net::Value::peer(1)}});
+  h.send(c, op::RemoteCall{net::CallTarget::Others, 0, {999, "spawnPrefab", {net::Value::peer(1)}}});
   auto calls = h.take<ev::Call>(a);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].sender, 3);
@@ -227,7 +227,7 @@ TEST(ServerOffences, EachDropsOnlyTheOffender) {
        "room properties over cap"},
       {"too many buffered calls",
        [](CoreHarness& h, ConnectionId c) {
-         for (int i = 0; i < 4; ++i) h.send(c, op::RemoteCall{net::CallTarget::AllBuffered, 0, 1, "m", {}});
+         for (int i = 0; i < 4; ++i) h.send(c, op::RemoteCall{net::CallTarget::AllBuffered, 0, {1, "m", {}}});
        },
        "buffered calls over cap"},
       {"oversized stream",
@@ -253,7 +253,7 @@ TEST(ServerOffences, EachDropsOnlyTheOffender) {
     EXPECT_EQ(left[0].peer, 3);
     h.take<ev::Call>(a);  // whatever got through before the offence
     // The others carry on as before.
-    h.send(b, op::RemoteCall{net::CallTarget::AllViaServer, 0, 1, "still", {}});
+    h.send(b, op::RemoteCall{net::CallTarget::AllViaServer, 0, {1, "still", {}}});
     EXPECT_EQ(h.take<ev::Call>(a).size(), 1u) << o.what;
     EXPECT_EQ(h.core.findRoom("r")->peers().size(), 2u) << o.what;
   }

@@ -140,7 +140,7 @@ Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox&
 Verdict Room::loadScene(PeerNumber sender, const net::op::LoadScene& op, Outbox& out) {
   if (sender != master_) return Verdict::refuse(net::Refusal::NotAllowed, "load scene");
   sceneIndex_ = op.sceneIndex;
-  sendToAll(Outbox::encode(net::ev::SceneLoaded{sender, op.sceneIndex}), net::Channel::Reliable, out, sender);
+  sendToAll(Outbox::encode(net::ev::SceneLoaded{sender, op}), net::Channel::Reliable, out, sender);
   return Verdict::done();
 }
 

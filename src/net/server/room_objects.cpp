@@ -19,13 +19,13 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
   const RoomPeer* target = nullptr;
   if (op.target == CallTarget::Peer) {
     target = peer(op.targetPeer);
-    if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.method);
+    if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.call.method);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.viewId, op.method, op.args});
+  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call});
   if (!packet) return Verdict::kick("call cannot be relayed");
   if (net::callTargetIsBuffered(op.target)) {
     if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
-    buffer_.add({BufferedEntry::Kind::Call, sender, op.viewId, {}, packet});
+    buffer_.add({BufferedEntry::Kind::Call, sender, op.call.viewId, {}, packet});
   }
   if (target) out.send(target->conn, net::Channel::Reliable, packet);
   else sendToAll(packet, net::Channel::Reliable, out, net::callTargetEchoesToSender(op.target) ? 0 : sender);
@@ -49,8 +49,7 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
     const bool repeated = std::find(op.viewIds.begin(), op.viewIds.begin() + i, id) != op.viewIds.begin() + i;
     if (!ownRange || repeated || views_.count(id)) return Verdict::refuse(net::Refusal::BadViewIds, op.templateName);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op.templateName, op.position, op.rotation,
-                                                                  op.group, op.data, op.viewIds});
+  const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op});
   if (!packet) return Verdict::kick("instantiation cannot be relayed");
   if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
 
@@ -81,7 +80,7 @@ void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber exc
     }
   }
   buffer_.removeObject(objectViewId, ids);
-  sendToAll(Outbox::encode(net::ev::Destroyed{sender, objectViewId}), net::Channel::Reliable, out, except);
+  sendToAll(Outbox::encode(net::ev::Destroyed{sender, {objectViewId}}), net::Channel::Reliable, out, except);
 }
 
 Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out) {
@@ -95,7 +94,7 @@ Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwners
   if (it == views_.end()) it = views_.emplace(op.viewId, ViewRecord{}).first;  // a scene view
   it->second.owner = op.owner;
   if (it->second.objectViewId == 0 && op.owner == 0) views_.erase(it);  // a scene view back to the room
-  sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op.viewId, op.owner}), net::Channel::Reliable, out);
+  sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op}), net::Channel::Reliable, out);
   return Verdict::done();
 }
 
@@ -106,7 +105,7 @@ Verdict Room::stream(PeerNumber sender, const net::op::Stream& op, Outbox& out) 
   // Only the view's owner speaks for its state; a stream still in flight from
   // the previous owner after a handover is dropped the same way.
   if (sender != controller(owner)) return Verdict::drop("stream from a peer that does not own the view");
-  const net::Packet packet = Outbox::encode(net::ev::Stream{sender, op.viewId, op.time, op.payload});
+  const net::Packet packet = Outbox::encode(net::ev::Stream{sender, op});
   if (!packet) return Verdict::kick("stream cannot be relayed");
   sendToAll(packet, net::Channel::Unreliable, out, sender);
   return Verdict::done();
@@ -119,11 +118,11 @@ void Room::replayBuffer(const RoomPeer& joiner, Outbox& out) const {
     // The object arrives as its creator made it; tell who holds it now.
     for (int32_t id : entry.viewIds) {
       const ViewRecord& v = views_.at(id);
-      if (v.owner != v.creator) out.send(joiner.conn, net::ev::OwnershipChanged{0, id, v.owner});
+      if (v.owner != v.creator) out.send(joiner.conn, net::ev::OwnershipChanged{0, {id, v.owner}});
     }
   }
   for (const auto& [id, v] : views_) {
-    if (v.objectViewId == 0) out.send(joiner.conn, net::ev::OwnershipChanged{0, id, v.owner});
+    if (v.objectViewId == 0) out.send(joiner.conn, net::ev::OwnershipChanged{0, {id, v.owner}});
   }
 }
 

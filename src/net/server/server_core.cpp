@@ -175,6 +175,7 @@ Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const op::JoinR
   for (auto& [id, room] : rooms_) {
     if (room->acceptsRandomJoin()) return enter(conn, c, *room, m.playerProps);
   }
+  if (!randomJoinRoom_.empty()) return createRoom(conn, c, op::CreateRoom{randomJoinRoom_, {}, {}, m.playerProps});
   return Verdict::refuse(Refusal::NoRoomFound);
 }
 

@@ -37,6 +37,11 @@ class ServerCore : public net::PacketServer {
   // One decoded operation; what `received` does after decoding.
   void handle(ConnectionId conn, net::Channel channel, const net::Operation& op);
 
+  // A random join that finds no open room makes one with this name and the
+  // default options, instead of being refused: a server with a single player
+  // (offline mode) has nobody to wait for. Empty, the default: refused.
+  void setRandomJoinMakesRoom(std::string name) { randomJoinRoom_ = std::move(name); }
+
   double now() const { return now_; }
   const Limits& limits() const { return limits_; }
   size_t roomCount() const { return rooms_.size(); }
@@ -82,6 +87,7 @@ class ServerCore : public net::PacketServer {
   std::unordered_map<std::string, uint64_t> roomIds_;
   uint64_t nextRoomId_ = 1;
   uint64_t droppedStreams_ = 0;
+  std::string randomJoinRoom_;
 };
 
 // `text` with every control byte replaced, safe to put in a log line.

@@ -15,40 +15,27 @@
 
 namespace {
 
-class Probe : public net::RoomListener {
+class Probe {
  public:
   Probe(net::RoomClient& client, std::string room, bool creates)
-      : client_(client), room_(std::move(room)), creates_(creates) {}
+      : client_(client), room_(std::move(room)), creates_(creates) {
+    net::RoomEvents& e = client.events();
+    subs_.push_back(e.connected.subscribe([this] { enter(); }));
+    subs_.push_back(e.joinRoomFailed.subscribe([this](net::Refusal, const std::string&) { retryAt_ = now_ + 0.1; }));
+    subs_.push_back(
+        e.createRoomFailed.subscribe([this](net::Refusal r, const std::string&) { fail(net::refusalName(r)); }));
+    subs_.push_back(e.roomJoined.subscribe([this] { onRoomJoined(); }));
+    subs_.push_back(e.peerEntered.subscribe([this](net::PeerNumber) { greet(); }));
+    subs_.push_back(e.roomPropertiesChanged.subscribe(
+        [this](const net::Properties& changes, net::PeerNumber sender) { onRoomPropertiesChanged(changes, sender); }));
+    subs_.push_back(e.call.subscribe([this](const net::IncomingCall& call) { onCall(call); }));
+    subs_.push_back(e.disconnected.subscribe([this](const std::string& reason) {
+      if (!done) fail(reason);
+    }));
+  }
 
   bool done = false;
   bool failed = false;
-
-  void onConnected() override { enter(); }
-  void onJoinRoomFailed(net::Refusal, const std::string&) override { retryAt_ = now_ + 0.1; }
-  void onCreateRoomFailed(net::Refusal r, const std::string&) override { fail(net::refusalName(r)); }
-  void onRoomJoined() override {
-    std::printf("joined %s as peer %d\n", client_.roomName().c_str(), client_.localPeer());
-    if (client_.peerCount() > 1) greet();
-  }
-  void onPeerEntered(const net::PeerState&) override { greet(); }
-  void onRoomPropertiesChanged(const net::Properties& changes, net::PeerNumber sender) override {
-    if (sender != client_.localPeer() && changes.count("greeting")) {
-      std::printf("saw property greeting=%d from peer %d\n", changes.at("greeting").toInt(), sender);
-      sawProperty_ = true;
-    }
-    check();
-  }
-  void onCall(const net::IncomingCall& call) override {
-    if (call.method == "Hello" && call.sender != client_.localPeer()) {
-      const std::string* from = call.args.empty() ? nullptr : call.args[0].get<std::string>();
-      std::printf("saw call Hello from peer %d (%s)\n", call.sender, from ? from->c_str() : "?");
-      sawCall_ = true;
-    }
-    check();
-  }
-  void onDisconnected(const std::string& reason) override {
-    if (!done) fail(reason);
-  }
 
   void tick(double now) {
     now_ = now;
@@ -59,6 +46,26 @@ class Probe : public net::RoomListener {
   }
 
  private:
+  void onRoomJoined() {
+    std::printf("joined %s as peer %d\n", client_.roomName().c_str(), client_.localPeer());
+    if (client_.peerCount() > 1) greet();
+  }
+  void onRoomPropertiesChanged(const net::Properties& changes, net::PeerNumber sender) {
+    if (sender != client_.localPeer() && changes.count("greeting")) {
+      std::printf("saw property greeting=%d from peer %d\n", changes.at("greeting").toInt(), sender);
+      sawProperty_ = true;
+    }
+    check();
+  }
+  void onCall(const net::IncomingCall& call) {
+    if (call.method == "Hello" && call.sender != client_.localPeer()) {
+      const std::string* from = call.args.empty() ? nullptr : call.args[0].get<std::string>();
+      std::printf("saw call Hello from peer %d (%s)\n", call.sender, from ? from->c_str() : "?");
+      sawCall_ = true;
+    }
+    check();
+  }
+
   void enter() {
     if (!creates_) {
       client_.joinRoom(room_);
@@ -91,6 +98,7 @@ class Probe : public net::RoomListener {
   bool creates_;
   bool greeted_ = false, sawProperty_ = false, sawCall_ = false;
   double now_ = 0.0, retryAt_ = 0.0;
+  std::vector<engine::Subscription> subs_;
 };
 
 }  // namespace
@@ -114,7 +122,6 @@ int main(int argc, char** argv) {
   log.echoTo(stdout, "[" + name + "] ");
   net::RoomClient client(&log);
   Probe probe(client, room, creates);
-  client.setListener(&probe);
   client.setNickname(name);
   client.connect(std::make_unique<net::EnetClientTransport>(host, port));
 

@@ -1,0 +1,135 @@
+#include "content/menu_scene.h"
+
+#include "audio/audio_system.h"
+#include "audio/sound_player.h"
+#include "connection/network_manager.h"
+#include "content/scene_props.h"
+#include "content/shell.h"
+#include "content/units.h"
+#include "content/version_gate.h"
+#include "content/widget_kit.h"
+#include "engine/camera.h"
+#include "frontend/audio_manager.h"
+#include "frontend/ui_main.h"
+#include "pickups/pool_manager.h"
+#include "progression/experience_bank.h"
+
+namespace content {
+
+namespace {
+using kit::Rect;
+
+constexpr const char* kMenuTrackClip = "music_menu";
+constexpr const char* kMatchTrackClip = "music_match";
+
+void buildConnection(engine::World& world) {
+  auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
+  manager.playerTemplate = kPlayerTemplate;
+  manager.AiTemplates = botTemplateNames();
+  manager.AiNames = botNames();
+}
+
+// The tracks are the synthesised library's, once the program has loaded it into the audio server.
+void buildAudio(engine::World& world) {
+  engine::SceneObject& root = world.createObject("AudioManager");
+  auto& manager = root.addComponent<frontend::AudioManager>();
+  auto& music = world.createObject("Music", &root.transform()).addComponent<audio::SoundPlayer>();
+  music.loop = true;
+  music.positional = false;
+  manager.musicSource = engine::Ref<audio::SoundPlayer>(music);
+  audio::AudioServer& server = world.system<audio::AudioSystem>().server();
+  manager.musicClips = {server.findClip(kMenuTrackClip), server.findClip(kMatchTrackClip)};
+}
+
+// Play, the best level, and the bar that opens the other screens.
+engine::SceneObject& buildMainPanel(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
+  engine::World& world = canvas.world();
+  engine::SceneObject& main = kit::panel(world, &canvas.transform(), "Main Panel", {0, 0, 1280, 720}, true);
+  menu.playButton = &kit::button(main.transform(), "Play", "PLAY", {0, -180, 320, 90});
+  menu.highScore = &kit::text(main.transform(), "Highest Level", "", {0, -270, 600, 40});
+  engine::SceneObject& bar = kit::panel(world, &main.transform(), "Top Nav Bar", {0, 320, 1280, 80}, true);
+  links.garage = &kit::button(bar.transform(), "Garage", "GARAGE", {-420, 0, 200, 60});
+  links.priorities = &kit::button(bar.transform(), "Priorities", "UPGRADES", {-180, 0, 200, 60});
+  links.settings = &kit::button(bar.transform(), "Settings", "SETTINGS", {180, 0, 200, 60});
+  links.rate = &kit::button(bar.transform(), "Rate", "RATE US", {420, 0, 200, 60});
+  menu.rateButton = links.rate;
+  return bar;
+}
+
+void buildSettings(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
+  engine::World& world = canvas.world();
+  engine::SceneObject& settings = kit::panel(world, &canvas.transform(), "Settings Panel", {0, 0, 640, 480}, false);
+  kit::text(settings.transform(), "Title", "SETTINGS", {0, 190, 600, 50});
+  menu.nameField = &kit::widget<engine::TextField>(settings.transform(), "Name", {0, 110, 400, 50});
+  menu.musicToggle = &kit::widget<engine::Toggle>(settings.transform(), "Music", {0, 40, 400, 50});
+  menu.volumeSlider = &kit::slider(settings.transform(), "Volume", 0, 1, {0, -30, 400, 40});
+  menu.Sensitivity = &kit::slider(settings.transform(), "Sensitivity", 0.05f, 1, {0, -100, 400, 40});
+  engine::Button& close = kit::button(settings.transform(), "Close", "DONE", {0, -190, 200, 60});
+  menu.closeSettingsButton = &close;
+  kit::showOnClick(close, settings, false);  // after the menu has stored what the panel holds
+  kit::showOnClick(*links.settings, settings, true);
+}
+
+void buildTutorial(engine::SceneObject& canvas, frontend::UIMain& menu) {
+  engine::SceneObject& tutorial = kit::panel(canvas.world(), &canvas.transform(), "Tutorial", {0, 0, 900, 560}, false);
+  kit::text(tutorial.transform(), "How To Play",
+            "Drag the stick to walk, drag the screen to turn your turret and hold FIRE to shoot.\n"
+            "Destroyed machines drop orbs: collect them to level up and earn upgrades.\n"
+            "Until you have 25 unlocks you practise against bots.",
+            {0, 60, 820, 300});
+  engine::Button& go = kit::button(tutorial.transform(), "Continue", "GOT IT", {140, -220, 240, 70});
+  menu.tutorialContinueButton = &go;
+  kit::showOnClick(go, tutorial, false);
+  kit::showOnClick(kit::button(tutorial.transform(), "Close", "BACK", {-140, -220, 240, 70}), tutorial, false);
+  menu.tutorial = &tutorial;
+}
+
+void buildWindows(engine::SceneObject& canvas, frontend::UIMain& menu) {
+  engine::World& world = canvas.world();
+  engine::SceneObject& loading = kit::panel(world, &canvas.transform(), "Loading", {0, 0, 1280, 720}, false);
+  kit::text(loading.transform(), "Connecting", "CONNECTING...", {0, 0, 600, 60});
+  menu.loadingWindow = &loading;
+  engine::SceneObject& error = kit::panel(world, &canvas.transform(), "Connection Error", {0, 0, 640, 320}, false);
+  kit::text(error.transform(), "Message", "Could not connect. Check your connection and try again.", {0, 40, 600, 120});
+  kit::showOnClick(kit::button(error.transform(), "Close", "OK", {0, -100, 200, 60}), error, false);
+  menu.connectionErrorWindow = &error;
+}
+
+// Shown on every visit; it hides itself when there is nothing to bank.
+void buildExperienceScreen(engine::SceneObject& canvas, MenuLinks& links) {
+  engine::SceneObject& screen = kit::panel(canvas.world(), &canvas.transform(), "Experience", {0, 0, 1280, 720}, true);
+  auto& bank = screen.addComponent<progression::Leveling>();
+  kit::text(screen.transform(), "Title", "EXPERIENCE", {0, 280, 600, 60});
+  bank.slider = &kit::slider(screen.transform(), "Bar", 0, 1, {0, 180, 900, 40});
+  bank.progress = &kit::text(screen.transform(), "Progress", "", {0, 130, 400, 40});
+  bank.text = &kit::text(screen.transform(), "Unlocks", "", {0, -40, 900, 280});
+  engine::Button& leave = kit::button(screen.transform(), "Leave", "CONTINUE", {0, -280, 280, 70});
+  kit::showOnClick(leave, screen, false);
+  bank.button = engine::Ref<engine::SceneObject>(leave.sceneObject());
+  links.experiencePanel = &screen;
+}
+}  // namespace
+
+void buildMenu(engine::World& world) {
+  engine::SceneObject& camera = world.createObject("Main Camera");
+  camera.addComponent<engine::Camera>().isMain = true;
+  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  buildConnection(world);
+  buildAudio(world);
+  // The menu's controller comes first, so its defaults are stored before any screen reads them.
+  engine::SceneObject& canvas = world.createObject("Canvas");
+  auto& menu = canvas.addComponent<frontend::UIMain>();
+  auto& links = canvas.addComponent<MenuLinks>();
+  engine::SceneObject& topNavBar = buildMainPanel(canvas, menu, links);
+  buildSettings(canvas, menu, links);
+  buildGarage(world, canvas, links, topNavBar, camera);
+  buildPriorities(world, canvas, links);
+  buildExperienceScreen(canvas, links);
+  buildTutorial(canvas, menu);
+  buildWindows(canvas, menu);
+  buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
+  buildShell(world, canvas.transform());
+  buildHangar(world);
+}
+
+}  // namespace content

@@ -1,0 +1,68 @@
+// The upgrade priorities screen of the menu: one entry per upgrade in a
+// scrolling list, and one description panel whose toggle marks the chosen one.
+#include "content/menu_scene.h"
+#include "content/upgrade_texts.h"
+#include "content/widget_kit.h"
+#include "progression/upgrade_description.h"
+#include "progression/upgrade_manager.h"
+
+namespace content {
+
+namespace {
+using progression::upgradeManager;
+
+constexpr float kEntryHeight = 56;
+
+struct SharedPanel {
+  engine::Text* count = nullptr;
+  engine::Text* description = nullptr;
+  engine::Toggle* toggle = nullptr;
+  engine::Text* caption = nullptr;
+};
+
+SharedPanel buildDescriptionPanel(engine::SceneObject& screen) {
+  SharedPanel shared;
+  shared.count = &kit::text(screen.transform(), "Count", "", {-300, 300, 500, 40});
+  engine::SceneObject& panel = kit::panel(screen.world(), &screen.transform(), "Description", {300, 0, 560, 500}, true);
+  shared.description = &kit::text(panel.transform(), "Text", "Choose an upgrade to read about it.", {0, 80, 520, 260});
+  shared.toggle = &kit::widget<engine::Toggle>(panel.transform(), "Priority", {0, -160, 300, 60});
+  shared.caption = &kit::text(shared.toggle->transform(), "Caption", "", {0, 0, 300, 60});
+  return shared;
+}
+
+void buildEntry(engine::SceneObject& list, std::string_view name, int row, const SharedPanel& shared) {
+  engine::Button& choose =
+      kit::button(list.transform(), "Entry " + std::string(name), std::string(name), {0, -row * kEntryHeight, 480, 50});
+  auto& entry = choose.sceneObject().addComponent<progression::UpgradeDescription>();
+  entry.UpgradeName = std::string(name);
+  entry.Description = upgradeDescription(name);
+  entry.total = shared.count;
+  entry.text = shared.description;
+  entry.toggle = shared.toggle;
+  entry.toggleText = shared.caption;
+  engine::SceneObject& mark = kit::text(choose.transform(), "Highlight", "PRIORITY", {200, 0, 100, 40}).sceneObject();
+  mark.setActive(false);
+  entry.highlight = &mark;
+  kit::onClick(choose, [entry = engine::Ref<progression::UpgradeDescription>(entry)] {
+    if (entry) entry->UpdateDescription();
+  });
+}
+}  // namespace
+
+void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLinks& links) {
+  engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {0, 0, 1280, 720}, false);
+  SharedPanel shared = buildDescriptionPanel(screen);
+  auto& scroll = kit::widget<engine::ScrollPanel>(screen.transform(), "Upgrade List", {-300, -40, 520, 600});
+  scroll.horizontal = false;
+  engine::SceneObject& entries = world.createObject("Entries", &scroll.transform());
+  scroll.content = &entries;
+  for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kCatalogueSize; ++i)
+    buildEntry(entries, upgradeManager::upgradeList[static_cast<size_t>(i)], i - upgradeManager::kFirstUpgrade, shared);
+  engine::Button& close = kit::button(screen.transform(), "Close", "DONE", {520, 300, 160, 60});
+  kit::showOnClick(close, screen, false);
+  kit::showOnClick(*links.priorities, screen, true);
+  links.prioritiesPanel = &screen;
+  links.closePriorities = &close;
+}
+
+}  // namespace content

@@ -1,0 +1,27 @@
+#pragma once
+// The platform's back key (Escape on a desktop) opens the exit window, and
+// closes it again; the window offers quitting the game.
+
+#include "engine/widgets.h"
+#include "engine/world.h"
+
+namespace frontend {
+
+class backButton : public engine::Behaviour {
+ public:
+  static constexpr const char* kBackKey = "escape";
+
+  engine::Ref<engine::SceneObject> exitWindow;
+  engine::Ref<engine::Button> quitControl;  // in the exit window
+  engine::Ref<engine::Button> stayControl;  // in the exit window: closes it, as the back key does
+
+  void quitGame();
+
+  void onStart() override;
+  void onFrame() override;
+
+ private:
+  engine::Subscription quit_, stay_;
+};
+
+}  // namespace frontend

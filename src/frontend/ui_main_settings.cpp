@@ -1,0 +1,64 @@
+// The menu's settings: the panel's values, music and volume applied as they
+// change, and what closing the panel stores.
+#include "audio/audio_system.h"
+#include "connection/keys.h"
+#include "engine/app_identity.h"
+#include "engine/url_opener.h"
+#include "frontend/audio_manager.h"
+#include "frontend/menu_defaults.h"
+#include "frontend/ui_main.h"
+
+namespace frontend {
+
+using connection::PrefsKeys;
+
+namespace {
+constexpr const char* kOnText = "True";
+constexpr const char* kOffText = "False";
+}  // namespace
+
+void UIMain::fillSettings() {
+  const engine::Prefs& prefs = world().prefs();
+  if (nameField) nameField->setText(prefs.getString(PrefsKeys::playerName));
+  if (musicToggle) musicToggle->setIsOn(readMusicSwitch(prefs, world().log()));
+  if (volumeSlider) volumeSlider->setValue(prefs.getFloat(PrefsKeys::appVolume, 1.0f));
+  if (Sensitivity) Sensitivity->setValue(prefs.getFloat(PrefsKeys::sensitivity, kDefaultSensitivity));
+}
+
+void UIMain::OnGameModeChanged(int value) {
+  world().prefs().setInt(PrefsKeys::gameMode, value);
+  world().prefs().save(&world().log());
+}
+
+void UIMain::OnMusicChanged(bool) {
+  AudioManager* audio = AudioManager::GetInstance();
+  if (audio && audio->musicSource) audio->musicSource->setEnabled(musicToggle && musicToggle->isOn());
+  AudioManager::PlayMusic(AudioManager::kMenuTrack);
+}
+
+// Applied at once and stored only when the panel closes.
+void UIMain::OnVolumeChanged(float value) {
+  if (volumeSlider) volumeSlider->setValue(value);
+  world().system<audio::AudioSystem>().server().setMasterVolume(value);
+}
+
+void UIMain::CloseSettings() {
+  engine::Prefs& prefs = world().prefs();
+  if (nameField && nameField->text().empty()) nameField->setText(freshPlayerName(world().random()));
+  if (nameField) prefs.setString(PrefsKeys::playerName, nameField->text());
+  if (musicToggle) prefs.setString(PrefsKeys::playMusic, musicToggle->isOn() ? kOnText : kOffText);
+  if (volumeSlider) prefs.setFloat(PrefsKeys::appVolume, volumeSlider->value());
+  if (Sensitivity) prefs.setFloat(PrefsKeys::sensitivity, Sensitivity->value());
+  prefs.save(&world().log());
+}
+
+void UIMain::RateApp() {
+  const std::string link = world().statics<engine::AppIdentity>().storePage();
+  if (link.empty() || link.ends_with(kUnfilledIdentifier)) {
+    world().log().warning(kUnfilledLinkWarning);
+    return;
+  }
+  engine::urlOpener(world()).open(link);
+}
+
+}  // namespace frontend

@@ -1,0 +1,28 @@
+#include "pickups/collectible.h"
+
+#include "combat/player.h"
+#include "connection/net_access.h"
+#include "engine/trace.h"
+#include "physics/collider.h"
+#include "pickups/object_spawner.h"
+#include "pickups/pickup_sound.h"
+
+namespace pickups {
+
+void Collectible::onTriggerEntered(physics::Collider& other) {
+  if (!connection::isMasterClient()) return;
+  combat::Player* unit = other.sceneObject().component<combat::Player>();
+  if (!Apply(unit)) return;
+  engine::trace(world(), "pickup", {{"team", unit->team()}, {"kind", kind()}, {"value", grantedValue(*unit)}});
+  if (spawner) spawner->SendDestroy();
+}
+
+// Every peer despawns its copy when told the power-up was used, so every
+// peer plays the sound and knows when the next one is due.
+void Collectible::onDespawned() {
+  playPickupSound(world(), useClip, transform().position(), 0, kUseVolume);
+  carrierId = -1;
+  if (spawner) spawner->SetRespawn(0);
+}
+
+}  // namespace pickups

@@ -1,0 +1,25 @@
+#pragma once
+// The remote calls of a pickup spawner, each declared once. They travel on
+// the spawner's own scene view.
+
+#include <glm/vec3.hpp>
+
+#include "net/remote_call.h"
+
+namespace pickup_calls {
+
+// Place the template of this index on the spawner: (index).
+inline constexpr net::RemoteCall<int32_t> kInstantiate{"Instantiate", net::CallTarget::All, net::Sender::Master};
+// An entering peer learns when the next object is due: (shared-clock time).
+inline constexpr net::RemoteCall<float> kSetRespawn{"SetRespawn", net::CallTarget::Peer, net::Sender::Master};
+// The placed object was used. Every peer that sees an orb of the spawner
+// collected says so, not only the master, so anyone may send it.
+inline constexpr net::RemoteCall<> kDestroy{"Destroy", net::CallTarget::All, net::Sender::Anyone};
+// A carried object goes back onto its spawner.
+inline constexpr net::RemoteCall<> kReturn{"Return", net::CallTarget::All, net::Sender::Master};
+// A unit takes the object along, or lets it fall: (the unit's view id) and
+// (where it fell). Only the master decides who carries what.
+inline constexpr net::RemoteCall<int16_t> kPickup{"Pickup", net::CallTarget::All, net::Sender::Master};
+inline constexpr net::RemoteCall<glm::vec3> kDrop{"Drop", net::CallTarget::All, net::Sender::Master};
+
+}  // namespace pickup_calls

@@ -1,0 +1,24 @@
+#include "server/config_service.h"
+
+namespace server {
+
+bool ConfigService::start(const std::string& host, int port, const std::filesystem::path& file) {
+  if (!file.empty()) {
+    std::string error;
+    if (!file_.load(file, error)) {
+      log_.error("config: " + file.string() + " is refused: " + error);
+      return false;
+    }
+  }
+  http_.setConfig(services::writeConfigDocument(file_.values()));
+  return http_.start(host, port);
+}
+
+void ConfigService::poll() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return;
+  nextLook_ = now + kReloadInterval;
+  if (file_.reload()) http_.setConfig(services::writeConfigDocument(file_.values()));
+}
+
+}  // namespace server

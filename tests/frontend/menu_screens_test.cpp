@@ -1,0 +1,126 @@
+// The menu's other screens as the scene builds them: the experience screen,
+// the garage and the upgrade priorities.
+#include <functional>
+
+#include "garage/create_torvane.h"
+#include "garage/part_card.h"
+#include "garage/view_part.h"
+#include "menu_fixture.h"
+#include "progression/experience_bank.h"
+#include "progression/upgrade_description.h"
+
+namespace {
+using garage::Part;
+
+class MenuScreens : public menu_test::Menu {
+ protected:
+  void open(const engine::Ref<engine::Button>& control) {
+    ASSERT_TRUE(control->click());
+    world.step(menu_test::kFrame);
+  }
+  std::vector<garage::PartCard*> shownCards(Part category) {
+    std::vector<garage::PartCard*> out;
+    for (auto* card : world.findAll<garage::PartCard>())
+      if (card->partCategory == category) out.push_back(card);
+    return out;
+  }
+  garage::PartCard* card(const std::string& id) {
+    for (auto* c : world.findAll<garage::PartCard>(true))
+      if (c->id == id) return c;
+    return nullptr;
+  }
+  progression::UpgradeDescription* entry(const std::string& name) {
+    for (auto* e : world.findAll<progression::UpgradeDescription>(true))
+      if (e->UpgradeName == name) return e;
+    return nullptr;
+  }
+  std::vector<std::string> previewParts() {
+    std::vector<std::string> out;
+    auto* preview = garage::CreateTorvane::GetInstance();
+    if (!preview || !preview->createdTorvane) return out;
+    std::function<void(const engine::SceneObject&)> walk = [&](const engine::SceneObject& o) {
+      if (!o.templateName().empty()) out.push_back(o.templateName());
+      for (int i = 0; i < o.transform().childCount(); ++i) walk(o.transform().child(i).sceneObject());
+    };
+    walk(*preview->createdTorvane);
+    return out;
+  }
+};
+}  // namespace
+
+// The defaults are stored before the screen prices its first unlock, even on
+// a device whose store held nothing but experience.
+TEST_F(MenuScreens, ExperienceIsBankedOnTheFirstVisitAtTheNewPlayersCost) {
+  world.prefs().setInt("UnbankedXP", 40);
+  startMenu();
+  auto* bank = world.findFirst<progression::Leveling>();
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->nextLevel, 30);
+  world.run(6);
+  ASSERT_TRUE(bank->saved);
+  EXPECT_EQ(bank->unlocks.size(), 1u);
+  auto* leave = bank->button->component<engine::Button>();
+  ASSERT_TRUE(leave->click());
+  EXPECT_FALSE(links().experiencePanel->activeFlag());
+  EXPECT_EQ(stored().getInt("UnbankedXP", -1), 0);
+}
+
+TEST_F(MenuScreens, WithNothingToBankTheExperienceScreenNeverShows) {
+  startMenu();
+  EXPECT_FALSE(links().experiencePanel->activeFlag());
+}
+
+TEST_F(MenuScreens, AFirstGarageShowsTheFiveStartersChosen) {
+  startMenu();
+  open(links().garage);
+  world.step(menu_test::kFrame);
+  const char* starters[] = {"Runner", "Windsor", "Copter", "Flash", "Lunch Box"};
+  for (Part category : garage::kParts) {
+    auto cards = shownCards(category);
+    ASSERT_EQ(cards.size(), 1u) << garage::partName(category);
+    EXPECT_EQ(cards[0]->id, starters[static_cast<int>(category)]);
+    EXPECT_TRUE(cards[0]->selected->activeFlag());
+  }
+  EXPECT_EQ(previewParts(), (std::vector<std::string>{"Runner", "Windsor", "Copter", "Lunch Box", "Flash", "Flash"}));
+}
+
+TEST_F(MenuScreens, AnUnlockedPartCanBeChosenAndPreviewedInTheGarage) {
+  world.prefs().setInt("Trekker", 0);
+  world.prefs().setInt("Ocean Wave", 0);
+  startMenu();
+  open(links().garage);
+  ASSERT_TRUE(card("Trekker")->sceneObject().activeInTree());
+  EXPECT_FALSE(card("Dash")->sceneObject().activeInTree()) << "still locked";
+  ASSERT_TRUE(card("Trekker")->selectToggle()->click());
+  EXPECT_EQ(stored().getString("ADD_activeLeg"), "1");
+  EXPECT_EQ(previewParts()[0], "Trekker");
+  EXPECT_FALSE(card("Runner")->selected->activeFlag());
+
+  auto* look = card("Ocean Wave")->sceneObject().componentInTree<garage::viewPart>();
+  ASSERT_NE(look, nullptr);
+  ASSERT_TRUE(look->sceneObject().component<engine::Button>()->click());
+  EXPECT_EQ(previewParts()[4], "Ocean Wave");
+  EXPECT_EQ(world.prefs().getString("ADD_activeWeapon"), "0");
+  EXPECT_NE(look->preview->text.find("<size=16>weapon\nOcean Wave</size>"), std::string::npos) << look->preview->text;
+  EXPECT_FALSE(look->cardPanel->activeFlag());
+  ASSERT_TRUE(look->closeButton->component<engine::Button>()->click());
+  EXPECT_TRUE(look->cardPanel->activeFlag());
+  EXPECT_TRUE(look->MainCamera->activeFlag());
+  EXPECT_TRUE(look->topNavBar->activeFlag());
+  EXPECT_FALSE(look->inventoryCamera->activeFlag());
+  EXPECT_FALSE(look->closeButton->activeFlag());
+}
+
+TEST_F(MenuScreens, ThePrioritiesListShowsUnlockedUpgradesAndMarksTheChosenOne) {
+  world.prefs().setInt("Frenzy", 0);
+  startMenu();
+  open(links().priorities);
+  EXPECT_EQ(entry("Rocket")->total->text, "22 Upgrades Unlocked");
+  EXPECT_FALSE(entry("Overburden")->sceneObject().activeInTree());
+  ASSERT_TRUE(entry("Frenzy")->sceneObject().component<engine::Button>()->click());
+  EXPECT_NE(entry("Frenzy")->text->text, "");
+  EXPECT_EQ(entry("Frenzy")->toggleText->text, "Prioritize");
+  ASSERT_TRUE(entry("Frenzy")->toggle->click());
+  EXPECT_EQ(stored().getInt("Frenzy", -1), 1);
+  EXPECT_TRUE(entry("Frenzy")->highlight->activeFlag());
+}
