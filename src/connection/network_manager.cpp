@@ -128,8 +128,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   // A master that has handed its role over makes no more master decisions,
   // even before the server confirms the change.
   if (!room().isMaster() || handedOverTo_ != 0) return;
-  // Seated by an earlier master: its seat is known and its call answered or on its way.
-  if (PlayerExtensions::HasTeam(player)) return;
+  if (seatOf(player)) return;  // seated already: its call answered or on its way
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the
   // newcomer takes over and seats itself, then every peer still without a seat.
@@ -139,9 +138,7 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   }
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
-  // Written for the peer as well as sent to it, so that the room knows the
-  // seat even if the peer leaves before it answers.
-  PlayerExtensions::SetTeam(player, team);
+  offeredSeats_[player] = team;
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (room().peerCount() == 1)
@@ -161,8 +158,27 @@ void NetworkManagerCustom::seatSelf() {
 // On gaining the role: seat itself, then whoever entered while the role was elsewhere.
 void NetworkManagerCustom::takeCharge() {
   seatSelf();
+  if (!seatingUnseated_) startRoutine(SeatTheUnseated());
+}
+
+// Seats the previous master sent out just before the role moved still
+// arrive, and their peers answer with their "team"; whoever has none after
+// that was never seated.
+engine::Routine NetworkManagerCustom::SeatTheUnseated() {
+  seatingUnseated_ = true;
+  co_await engine::WaitForSeconds(kSeatsInFlightSeconds);
+  seatingUnseated_ = false;
   for (const net::PeerState* p : room().peers())
     if (p->number != localPeer()) onPeerEntered(p->number);
+}
+
+// The seat a peer holds: the one it wrote, or, before that write came, the
+// one this master offered it. A peer that never got one has none: its "team"
+// reads 0, and freeing slot 0 for it would take the seat of whoever is there.
+std::optional<int> NetworkManagerCustom::seatOf(net::PeerNumber player) const {
+  if (PlayerExtensions::HasTeam(player)) return PlayerExtensions::GetTeam(player);
+  if (auto it = offeredSeats_.find(player); it != offeredSeats_.end()) return it->second;
+  return std::nullopt;
 }
 
 glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rotation) const {
@@ -254,9 +270,10 @@ void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
 }
 
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
-  // A peer that leaves before it was given a seat held none; seat 0 is someone else's.
-  const bool heldSeat = PlayerExtensions::HasTeam(player);
-  const int team = heldSeat ? PlayerExtensions::GetTeam(player) : -1;
+  const std::optional<int> seat = seatOf(player);
+  offeredSeats_.erase(player);
+  const bool heldSeat = seat.has_value();
+  const int team = seat.value_or(-1);
   engine::trace(world(), "left", {{"actor", player}, {"team", team}});
   if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();

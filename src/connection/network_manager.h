@@ -5,6 +5,8 @@
 // Seating and bots are decided only by whichever peer is master right now,
 // always from the shared room state, so the role can move at any time.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ class NetworkManagerCustom : public engine::Behaviour {
  public:
   static constexpr int kViewId = 999;  // the same on every peer, so calls through it meet
   static constexpr double kSeatingWatchSeconds = 30;
+  // How long a new master waits for seats sent out by the one before it to be answered.
+  static constexpr double kSeatsInFlightSeconds = 3;
 
   struct Statics {
     engine::Ref<NetworkManagerCustom> instance;
@@ -73,12 +77,16 @@ class NetworkManagerCustom : public engine::Behaviour {
   void spawnPrefab(net::PeerNumber player, int teamIndex);
   void seatSelf();
   void takeCharge();
+  engine::Routine SeatTheUnseated();
+  std::optional<int> seatOf(net::PeerNumber player) const;
   void freeSeat(net::PeerNumber player, int team);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
 
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
+  std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
+  bool seatingUnseated_ = false;                 // SeatTheUnseated is waiting
 };
 
 }  // namespace connection

@@ -90,24 +90,23 @@ TEST(SeatingRaces, TheCreatorIsSeatedWhenThePeerItHandedTheRoleToLeavesFirst) {
   }
 }
 
-// Two joiners are being seated when one of them takes the master role: what
-// the old master sent arrives after the change. Each joiner is seated once,
-// and the other still gets its unit.
+// Two joiners enter as the master's line stalls: the peer after it takes the
+// role once its first grace is over, and the seats the old master sent come
+// after the change. Each joiner is seated once, and both get a unit at once.
 TEST(SeatingRaces, SeatsInFlightWhenTheRoleMovesAreKeptOnce) {
   app::Session s(onlinePeers(3, false));
-  s.loopback()->setLink(1, slowUplink(0.3));
   s.pilot(1)->allowedToPlay = false;
   s.pilot(2)->allowedToPlay = false;
   ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0); }));
+  s.loopback()->setLink(1, slowUplink(5));  // what it sends from now on, the seats among it, comes late
   s.pilot(1)->allowedToPlay = true;
   s.pilot(2)->allowedToPlay = true;
-  ASSERT_TRUE(runUntil(s, 20, [&] { return masterHasSeated(s, {1, 2}); }));
-  {
-    engine::World::Scope in(s.peer(1));
-    connection::room().setMaster(2);  // as its watchdog would
-  }
-  ASSERT_TRUE(runUntil(s, 10, [&] { return s.seated(1) && s.seated(2); }));
-  s.run(3);
+  ASSERT_TRUE(runUntil(s, 8, [&] { return masterOf(s.peer(1)) == 2; })) << "the peer after the master took over";
+  s.loopback()->setLink(1, {});
+  ASSERT_TRUE(runUntil(s, connection::NetworkManagerCustom::kSeatsInFlightSeconds - 0.5,
+                       [&] { return s.seated(1) && s.seated(2); }))
+      << "the old master's seat for the third peer counts; the new master would give one only later";
+  s.run(5);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("peer " + std::to_string(i + 1));
     EXPECT_EQ(masterOf(s.peer(i)), 2);

@@ -78,9 +78,9 @@ TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {
 
 // The joiner arrives while the creator is still loading the match scene: the
 // creator hands the master role over, the joiner seats itself in slot 0 and,
-// as the new master, seats the creator next, in slot 1: the creator has no
-// role to win back and waits for nobody. Neither seating happens alone in the
-// room, so no bots appear.
+// as the new master, seats the creator a moment later in slot 1: the creator
+// has no role to win back and waits for no watch. Neither seating happens
+// alone in the room, so no bots appear.
 TEST(Seating, TheCreatorAndJoinerRace) {
   app::Session s(onlinePeers(2, false));
   s.pilot(1)->allowedToPlay = false;
