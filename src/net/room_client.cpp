@@ -41,7 +41,7 @@ void RoomClient::start(std::unique_ptr<ClientTransport> transport, bool offline)
 
 void RoomClient::disconnect() {
   if (state_ == State::Disconnected) return;
-  dropConnection("disconnected");
+  dropConnection(kAskedToDisconnect);
 }
 
 void RoomClient::dropConnection(const std::string& reason) {

@@ -65,6 +65,8 @@ class RoomClient {
   // Connects to a room server of its own in this process: reports connected
   // at once, and a random join makes the room, with the local peer as master.
   void startOffline();
+  // Reported as the reason of a disconnect that this peer asked for.
+  static constexpr const char* kAskedToDisconnect = "disconnected";
   void disconnect();
   // Polls the transport, applies what arrived and reports it; `now` is the
   // local clock in seconds (the same clock on every call).
