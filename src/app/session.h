@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/match_outcome.h"
 #include "engine/world.h"
 #include "net/loopback.h"
 #include "net/server/server_core.h"
@@ -20,6 +21,7 @@ struct SessionOptions {
   int peers = 1;
   uint64_t seed = 1;
   bool unlockAll = false;
+  bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
   std::string server;      // HOST:PORT of a real server; empty: offline or in-process
   std::string prefsFile;   // empty: in memory only
   std::shared_ptr<std::FILE> trace;
@@ -40,6 +42,7 @@ class Session {
   engine::World& peer(size_t index) { return *peers_.at(index).world; }
   bool alive(size_t index) const { return index < peers_.size() && peers_[index].world != nullptr; }
   Autopilot* pilot(size_t index) { return peers_.at(index).pilot.get(); }
+  const MatchOutcome& outcome(size_t index) const { return *peers_.at(index).outcome; }
   server::ServerCore* server() { return core_.get(); }
   net::LoopbackNetwork* loopback() { return loopback_.get(); }
 
@@ -64,6 +67,8 @@ class Session {
   struct Peer {
     std::unique_ptr<engine::World> world;
     engine::Ref<Autopilot> pilot;
+    std::unique_ptr<MatchOutcome> outcome;
+    bool notedOffline = false;  // told why a run with a server plays offline
     engine::Subscription created, joined;
   };
   void makePeer(size_t index);
