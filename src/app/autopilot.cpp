@@ -1,20 +1,30 @@
 #include "app/autopilot.h"
 
+#include <cmath>
+
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "content/scenes.h"
 #include "frontend/follow_target.h"
+#include "frontend/ui_aim_area.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_main.h"
+#include "physics/layers.h"
+#include "physics/queries.h"
 
 namespace app {
 
 namespace {
-constexpr float kTurretDegreesPerSecond = 45;
+constexpr float kSearchDegreesPerSecond = 45;
 constexpr float kArrivalDistance = 3;
 constexpr int kGoalStride = 5;  // seats to skip between goals, so the unit crosses the arena
+
+// The same turn as b − a, within [−180, 180).
+float turnBetween(float a, float b) { return std::fmod(std::fmod(b - a + 180.0f, 360.0f) + 360.0f, 360.0f) - 180.0f; }
+
+float headingTowards(glm::vec3 from, glm::vec3 to) { return glm::degrees(std::atan2(to.x - from.x, to.z - from.z)); }
 }  // namespace
 
 void Autopilot::onFrame() {
@@ -26,7 +36,9 @@ void Autopilot::onFrame() {
 
 void Autopilot::onDisabled() {
   auto* gm = connection::GameManager::GetInstance();
-  if (gm && gm->ui && gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
+  if (!gm || !gm->ui) return;
+  if (gm->ui->moveControl && gm->ui->moveControl->isDragging) gm->ui->moveControl->EndDrag();
+  if (gm->ui->fireButton) gm->ui->fireButton->release();
 }
 
 // Acted on in the pilot's next frame, inside its world.
@@ -75,10 +87,15 @@ void Autopilot::inMatch() {
   }
   auto* gm = connection::GameManager::GetInstance();
   if (!gm || !gm->localPlayer || !gm->localPlayer->assembled || !gm->ui || !gm->ui->moveControl) return;
-  combat::Player& unit = *gm->localPlayer;
+  drive(*gm->localPlayer);
+  aimAndFire(*gm->localPlayer);
+}
+
+void Autopilot::drive(combat::Player& unit) {
+  auto* gm = connection::GameManager::GetInstance();
   frontend::UIJoystick& stick = *gm->ui->moveControl;
-  glm::vec3 goal = gm->teams[static_cast<size_t>(goal_)].spawn ? gm->teams[static_cast<size_t>(goal_)].spawn->transform().position()
-                                                                : glm::vec3(0);
+  auto& spawn = gm->teams[static_cast<size_t>(goal_)].spawn;
+  glm::vec3 goal = spawn ? spawn->transform().position() : glm::vec3(0);
   glm::vec3 to = goal - unit.transform().position();
   to.y = 0;
   if (glm::length(to) < kArrivalDistance) goal_ = (goal_ + kGoalStride) % static_cast<int>(gm->teams.size());
@@ -91,9 +108,51 @@ void Autopilot::inMatch() {
     stick.BeginDrag(offset);
   else
     stick.Drag(offset);
-  turret_ += kTurretDegreesPerSecond * world().time().delta();
-  if (turret_ >= 360) turret_ -= 360;
-  unit.RotateTurret(turret_);
+}
+
+// Looks round a few times a second and keeps its aim on whom it saw last. A
+// drag on the aim area moves the turret as far as the camera's sensitivity
+// turns it; the camera applies the heading in its late step.
+void Autopilot::aimAndFire(combat::Player& unit) {
+  auto* gm = connection::GameManager::GetInstance();
+  auto* area = world().findFirst<frontend::UIAimArea>();
+  frontend::FollowTarget* camera = unit.camFollow.get();
+  if (!area || !camera || camera->Sensitivity == 0) return;
+  if (world().time().timeExact() >= nextScan_) {
+    enemy_ = engine::Ref<combat::Player>(nearestInSight(unit));
+    nextScan_ = world().time().timeExact() + kScanInterval;
+  }
+  combat::Player* enemy = enemy_ && enemy_->isAlive && enemy_->sceneObject().activeInTree() ? enemy_.get() : nullptr;
+  if (enemy)
+    searchHeading_ = headingTowards(unit.transform().position(), enemy->transform().position());
+  else
+    searchHeading_ = std::fmod(searchHeading_ + kSearchDegreesPerSecond * world().time().delta(), 360.0f);
+  float turn = turnBetween(camera->aimedHeading(), searchHeading_);
+  if (!area->dragging()) area->BeginDrag();
+  area->Drag({turn / camera->Sensitivity, 0});
+  if (!gm->ui->fireButton) return;
+  if (enemy)
+    gm->ui->fireButton->press();
+  else
+    gm->ui->fireButton->release();
+}
+
+// The nearest other unit within reach that no obstacle hides.
+combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
+  const glm::vec3 eyeHeight{0, 1, 0};
+  glm::vec3 from = unit.transform().position() + eyeHeight;
+  combat::Player* best = nullptr;
+  float bestDistance = kSightRange;
+  for (combat::Player* other : world().findAll<combat::Player>()) {
+    if (other == &unit || !other->isAlive || other->sceneObject().destroyQueued()) continue;
+    glm::vec3 at = other->transform().position() + eyeHeight;
+    float d = glm::length(at - from);
+    if (d >= bestDistance) continue;
+    if (physics::linecast(world(), from, at, physics::layerBit(physics::kObstacleLayer))) continue;
+    best = other;
+    bestDistance = d;
+  }
+  return best;
 }
 
 }  // namespace app

@@ -2,16 +2,24 @@
 // Plays the game in headless runs through the same controls a player uses:
 // on the menu it leaves the experience screen once it has banked, carries out
 // the run's menu plan and presses Play (and goes on past the tutorial); in a
-// match it drives the local unit with the movement stick between spawn areas
-// and keeps its turret turning.
+// match it drives the local unit with the movement stick between spawn areas,
+// aims its turret with the aim area at the nearest unit in sight and holds the
+// fire control while one is. With nobody in sight the turret keeps turning.
 
 #include "app/menu_pilot.h"
 #include "engine/world.h"
+
+namespace combat {
+class Player;
+}
 
 namespace app {
 
 class Autopilot : public engine::Behaviour {
  public:
+  static constexpr float kSightRange = 28;     // about as far as a plain shot flies
+  static constexpr float kScanInterval = 0.2f;  // seconds between looks round for the nearest unit
+
   // Frames to wait on the menu before pressing Play, as a player would look first.
   int menuDelayFrames = 3;
   // Whether Play may be pressed yet (multi-peer runs let peers in one after another).
@@ -27,7 +35,7 @@ class Autopilot : public engine::Behaviour {
   bool finished() const { return finished_; }
 
   void onFrame() override;
-  // A pilot that stops lets go of the stick.
+  // A pilot that stops lets go of the stick and the fire control.
   void onDisabled() override;
 
  private:
@@ -37,12 +45,17 @@ class Autopilot : public engine::Behaviour {
   void leaveMatch();
   MenuPilot menu_;
   bool planDone_ = false;
+  void drive(combat::Player& unit);
+  void aimAndFire(combat::Player& unit);
+  combat::Player* nearestInSight(const combat::Player& unit) const;
   bool pressedPlay_ = false;
   bool finishing_ = false;
   bool finished_ = false;
   int menuFrames_ = 0;
   int goal_ = 0;
-  float turret_ = 0;
+  float searchHeading_ = 0;
+  engine::Ref<combat::Player> enemy_;
+  double nextScan_ = 0;
 };
 
 }  // namespace app

@@ -60,7 +60,7 @@ class Player : public engine::Behaviour {
   UnitAssembly assembly{*this};
   SharedValueHandlers sharedValues{*this};
   connection::MasterWatchdog watchdog;
-  // Shooting joins these as a part of its own, in its own file.
+  // Shooting sits beside Player on the unit, a behaviour of its own (combat/shooting.h).
 
   net::NetView& GetView() const { return netState.view(); }
   // The unit's team index and level, from the shared state.

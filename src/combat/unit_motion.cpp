@@ -5,6 +5,7 @@
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "frontend/follow_target.h"
+#include "frontend/ui_game.h"
 #include "frontend/ui_joystick.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
@@ -76,8 +77,18 @@ float UnitMotion::speedCap() const {
 }
 
 void UnitMotion::recoverSpeed(float dt) {
+  showSpeedUpgrades();
   // No clamp: the last step may end slightly above the cap.
   if (moveSpeed < speedCap()) moveSpeed += acceleration() * dt;
+}
+
+// The local player's own indicators light while "Edgy" and "Overclocked" act.
+void UnitMotion::showSpeedUpgrades() {
+  frontend::UIGame* ui = unit_.ui.get();
+  if (!ui || unit_.isAi || !unit_.GetView().isMine()) return;
+  if (unit_.hasUpgrade("Edgy")) ui->setIndicator(kEdgyIndicator, acceleration() == kEdgyAcceleration ? 1.0f : 0.0f);
+  if (unit_.hasUpgrade("Overclocked"))
+    ui->setIndicator(kOverclockedIndicator, unit_.netState.shield() >= 1 ? 1.0f : 0.0f);
 }
 
 }  // namespace combat

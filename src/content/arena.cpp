@@ -16,6 +16,7 @@ constexpr float kSpawnRingRadius = 22.0f;
 constexpr float kSpawnHeight = 1.0f;
 const glm::vec3 kSpawnVolume{6.0f, 4.0f, 6.0f};
 constexpr float kSeatSpacingDegrees = 360.0f / connection::keys::kSeats;
+constexpr int kScenery = physics::kDefaultLayer;  // what shots bounce off
 
 engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
                           int layer) {
@@ -40,13 +41,15 @@ const ObstacleSpot kObstacles[] = {
 }  // namespace
 
 void buildArena(engine::World& world) {
-  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, physics::kDefaultLayer);
+  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, kScenery);
   const float edge = kArenaHalfSize + kWallThickness / 2;
   const float span = 2 * kArenaHalfSize + 2 * kWallThickness;
-  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, physics::kObstacleLayer);
-  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, physics::kObstacleLayer);
-  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, physics::kObstacleLayer);
-  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, physics::kObstacleLayer);
+  // The outer walls sit on the scenery layer that shots bounce off; nothing
+  // inside looks through them, so they need not block sight.
+  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kScenery);
+  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kScenery);
+  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
+  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
     block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, physics::kObstacleLayer);
@@ -65,6 +68,7 @@ std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {
     auto& volume = spawn.addComponent<physics::BoxCollider>();
     volume.size = kSpawnVolume;
     volume.isTrigger = true;  // an area to spawn in, not geometry
+    spawn.setLayer(physics::kIgnoreRaycastLayer);  // shots fly through it
     spawns.push_back(&spawn.transform());
   }
   return spawns;

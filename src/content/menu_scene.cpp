@@ -5,6 +5,7 @@
 #include "connection/network_manager.h"
 #include "content/scene_props.h"
 #include "content/shell.h"
+#include "content/sounds.h"
 #include "content/units.h"
 #include "content/version_gate.h"
 #include "content/widget_kit.h"
@@ -19,26 +20,12 @@ namespace content {
 namespace {
 using kit::Rect;
 
-constexpr const char* kMenuTrackClip = "music_menu";
-constexpr const char* kMatchTrackClip = "music_match";
 
 void buildConnection(engine::World& world) {
   auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
   manager.playerTemplate = kPlayerTemplate;
   manager.AiTemplates = botTemplateNames();
   manager.AiNames = botNames();
-}
-
-// The tracks are the synthesised library's, once the program has loaded it into the audio server.
-void buildAudio(engine::World& world) {
-  engine::SceneObject& root = world.createObject("AudioManager");
-  auto& manager = root.addComponent<frontend::AudioManager>();
-  auto& music = world.createObject("Music", &root.transform()).addComponent<audio::SoundPlayer>();
-  music.loop = true;
-  music.positional = false;
-  manager.musicSource = engine::Ref<audio::SoundPlayer>(music);
-  audio::AudioServer& server = world.system<audio::AudioSystem>().server();
-  manager.musicClips = {server.findClip(kMenuTrackClip), server.findClip(kMatchTrackClip)};
 }
 
 // Play, the best level, and the bar that opens the other screens.
@@ -111,8 +98,7 @@ void buildExperienceScreen(engine::SceneObject& canvas, MenuLinks& links) {
 }  // namespace
 
 void buildMenu(engine::World& world) {
-  engine::SceneObject& camera = world.createObject("Main Camera");
-  camera.addComponent<engine::Camera>().isMain = true;
+  engine::SceneObject& camera = buildMainCamera(world);
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildConnection(world);
   buildAudio(world);

@@ -2,11 +2,14 @@
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
+#include "combat/shooting.h"
 #include "connection/keys.h"
 #include "content/arena.h"
 #include "content/parts.h"
+#include "content/projectiles.h"
 #include "engine/shape.h"
 #include "engine/widgets.h"
+#include "frontend/ui_billboard.h"
 #include "garage/torvane_builder.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
@@ -22,8 +25,8 @@ constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
 
-engine::Slider& bar(engine::World& world, engine::SceneObject& unit, const std::string& name, float y) {
-  engine::SceneObject& o = world.createObject(name, &unit.transform());
+engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
+  engine::SceneObject& o = world.createObject(name, &overhead.transform());
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
   slider.rect = {0, 0, 60, 6};
@@ -43,11 +46,15 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   capsule.center = {0, kUnitHeight / 2, 0};
   fillPartLists(world, root.addComponent<garage::TorvaneBuilder>());
   auto& player = root.addComponent<combat::Player>();
-  engine::SceneObject& labelObject = world.createObject("Label", &root.transform());
-  labelObject.transform().setLocalPosition({0, kLabelHeight, 0});
+  root.addComponent<combat::Shooting>().bullets = unitBullets(world);
+  // Name and bars float above the machine, turned to the camera as one.
+  engine::SceneObject& overhead = world.createObject("Overhead", &root.transform());
+  overhead.transform().setLocalPosition({0, kLabelHeight, 0});
+  overhead.addComponent<frontend::UIBillboard>();
+  engine::SceneObject& labelObject = world.createObject("Label", &overhead.transform());
   player.display.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
-  player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, root, "Health Bar", kLabelHeight - 0.3f));
-  player.display.shieldSlider = engine::Ref<engine::Slider>(bar(world, root, "Shield Bar", kLabelHeight - 0.45f));
+  player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Health Bar", -0.3f));
+  player.display.shieldSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Shield Bar", -0.45f));
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);

@@ -1,39 +1,44 @@
 #pragma once
-// The owner of the game's music: one music player that plays one looping
-// track per scene. It lives across scene loads; a copy that comes with a
-// later load of the menu stays inert. Whether music plays is the player's
-// setting, applied by the main menu through the player's enabled state.
-// Least form: music only; the flat and positional one-shot sounds come with the in-match audio.
+// The one owner of the game's sound: one looping music track per scene, flat
+// one-shots, and positioned one-shots played through pooled sound objects so
+// that shots, hits and explosions overlap freely without objects being made
+// during play. It lives across scene loads; a copy that comes with a later
+// load of its scene stays inert.
 
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "audio/ids.h"
 #include "audio/sound_player.h"
 #include "engine/world.h"
+#include "frontend/sound_clip.h"
 
 namespace frontend {
 
 class AudioManager : public engine::Behaviour {
  public:
-  static constexpr int kMenuTrack = 0;
-  static constexpr int kMatchTrack = 1;
-
   struct Statics {
     engine::Ref<AudioManager> instance;
   };
   static AudioManager* GetInstance();
 
-  engine::Ref<audio::SoundPlayer> musicSource;
-  std::vector<audio::ClipId> musicClips;  // the menu's track, then the match's
+  engine::Ref<audio::SoundPlayer> musicSource;  // loops; the music setting enables it
+  engine::Ref<audio::SoundPlayer> audioSource;  // flat one-shots
+  engine::Ref<engine::SceneObject> oneShotTemplate;  // carries the sound player of positioned one-shots
+  std::vector<SoundClip> musicClips;                 // 0: the menu's track, 1: the match's
 
-  // Sets the track; starts it only while the music player is enabled, so
-  // switching music on later and calling this again plays the right one.
+  // Sets the track even while music is off, so switching it on later plays the right one.
   static void PlayMusic(int index);
+  static void Play2D(const SoundClip& clip);
+  // A positioned one-shot; `pitch` is the spread around normal pitch (0 plays it at exactly 1).
+  static void Play3D(const SoundClip& clip, glm::vec3 position, float pitch, float volume);
 
   void onWake() override;
 
  private:
-  engine::Subscription sceneLoaded_;
+  audio::ClipId find(const SoundClip& clip) const;
+  void loadSounds();
+  engine::Subscription loaded_;
 };
 
 }  // namespace frontend

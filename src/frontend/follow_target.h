@@ -1,11 +1,14 @@
 #pragma once
 // The follow camera: stays at a fixed height behind its target, facing it and
-// tilted down. Its yaw is the turret's heading, so stick movement is relative
-// to where the turret points.
+// tilted down. The player's horizontal drag on the aim area turns the local
+// unit's turret, and the camera's yaw follows the turret's heading, so stick
+// movement is relative to where the turret points.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/camera.h"
+#include "engine/widgets.h"
 #include "engine/world.h"
 
 namespace frontend {
@@ -13,21 +16,31 @@ namespace frontend {
 class FollowTarget : public engine::Behaviour {
  public:
   engine::Ref<engine::SceneObject> target;
-  uint32_t respawnMask = 0;
-  float distance = 10;
-  float height = 5;
-  float nose = 15;
-  float lookAtRot = 0;
-  // Degrees of turret yaw per unit of aim drag, when none is stored.
+  uint32_t respawnMask = 0;  // layers hidden while the local player is dead
+  float distance = 10;       // horizontal, behind the target; its sign is ignored
+  float height = 5;          // world height, not above the target
+  float nose = 15;           // degrees of downward tilt
+  engine::Ref<engine::Camera> cam;
+  engine::Ref<engine::SceneObject> camTransform;
+  float lookAtRot = 0;  // yaw that places the camera behind the target; the turret writes it
+  // Degrees of turret yaw per interface unit of aim drag, when none is stored.
   static constexpr float kDefaultSensitivity = 0.25f;
   float Sensitivity = kDefaultSensitivity;
+  // The aim area's two contents, whose horizontal offsets carry the aim.
+  std::vector<engine::Ref<engine::Widget>> aimContent;
 
   void HideMask(bool shouldHide);
   // The camera's yaw in degrees.
   float yaw() const;
+  // The turret heading that the aim area's offsets ask for.
+  float aimedHeading() const;
 
   void onStart() override;
   void onLateFrame() override;
+
+ private:
+  void aimLocalTurret();
+  void follow(glm::vec3 at);
 };
 
 }  // namespace frontend

@@ -1,29 +1,41 @@
 #include "frontend/ui_joystick.h"
 
+#include <algorithm>
 #include <glm/glm.hpp>
 
 namespace frontend {
 
-void UIJoystick::BeginDrag(glm::vec2 offset) {
+void UIJoystick::BeginDrag(glm::vec2 pointer) {
   isDragging = true;
   onDragBegin.raise();
-  Drag(offset);
+  Drag(pointer);
 }
 
-void UIJoystick::Drag(glm::vec2 offset) {
-  float length = glm::length(offset);
-  if (length > radius) offset *= radius / length;
-  position = radius > 0 ? offset / radius : glm::vec2(0);
+// The knob follows the finger but stays within the radius.
+void UIJoystick::Drag(glm::vec2 pointer) {
+  float length = glm::length(pointer);
+  glm::vec2 knob = length > radius && length > 0 ? pointer * (radius / length) : pointer;
+  if (target) target->transform().setLocalPosition({knob.x, knob.y, 0});
+  position = output(knob, radius);
+}
+
+// The knob's offset over the radius; the factor is 1 for every radius above
+// 2 and shrinks the output of sticks too small to work.
+glm::vec2 UIJoystick::output(glm::vec2 knob, float radius) {
+  if (radius <= 0 || radius == 2) return glm::vec2(0);
+  float factor = std::clamp((1 - radius) / (2 - radius), 0.0f, 1.0f);
+  return knob / radius * factor;
 }
 
 void UIJoystick::EndDrag() {
-  isDragging = false;
   position = glm::vec2(0);
+  if (target) target->transform().setLocalPosition(glm::vec3(0));
+  isDragging = false;
   onDragEnd.raise();
 }
 
 void UIJoystick::onFrame() {
-  if (isDragging) onDrag.raise(position);
+  if (isDragging && onDrag.size() > 0) onDrag.raise(position);
 }
 
 }  // namespace frontend

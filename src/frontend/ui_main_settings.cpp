@@ -33,7 +33,7 @@ void UIMain::OnGameModeChanged(int value) {
 void UIMain::OnMusicChanged(bool) {
   AudioManager* audio = AudioManager::GetInstance();
   if (audio && audio->musicSource) audio->musicSource->setEnabled(musicToggle && musicToggle->isOn());
-  AudioManager::PlayMusic(AudioManager::kMenuTrack);
+  AudioManager::PlayMusic(0);  // the menu's track
 }
 
 // Applied at once and stored only when the panel closes.

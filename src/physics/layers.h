@@ -5,6 +5,7 @@
 // Named layers:  0 "Default"   1 "TransparentFX"   2 "Ignore Raycast"
 //                3 "Obstacle" (blocks sight and shots)
 //                4 "Water"     5 "UI"              8 "Player" (the units)
+//                9 "Projectile" (shots in flight)
 // Every other layer has no name until a designer gives it one here.
 
 #include <cstdint>
@@ -20,6 +21,7 @@ constexpr int kDefaultLayer = 0;
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kObstacleLayer = 3;
 constexpr int kPlayerLayer = 8;
+constexpr int kProjectileLayer = 9;
 
 constexpr LayerMask kAllLayers = ~LayerMask{0};
 // What ray and sphere casts and line tests see unless told otherwise.

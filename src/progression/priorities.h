@@ -21,11 +21,6 @@ bool isPrioritised(const engine::Prefs& prefs, const std::string& upgrade);
 // Marks or unmarks an unlocked upgrade (the caller saves).
 void storePriority(engine::Prefs& prefs, const std::string& upgrade, bool prioritised);
 
-// The next level-up grant of the local unit, drawn uniformly from the
-// prioritised pool while it holds a name, else from the other unlocked
-// upgrades. The drawn name leaves its pool, so a match never grants the same
-// upgrade twice; the pools are rebuilt (upgradeManager::populateUpgradePool)
-// when the next match starts. Empty when both pools are empty.
-std::optional<std::string> drawUpgrade(engine::Random& random);
+// The grant draw that reads these pools is progression::drawUpgrade (level_grants.h).
 
 }  // namespace progression

@@ -148,3 +148,75 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
   server.signal(SIGTERM);
   EXPECT_EQ(server.waitExit(10), 0);
 }
+
+namespace {
+std::vector<nlohmann::json> events(const std::filesystem::path& file, const std::string& ev) {
+  std::vector<nlohmann::json> out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line);
+    if (j["ev"] == ev) out.push_back(j);
+  }
+  return out;
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// The autopilot fights: the local unit fires at what it sees, and the master judges the hits.
+TEST(HeadlessRuns, AMinuteOfflineHasTheLocalTeamsShotsAndTheMastersHits) {
+  test_support::ScratchFolder dir;
+  app::Options o;
+  o.headless = true;
+  o.seconds = 60;
+  o.seed = 1;
+  o.prefsFile = dir.file("fight.json");
+  o.traceFile = dir.file("fight.jsonl");
+  run(o);
+  auto shots = events(o.traceFile, "shot");
+  auto hits = events(o.traceFile, "hit");
+  ASSERT_FALSE(shots.empty());
+  ASSERT_FALSE(hits.empty());
+  for (auto& shot : shots) {
+    EXPECT_EQ(shot["team"], 0) << "only the local unit fires until the bots get their brains";
+    EXPECT_GE(shot["kind"].get<int>(), 0);
+    EXPECT_LE(shot["kind"].get<int>(), 15);
+  }
+  for (auto& hit : hits) {
+    EXPECT_EQ(hit["peer"], shots[0]["peer"]) << "offline, the one peer is the master";
+    EXPECT_EQ(hit["by"], 0);
+    EXPECT_NE(hit["team"], 0);
+    auto was = hit["was"].get<std::vector<int>>();
+    EXPECT_EQ(was.size(), 2u);
+    if (was[1] > 0) {
+      EXPECT_EQ(hit["shield"], was[1] - 1) << "a shield takes one point per hit";
+      EXPECT_EQ(hit["health"], was[0]);
+    } else {
+      EXPECT_EQ(hit["health"], was[0] - hit["damage"].get<int>());
+    }
+  }
+}
+
+TEST(HeadlessRuns, TheSameSeedWritesTheSameTraceWithThreePeers) {
+  test_support::ScratchFolder dir;
+  app::Options o;
+  o.headless = true;
+  o.seconds = 60;
+  o.seed = 9;
+  o.peers = 3;
+  o.unlockAll = true;
+  std::string traces[2];
+  for (int i = 0; i < 2; ++i) {
+    o.prefsFile = dir.file("same" + std::to_string(i) + ".json");
+    o.traceFile = dir.file("same" + std::to_string(i) + ".jsonl");
+    run(o);
+    traces[i] = contents(o.traceFile);
+  }
+  EXPECT_FALSE(events(o.traceFile, "shot").empty());
+  EXPECT_FALSE(events(o.traceFile, "hit").empty());
+  EXPECT_TRUE(traces[0] == traces[1]) << "the two traces differ";
+}

@@ -185,7 +185,7 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
     engine::World::Scope in(w());
     gm->DisplayDeath();
   }
-  EXPECT_EQ(gm->ui->deathText->text, "YOURSELF") << "no killer recorded";
+  EXPECT_EQ(gm->ui->deathText->text, "KILLED BY\nYOURSELF\n") << "no killer recorded";
   s.run(5.0 - engine::Time::kFixedFrame);
   EXPECT_EQ(sentAtFrame, -1);
   s.stepOnly({0});
@@ -195,7 +195,7 @@ TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   {
     engine::World::Scope in(w());
     gm->DisplayDeath();
-    EXPECT_EQ(gm->ui->deathText->text, connection::PlayerExtensions::GetName(bot(9).GetView()));
+    EXPECT_EQ(gm->ui->deathText->text, "KILLED BY\n" + connection::PlayerExtensions::GetName(bot(9).GetView()) + "\n");
   }
 }
 

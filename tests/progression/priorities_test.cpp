@@ -4,6 +4,7 @@
 
 #include "common/scratch_folder.h"
 #include "engine/world.h"
+#include "progression/level_grants.h"
 #include "progression/priorities.h"
 #include "progression/upgrade_description.h"
 #include "progression/upgrade_manager.h"

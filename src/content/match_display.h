@@ -1,0 +1,19 @@
+#pragma once
+// The match screen as a designer lays it out: level display, notice line,
+// loading cover, movement stick, fire control, the two halves of the aim
+// area, the local health bar and the upgrade indicators.
+
+#include "engine/world.h"
+#include "frontend/follow_target.h"
+#include "frontend/ui_game.h"
+
+namespace content {
+
+// The indicators in display order; each is named after the upgrade it shows.
+// Entries 0..24 follow the rows of the counter table.
+const std::vector<std::string>& indicatorNames();
+
+// Builds the display and hands the aim area's contents to the camera.
+frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget& camera);
+
+}  // namespace content

@@ -1,0 +1,36 @@
+#pragma once
+// The fire control: a control that is held rather than clicked. The window
+// client presses it on pointer down and releases it on pointer up (or on a
+// key); headless runs and tests do the same.
+
+#include "engine/event.h"
+#include "engine/widgets.h"
+
+namespace frontend {
+
+class UIFireButton : public engine::Widget {
+ public:
+  engine::Event<> pressed;
+  engine::Event<> released;
+
+  // Only a shown control reacts, as a player could not touch a hidden one.
+  bool press() {
+    if (!isLive() || held_) return false;
+    held_ = true;
+    pressed.raise();
+    return true;
+  }
+  // A release always lands, so a control hidden while held lets go.
+  bool release() {
+    if (!held_) return false;
+    held_ = false;
+    released.raise();
+    return true;
+  }
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
+}  // namespace frontend

@@ -1,0 +1,105 @@
+#pragma once
+// An offline match with every seat filled and the autopilot switched off, so
+// a test drives the units itself, and a recorder that takes a unit's shots
+// off the wire instead of spawning them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "combat/bullet.h"
+#include "combat/player.h"
+#include "combat/shooting.h"
+#include "connection/game_manager.h"
+#include "connection/player_extensions.h"
+#include "net/net_view.h"
+
+namespace combat_test {
+
+template <class F>
+bool runUntil(app::Session& s, double seconds, F condition) {
+  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+    if (condition()) return true;
+    s.step();
+  }
+  return condition();
+}
+
+class OfflineMatch : public ::testing::Test {
+ protected:
+  OfflineMatch() : s({}) {
+    EXPECT_TRUE(runUntil(s, 10, [&] { return s.seated(0); }));
+    s.pilot(0)->setEnabled(false);
+    s.run(2);  // the fire control's window after the pilot's last press has passed, its shots have flown
+  }
+  engine::World& w() { return s.peer(0); }
+  combat::Player& local() {
+    engine::World::Scope in(w());
+    return *connection::GameManager::GetInstance()->localPlayer;
+  }
+  combat::Player& bot(int seat) {
+    engine::World::Scope in(w());
+    for (combat::Player* p : w().findAll<combat::Player>())
+      if (p->team() == seat) return *p;
+    throw std::runtime_error("no unit in seat " + std::to_string(seat));
+  }
+  static combat::Shooting& shooting(combat::Player& p) { return *p.sceneObject().component<combat::Shooting>(); }
+  void setShared(combat::Player& p, int health, int shield) {
+    engine::World::Scope in(w());
+    connection::PlayerExtensions::SetHealth(p.GetView(), health);
+    connection::PlayerExtensions::SetShield(p.GetView(), shield);
+  }
+  int health(combat::Player& p) {
+    engine::World::Scope in(w());
+    return connection::PlayerExtensions::GetHealth(p.GetView());
+  }
+  int shield(combat::Player& p) {
+    engine::World::Scope in(w());
+    return connection::PlayerExtensions::GetShield(p.GetView());
+  }
+  // Fires the unit's next shot now, whatever its fire rate says.
+  void shootNow(combat::Player& p) {
+    engine::World::Scope in(w());
+    p.nextFire = w().time().time() - 1;
+    shooting(p).Shoot({0, 0});
+  }
+  app::Session s;
+};
+
+// A shot as it went onto the wire.
+struct SentShot {
+  std::vector<int16_t> position;
+  int16_t angle = 0;
+  int32_t kind = 0;
+  std::vector<net::ValueType> types;
+  float time = 0;
+};
+
+// Answers "CmdShoot" on a unit's view in place of its own handler: offline,
+// the unit's shots then stop at the wire, one SentShot each.
+class ShotRecorder {
+ public:
+  explicit ShotRecorder(combat::Player& p) {
+    p.GetView().onRpc("CmdShoot", [this, &p](const net::IncomingCall& call) {
+      SentShot shot;
+      for (const net::Value& v : call.args) shot.types.push_back(v.type());
+      if (call.args.size() == 3) {
+        if (auto* a = call.args[0].get<std::vector<int16_t>>()) shot.position = *a;
+        shot.angle = static_cast<int16_t>(call.args[1].toInt());
+        shot.kind = call.args[2].toInt();
+      }
+      shot.time = p.world().time().time();
+      shots.push_back(shot);
+    });
+  }
+  std::vector<int> kinds() const {
+    std::vector<int> out;
+    for (auto& s : shots) out.push_back(s.kind);
+    return out;
+  }
+  std::vector<SentShot> shots;
+};
+
+}  // namespace combat_test

@@ -1,0 +1,99 @@
+// The rest of the match screen: the death notice, world-space elements that
+// face the camera, and the ways out of the match.
+#include <gtest/gtest.h>
+
+#include "connection/net_access.h"
+#include "connection/network_manager.h"
+#include "content/scenes.h"
+#include "display_fixture.h"
+#include "engine/camera.h"
+#include "frontend/ui_billboard.h"
+#include "frontend/ui_main.h"
+
+using namespace display_test;
+
+TEST_F(MatchScreen, TheDeathNoticeNamesTheKillerAndHidesTheControls) {
+  engine::World::Scope in(w());
+  frontend::UIGame& game = ui();
+  game.deathText->text = "Rocket Activated\n";
+  game.resetText();  // a grant notice waiting to be cleared
+  game.SetDeathText("Rex");
+  EXPECT_EQ(game.deathText->text, "KILLED BY\nRex\n");
+  EXPECT_FALSE(game.moveControl->sceneObject().activeFlag());
+  EXPECT_FALSE(game.fireButton->sceneObject().activeFlag());
+  EXPECT_FALSE(game.LocalPlayerHealthSlider->sceneObject().activeFlag());
+  EXPECT_FALSE(game.UpgradeProgressParent->activeFlag());
+  s.run(6);
+  EXPECT_EQ(game.deathText->text, "KILLED BY\nRex\n") << "the pending clear was stopped";
+}
+
+TEST_F(MatchScreen, QuittingLeavesAConnectionFailureToReportAndDisconnectingDoesNot) {
+  auto* manager = [&] {
+    engine::World::Scope in(w());
+    return connection::NetworkManagerCustom::GetInstance();
+  }();
+  EXPECT_TRUE(manager->disconnected) << "set when the display started";
+  {
+    engine::World::Scope in(w());
+    ui().Disconnect();
+  }
+  EXPECT_FALSE(manager->disconnected);
+  s.run(0.1);
+  EXPECT_EQ(w().activeSceneIndex(), content::kMenuScene);
+}
+
+// Restarting carries a pressed Play across the return to the menu.
+TEST_F(MatchScreen, RestartPressesPlayOnTheMenuHalfASecondAfterItLoads) {
+  {
+    engine::World::Scope in(w());
+    ui().Restart();
+  }
+  s.stepOnly({0});
+  ASSERT_EQ(w().activeSceneIndex(), content::kMenuScene);
+  ASSERT_TRUE(w().find("RestartNow"));
+  auto* menu = w().findFirst<frontend::UIMain>();
+  ASSERT_TRUE(menu);
+  s.run(0.4);
+  EXPECT_FALSE(menu->tutorial->activeFlag());
+  s.run(0.2);
+  EXPECT_TRUE(menu->tutorial->activeFlag()) << "Play was pressed: a new player sees the tutorial first";
+  EXPECT_FALSE(w().find("RestartNow"));
+}
+
+TEST(Billboard, FacesTheWayTheCameraLooksAndScalesWithItsDistance) {
+  engine::World world;
+  engine::World::Scope in(world);
+  engine::SceneObject& camera = world.createObject("Main Camera");
+  camera.addComponent<engine::Camera>().isMain = true;
+  camera.transform().setPosition({0, 12, -16});
+  camera.transform().lookAt({0, 0, 0});
+  engine::SceneObject& label = world.createObject("Label");
+  auto& board = label.addComponent<frontend::UIBillboard>();
+  board.scaleWithDistance = true;
+  world.step(1.0 / 60);
+  EXPECT_NEAR(glm::length(label.transform().forward() - camera.transform().forward()), 0, 1e-4f);
+  EXPECT_NEAR(glm::length(label.transform().up() - camera.transform().up()), 0, 1e-4f);
+  EXPECT_NEAR(board.size, 20, 1e-4f);
+  EXPECT_NEAR(glm::length(label.transform().localScale() - glm::vec3(0.2f)), 0, 1e-5f);
+  board.scaleWithDistance = false;
+  board.scaleMultiplier = 3;
+  world.step(1.0 / 60);
+  EXPECT_NEAR(label.transform().localScale().x, 0.2f, 1e-5f) << "left as it was";
+}
+
+TEST_F(MatchScreen, TheSpeedUpgradeIndicatorsLightWhileTheyAct) {
+  struct Case {
+    int health, shield;
+    float edgy, overclocked;
+  };
+  combat::Player& unit = local();
+  unit.upgrades = {"Edgy", "Overclocked"};
+  for (Case c : {Case{4, 0, 1, 0}, Case{5, 1, 0, 1}, Case{10, 3, 0, 1}, Case{1, 0, 1, 0}}) {
+    setShared(unit, c.health, c.shield);
+    s.stepOnly({0});
+    EXPECT_EQ(ui().indicatorSlider(25)->value(), c.edgy) << c.health;
+    EXPECT_EQ(ui().indicatorSlider(27)->value(), c.overclocked) << c.shield;
+  }
+  EXPECT_EQ(ui().upgradeProgress[25]->name(), "Edgy");
+  EXPECT_EQ(ui().upgradeProgress[27]->name(), "Overclocked");
+}

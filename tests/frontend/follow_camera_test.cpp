@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "display_fixture.h"
+#include "engine/camera.h"
+#include "frontend/follow_target.h"
+#include "frontend/ui_aim_area.h"
+
+using namespace display_test;
+
+namespace {
+
+class Camera : public ::testing::Test {
+ protected:
+  Camera() : scope(world) {
+    engine::SceneObject& o = world.createObject("Main Camera");
+    cam = &o.addComponent<engine::Camera>();
+    follow = &o.addComponent<frontend::FollowTarget>();
+    target = &world.createObject("Target");
+    follow->target = engine::Ref<engine::SceneObject>(*target);
+  }
+  engine::Transform& at() { return follow->transform(); }
+  engine::World world;
+  engine::World::Scope scope;
+  engine::Camera* cam = nullptr;
+  frontend::FollowTarget* follow = nullptr;
+  engine::SceneObject* target = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Camera, StandsBehindTheTargetAtItsHeightTiltedDown) {
+  struct Case {
+    glm::vec3 target;
+    float lookAtRot, distance;
+    glm::vec3 position, facing;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0, 10, {0, 5, -10}, {0, 0, 1}},
+      {{0, 0, 0}, 90, 10, {-10, 5, 0}, {1, 0, 0}},
+      {{0, 0, 0}, 0, -10, {0, 5, -10}, {0, 0, 1}},  // the sign of the distance is ignored
+      {{3, 2, 4}, 180, 6, {3, 5, 10}, {0, 0, -1}},  // the height is the world's, not the target's
+  };
+  for (const Case& c : cases) {
+    target->transform().setPosition(c.target);
+    follow->lookAtRot = c.lookAtRot;
+    follow->distance = c.distance;
+    world.step(1.0 / 60);
+    EXPECT_NEAR(glm::length(at().position() - c.position), 0, 1e-3f) << c.lookAtRot;
+    glm::vec3 flat = at().forward();
+    flat.y = 0;
+    EXPECT_NEAR(glm::length(glm::normalize(flat) - c.facing), 0, 1e-3f) << c.lookAtRot;
+    EXPECT_NEAR(glm::degrees(std::asin(-at().forward().y)), 15, 1e-2f) << "pitched down by the nose";
+  }
+}
+
+TEST_F(Camera, HidingTheRespawnLayersAndShowingThemAgain) {
+  follow->respawnMask = 0b1100;
+  cam->cullingMask = 0b1111;
+  follow->HideMask(true);
+  EXPECT_EQ(cam->cullingMask, 0b0011u);
+  follow->HideMask(false);
+  EXPECT_EQ(cam->cullingMask, 0b1111u);
+  cam->cullingMask = 0b0001;
+  follow->HideMask(false);
+  EXPECT_EQ(cam->cullingMask, 0b1101u) << "showing adds the layers even when they were never hidden";
+}
+
+// The aim area's two halves add up, times the sensitivity, to the turret's heading.
+TEST_F(MatchScreen, DraggingTheAimAreaTurnsTheLocalTurret) {
+  combat::Player& unit = local();
+  frontend::FollowTarget& camera = *unit.camFollow;
+  auto areas = w().findAll<frontend::UIAimArea>();
+  ASSERT_EQ(areas.size(), 2u);
+  ASSERT_EQ(camera.aimContent.size(), 2u);
+  camera.Sensitivity = 0.25f;
+  for (auto* area : areas) area->content->rect.x = 0;
+  areas[0]->BeginDrag();
+  areas[0]->Drag({100, 40});  // only the horizontal part aims
+  areas[0]->EndDrag();
+  areas[1]->BeginDrag();
+  areas[1]->Drag({20, 0});
+  areas[1]->EndDrag();
+  areas[1]->Drag({500, 0});  // a drag that has ended moves nothing
+  s.stepOnly({0});
+  EXPECT_EQ(unit.netState.turretRotation, 30);
+  EXPECT_EQ(camera.lookAtRot, 30);
+  EXPECT_NEAR(camera.yaw(), 30, 0.01f) << "the camera swings behind the turret";
+}
+
+TEST_F(MatchScreen, FollowingAnotherUnitLeavesItsTurretAlone) {
+  combat::Player& unit = local();
+  frontend::FollowTarget& camera = *unit.camFollow;
+  combat::Player* other = nullptr;
+  for (combat::Player* p : w().findAll<combat::Player>())
+    if (p != &unit) other = p;
+  ASSERT_TRUE(other && other->turret);
+  int16_t before = other->netState.turretRotation;
+  camera.target = other->turret;
+  camera.aimContent[0]->rect.x = 400;
+  s.stepOnly({0});
+  EXPECT_EQ(other->netState.turretRotation, before);
+}
