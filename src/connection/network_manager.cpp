@@ -108,6 +108,9 @@ void NetworkManagerCustom::onRoomCreated() {
 }
 
 void NetworkManagerCustom::onRoomJoined() {
+  // Peer numbers start again in every room: what was decided in the last one is forgotten.
+  offeredSeats_.clear();
+  handedOverTo_ = 0;
   if (room().isMaster()) startRoutine(WaitForSceneChange());
 }
 
