@@ -78,10 +78,12 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
     return;
   }
   if (mode != NetworkMode::Online) return;
-  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true)))
+  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true))) {
+    if (auto* manager = GetInstance()) manager->joining_ = true;
     connectUsingSettings();
-  else
+  } else {
     room().startOffline();
+  }
 }
 
 void NetworkManagerCustom::onConnected() {
@@ -108,6 +110,7 @@ void NetworkManagerCustom::onRoomCreated() {
 }
 
 void NetworkManagerCustom::onRoomJoined() {
+  joining_ = false;
   // Peer numbers start again in every room: what was decided in the last one is forgotten.
   offeredSeats_.clear();
   handedOverTo_ = 0;
@@ -297,9 +300,12 @@ void NetworkManagerCustom::freeSeat(net::PeerNumber player, int team) {
   respawnAI(team);
 }
 
+// A connection that fails on the way into a match is reported too: the menu
+// shows its error at once instead of a loading window until its time-out.
 void NetworkManagerCustom::onDisconnected() {
   auto& failed = connectionFailedEvent();
-  if (failed.size() > 0 && disconnected) failed.raise();
+  if (failed.size() > 0 && (disconnected || joining_)) failed.raise();
+  joining_ = false;
   if (world().activeSceneIndex() != offlineSceneIndex) world().loadScene(offlineSceneIndex);
 }
 

@@ -87,6 +87,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
   std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
   bool seatingUnseated_ = false;                 // SeatTheUnseated is waiting
+  bool joining_ = false;                         // connecting for a match, not in its room yet
 };
 
 }  // namespace connection
