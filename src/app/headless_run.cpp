@@ -88,6 +88,7 @@ int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
   so.seed = options.seed;
   so.unlockAll = options.unlockAll;
   so.keepUnlocks = options.keepUnlocks;
+  so.hostWhenAbsent = !options.noHost && options.server.empty();
   if (options.net) so.loopback.link = *options.net;
   so.server = options.server;
   so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;

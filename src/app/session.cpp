@@ -9,6 +9,7 @@
 #include "connection/net_access.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
+#include "net/enet_client.h"
 #include "net/network.h"
 #include "progression/upgrade_manager.h"
 #include "services/platform_services.h"
@@ -78,8 +79,9 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
-  // Peers go before the network that carries them.
+  // Peers go before the network that carries them, and before the server they may be playing on.
   for (Peer& p : peers_) p.world.reset();
+  hosted_.reset();
 }
 
 void Session::makePeer(size_t index) {
@@ -96,7 +98,11 @@ void Session::makePeer(size_t index) {
   world.setPrefs(std::move(prefs));
   auto& network = world.system<net::Network>();
   peer.outcome = std::make_unique<MatchOutcome>(world, loopback_ ? std::string() : storedServerOf(world));
-  if (loopback_) network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
+  if (loopback_)
+    network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
+  else
+    network.setTransportFactory(
+        [this](const std::string& host, uint16_t port) { return connectOverTheNetwork(host, port); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
@@ -114,6 +120,14 @@ void Session::makePeer(size_t index) {
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
   peer.pilot->setPlan(options_.menu);
+}
+
+std::unique_ptr<net::ClientTransport> Session::connectOverTheNetwork(const std::string& host, uint16_t port) {
+  if (options_.hostWhenAbsent && host == connection::kDefaultServerAddress) {
+    if (!hosted_) hosted_ = std::make_unique<HostedServer>(options_.log, options_.seed);
+    hosted_->serveIfFree(port);
+  }
+  return std::make_unique<net::EnetClientTransport>(host, port);
 }
 
 bool Session::seated(size_t index) {

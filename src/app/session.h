@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/hosted_server.h"
 #include "app/match_outcome.h"
 #include "engine/world.h"
 #include "net/loopback.h"
@@ -22,6 +23,9 @@ struct SessionOptions {
   uint64_t seed = 1;
   bool unlockAll = false;
   bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
+  // When a peer goes online to the default address and nothing serves its
+  // port, this process serves it (see hosted_server.h).
+  bool hostWhenAbsent = false;
   std::string server;      // HOST:PORT of a real server; empty: offline or in-process
   std::string prefsFile;   // empty: in memory only
   std::shared_ptr<std::FILE> trace;
@@ -72,11 +76,13 @@ class Session {
     engine::Subscription created, joined;
   };
   void makePeer(size_t index);
+  std::unique_ptr<net::ClientTransport> connectOverTheNetwork(const std::string& host, uint16_t port);
 
   SessionOptions options_;
   engine::Log serverLog_;
   std::unique_ptr<server::ServerCore> core_;
   std::unique_ptr<net::LoopbackNetwork> loopback_;
+  std::unique_ptr<HostedServer> hosted_;  // made when a peer first goes online to the default address
   std::vector<Peer> peers_;
   bool ready_ = true;
 };
