@@ -1,8 +1,11 @@
-// Fuzzes the server core's message handling. The input is a script for up to
-// five connections: connect, disconnect, raw bytes, or well-formed operations
-// built from the input (small ranges, so that peers, views and keys collide
-// and the deep paths run), with the clock moving on. After every step the
-// core's invariants must hold and everything it sends must decode.
+// Fuzzes the server core's message handling. The input is a script of
+// records for up to five connections (see fuzz/script_format.h): connect,
+// disconnect, the clock moving on, raw bytes on either channel (the seed
+// corpus holds real encoded operations there), well-formed operations built
+// from the record (small ranges, so that peers, views and keys collide and
+// the deep paths run), and the transport's reports of a send queue or an
+// oversized message. After every step the core's invariants must hold and
+// everything it sends must decode.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <set>
 
 #include "engine/log.h"
+#include "script_format.h"
 #include "net/protocol.h"
 #include "net/server/server_core.h"
 
@@ -21,9 +25,9 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-class Script {
+class OperationMaker {
  public:
-  explicit Script(FuzzedDataProvider& in) : in_(in) {}
+  explicit OperationMaker(FuzzedDataProvider& in) : in_(in) {}
 
   std::string name() {
     static const char* kNames[] = {"", "r", "room-a", "score", "team", "health"};
@@ -76,7 +80,7 @@ class Script {
 
   net::Operation operation() {
     namespace op = net::op;
-    switch (in_.ConsumeIntegralInRange<int>(0, 17)) {
+    switch (in_.ConsumeIntegralInRange<int>(0, 18)) {
       case 0: return op::Hello{in_.ConsumeBool() ? net::kProtocolVersion : uint16_t{9}, name()};
       case 1: return op::JoinLobby{};
       case 2: return op::JoinRandom{props()};
@@ -102,7 +106,8 @@ class Script {
       case 14: return op::SetMaster{peer()};
       case 15: return op::Stream{viewId(), 0.0, values()};
       case 16: return op::LoadScene{in_.ConsumeIntegralInRange<int32_t>(-1, 2)};
-      default: return op::Ping{in_.ConsumeFloatingPoint<double>()};
+      case 17: return op::Ping{in_.ConsumeFloatingPoint<double>()};
+      default: return op::JoinRandomPassingBy{props(), {name(), name()}};
     }
   }
 
@@ -124,54 +129,69 @@ void drain(server::ServerCore& core, std::set<net::ConnectionId>& live) {
   require(core.checkInvariants().empty());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider in(data, size);
-  engine::Log log;
-  log.setCapacity(64);
+// Small caps, so that fuzzing reaches them; rates low enough to trip.
+server::Limits fuzzLimits() {
   server::Limits limits;
-  limits.maxBufferedEntries = 8;  // small caps, so fuzzing reaches them
+  limits.maxBufferedEntries = 8;
   limits.maxRoomPropKeys = 6;
   limits.maxPeerPropKeys = 4;
   limits.maxRooms = 3;
-  server::ServerCore core(log, limits);
-  Script script(in);
+  limits.maxRoomsPerConnection = 2;
+  limits.maxConnectionsPerAddress = 3;
+  limits.messageBurst = 64;
+  limits.messagesPerSecond = 32;
+  limits.maxSendQueueBytes = 4096;
+  limits.roomStateBudgetBytes = 64 * 1024;
+  return limits;
+}
+
+void play(server::ServerCore& core, const fuzz::Record& r, double& now, std::set<net::ConnectionId>& live) {
+  using fuzz::Action;
+  const std::span<const uint8_t> payload = r.payload;
+  switch (r.action) {
+    case Action::Connect:
+      if (live.insert(r.conn).second) {
+        core.connected(r.conn, "host-" + std::to_string(payload.empty() ? 0 : payload[0] % 3));
+        core.handle(r.conn, net::Channel::Reliable, net::op::Hello{net::kProtocolVersion, "p"});
+      }
+      break;
+    case Action::Disconnect:
+      core.disconnected(r.conn);
+      live.erase(r.conn);
+      break;
+    case Action::Tick:
+      now += fuzz::readNumber(payload) % 3000 / 1000.0;
+      core.tick(now);
+      break;
+    case Action::Reliable: core.received(r.conn, net::Channel::Reliable, payload); break;
+    case Action::Unreliable: core.received(r.conn, net::Channel::Unreliable, payload); break;
+    case Action::Built: {
+      FuzzedDataProvider in(payload.data(), payload.size());
+      const net::Operation op = OperationMaker(in).operation();
+      net::Bytes bytes;
+      if (!net::encode(op, bytes)) break;
+      const bool stream = std::holds_alternative<net::op::Stream>(op);
+      core.received(r.conn, stream ? net::Channel::Unreliable : net::Channel::Reliable, bytes);
+      break;
+    }
+    case Action::SendQueue: core.sendQueue(r.conn, fuzz::readNumber(payload)); break;
+    case Action::Oversized: core.oversized(r.conn, fuzz::readNumber(payload)); break;
+    case Action::Count: break;  // never read: the reader folds actions into range
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  engine::Log log;
+  log.setCapacity(64);
+  server::ServerCore core(log, fuzzLimits());
   std::set<net::ConnectionId> live;
   double now = 0.0;
-
-  while (in.remaining_bytes() > 0) {
-    const net::ConnectionId conn = in.ConsumeIntegralInRange<net::ConnectionId>(1, 5);
-    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-      case 0:
-        if (live.insert(conn).second) {
-          core.connected(conn);
-          core.handle(conn, net::Channel::Reliable, net::op::Hello{net::kProtocolVersion, "p"});
-        }
-        break;
-      case 1:
-        core.disconnected(conn);
-        live.erase(conn);
-        break;
-      case 2: {
-        const std::string raw = in.ConsumeRandomLengthString(256);
-        core.received(conn, in.ConsumeBool() ? net::Channel::Unreliable : net::Channel::Reliable,
-                      {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()});
-        break;
-      }
-      case 3:
-        now += in.ConsumeIntegralInRange<int>(0, 3000) / 1000.0;
-        core.tick(now);
-        break;
-      default: {
-        const net::Operation op = script.operation();
-        net::Bytes bytes;
-        if (!net::encode(op, bytes)) break;
-        const bool stream = std::holds_alternative<net::op::Stream>(op);
-        core.received(conn, stream ? net::Channel::Unreliable : net::Channel::Reliable, bytes);
-        break;
-      }
-    }
+  fuzz::ScriptReader script({data, size});
+  fuzz::Record record;
+  while (script.next(record)) {
+    play(core, record, now, live);
     drain(core, live);
   }
   return 0;

@@ -51,7 +51,7 @@ std::vector<CorePeer> fillRooms(server::ServerCore& core, int rooms) {
       peer.nextCall = (1.0 / kCallsPerSecond) * ((p * 5 + r) % 12) / 12.0;
       peer.stream = encoded(unitStream(p, 0.0));
       peer.call = encoded(shotCall(p, 0));
-      core.connected(peer.conn);
+      core.connected(peer.conn, "bench-" + std::to_string(peer.conn));
       send(core, peer.conn, net::op::Hello{net::kProtocolVersion, "peer" + std::to_string(p)});
       if (p == 1) send(core, peer.conn, net::op::CreateRoom{name, gameRoomOptions(), {}, {}});
       else send(core, peer.conn, net::op::JoinRoom{name, {}});

@@ -59,9 +59,11 @@ class ServerThread {
   void run(size_t connections) {
     engine::Log log;
     log.setCapacity(64);
-    server::ServerCore core(log);
+    server::Limits limits;
+    limits.maxConnectionsPerAddress = connections;  // every peer of the bench is on this one machine
+    server::ServerCore core(log, limits);
     server::EnetServer enet(core, log);
-    if (!enet.start("127.0.0.1", 0, connections + 16, core.limits().maxPacketBytes)) {
+    if (!enet.start("127.0.0.1", 0, connections + 16, limits.maxPacketBytes, limits.maxConnectionsPerAddress)) {
       failed_ = true;
       return;
     }

@@ -1,6 +1,7 @@
 #include "connection/network_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bots/bot_override.h"
 #include "combat/player.h"
@@ -51,7 +52,7 @@ void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
-  subscriptions_.push_back(ev.lobbyJoined.subscribe([] { room().joinRandomRoom(); }));
+  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { room().joinRandomRoom(passedBy_); }));
   subscriptions_.push_back(
       ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
   subscriptions_.push_back(
@@ -62,6 +63,9 @@ void NetworkManagerCustom::subscribe() {
   subscriptions_.push_back(ev.peerLeft.subscribe([this](net::PeerNumber p) { onPeerLeft(p); }));
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterChanged(m); }));
   subscriptions_.push_back(ev.disconnected.subscribe([this](const std::string&) { onDisconnected(); }));
+  subscriptions_.push_back(ev.refused.subscribe([this](size_t operation, net::Refusal, const std::string&) {
+    if (operation == net::kOperationIndex<net::op::SetMaster>) onMasterClaimRefused();
+  }));
   subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
     auto it = changes.find(keys::kScore);
     if (it == changes.end()) return;
@@ -88,7 +92,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
 
 void NetworkManagerCustom::onConnected() {
   room().setNickname(storedNickname());
-  room().joinRandomRoom();
+  room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onJoinRandomFailed() {
@@ -263,14 +267,38 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
   if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
   if (GetPlayerUnit(player)) co_return;
-  if (room().isMaster())
+  if (room().isMaster()) {
     seatSelf();
-  else
-    room().setMaster(player);
+    co_return;
+  }
+  claimingSeat_ = true;
+  room().setMaster(player);
+}
+
+// The server gives the role only from a master gone quiet; this one speaks
+// but has not seated us, so no seat will come here: another room, then.
+void NetworkManagerCustom::onMasterClaimRefused() {
+  if (!claimingSeat_) return;  // the watchdog's claim: it asks again itself
+  claimingSeat_ = false;
+  if (GetPlayerUnit(localPeer())) return;
+  const std::string left = room().roomName();
+  world().log().info("No seat in room " + left + ": trying another room");
+  passedBy_.push_back(left);
+  disconnected = false;  // leaving on purpose, not a connection error
+  room().leaveRoom();
+  world().loadScene(offlineSceneIndex);
+  startRoutine(JoinAnotherRoom());
+}
+
+// Once the match scene is gone, so that the next room's objects come into a fresh one.
+engine::Routine NetworkManagerCustom::JoinAnotherRoom() {
+  while (world().activeSceneIndex() != offlineSceneIndex) co_await engine::NextFrame();
+  if (room().state() == net::RoomClient::State::Connected) room().joinRandomRoom(passedBy_);
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   handedOverTo_ = 0;
+  if (master == localPeer()) claimingSeat_ = false;
   engine::trace(world(), "master", {{"actor", master}});
   if (master == localPeer()) takeCharge();
 }
@@ -278,16 +306,19 @@ void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
   const std::optional<int> seat = seatOf(player);
   offeredSeats_.erase(player);
-  const bool heldSeat = seat.has_value();
   const int team = seat.value_or(-1);
   engine::trace(world(), "left", {{"actor", player}, {"team", team}});
-  if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
+  if (GameManager* gm = GameManager::GetInstance(); gm && seat && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();
   // The peer the role was being handed to is gone: the role stays here, and so do its decisions.
   const bool handoverFailed = handedOverTo_ == player;
   if (handoverFailed) handedOverTo_ = 0;
   if (!room().isMaster()) return;
-  if (heldSeat) freeSeat(player, team);
+  if (seat) {
+    freeSeat(player, team);
+  } else if (engine::SceneObject* unit = GetPlayerUnit(player)) {
+    netDestroy(*unit);  // a unit made without a seat goes with its maker
+  }
   if (handoverFailed) takeCharge();
 }
 

@@ -55,6 +55,7 @@ class NetworkManagerCustom : public engine::Behaviour {
 
   engine::Routine AddPlayer(net::PeerNumber player);
   engine::Routine WaitForSceneChange();
+  engine::Routine JoinAnotherRoom();
   void respawnAI(int aiid);
   void RemoveAI(int teamID);
   int GetEmptyTeam();
@@ -74,6 +75,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onPeerLeft(net::PeerNumber player);
   void onMasterChanged(net::PeerNumber master);
   void onDisconnected();
+  void onMasterClaimRefused();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
   void seatSelf();
   void takeCharge();
@@ -88,6 +90,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
   bool seatingUnseated_ = false;                 // SeatTheUnseated is waiting
   bool joining_ = false;                         // connecting for a match, not in its room yet
+  bool claimingSeat_ = false;                     // the seating watch asked for the role
+  std::vector<std::string> passedBy_;             // rooms where no seat came; random join skips them
 };
 
 }  // namespace connection

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -192,6 +193,32 @@ fs::path freeAsidePath(const fs::path& file) {
   return candidate;
 }
 
+// ---- leftovers of a save that was killed ---------------------------------
+
+// A save takes milliseconds, so a temporary file this old belongs to no live
+// saver, in this process or another.
+constexpr auto kStrayTemporaryAge = std::chrono::minutes(1);
+constexpr size_t kTemporarySuffixLength = 6;  // the XXXXXX that mkostemp fills in
+
+bool isTemporaryOf(const fs::path& candidate, const fs::path& target) {
+  const std::string prefix = target.filename().string() + ".tmp-";
+  const std::string name = candidate.filename().string();
+  return name.size() == prefix.size() + kTemporarySuffixLength && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void removeStrayTemporaries(const fs::path& target, Log& log) {
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    if (!isTemporaryOf(entry.path(), target) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    const auto written = entry.last_write_time(ec);
+    if (ec || now - written < kStrayTemporaryAge) continue;
+    if (fs::remove(entry.path(), ec))
+      log.info("prefs: removed " + entry.path().string() + ", left behind by a save that did not finish");
+  }
+}
+
 fs::path homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
@@ -215,6 +242,7 @@ bool Prefs::load(Log& log) {
   values_.clear();
   runOnly_.clear();
   if (file_.empty()) return true;
+  removeStrayTemporaries(file_, log);
   std::string bytes, reason;
   switch (readWholeFile(file_, bytes, reason)) {
     case ReadResult::Missing: return true;

@@ -27,7 +27,9 @@ class Prefs {
 
   // Reads the file. A missing file gives an empty store. A file that cannot be
   // read is moved aside to "<name>.corrupt-<timestamp>", reported at error
-  // level, and the store starts empty. Returns false in that case.
+  // level, and the store starts empty. Returns false in that case. Temporary
+  // files of this store left by a save that was killed, older than a minute,
+  // are removed first.
   bool load(Log& log);
   // Writes the file by atomic replace. Returns false (and logs) on failure.
   bool save(Log* log = nullptr) const;

@@ -45,6 +45,7 @@ struct Direction {
 };
 
 struct Link {
+  std::string address;  // the machine the server sees the client come from
   Direction toServer;
   Direction toClient;
   std::deque<TransportEvent> inbox;  // delivered, waiting for the client's poll
@@ -148,7 +149,7 @@ void LoopbackNetwork::Hub::deliverToServer(ConnectionId id, Link& link) {
     switch (i.kind) {
       case InFlight::Kind::Connect:
         link.serverKnows = true;
-        server.connected(id);
+        server.connected(id, link.address);
         send(link, false, item(InFlight::Kind::Connect));
         break;
       case InFlight::Kind::Data:
@@ -246,9 +247,9 @@ LoopbackNetwork::LoopbackNetwork(PacketServer& server, LoopbackOptions options)
 
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-std::unique_ptr<ClientTransport> LoopbackNetwork::makeClient() {
+std::unique_ptr<ClientTransport> LoopbackNetwork::makeClient(std::string address) {
   const ConnectionId id = hub_->nextId++;
-  hub_->links[id];
+  hub_->links[id].address = address.empty() ? "loopback-" + std::to_string(id) : std::move(address);
   return std::make_unique<LoopbackClient>(hub_, id);
 }
 

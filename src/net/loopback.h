@@ -56,8 +56,9 @@ class LoopbackNetwork {
   LoopbackNetwork(const LoopbackNetwork&) = delete;
   LoopbackNetwork& operator=(const LoopbackNetwork&) = delete;
 
-  // A new client end; it connects when opened.
-  std::unique_ptr<ClientTransport> makeClient();
+  // A new client end; it connects when opened. The server sees it come from
+  // `address`; by default every end is a machine of its own.
+  std::unique_ptr<ClientTransport> makeClient(std::string address = {});
 
   // Advances the clock by `dt` seconds and one frame, then moves every packet
   // that is due: clients to server, the server's answers, server to clients.

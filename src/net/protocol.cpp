@@ -27,6 +27,27 @@ const char* refusalName(Refusal r) {
     case Refusal::UnknownView: return "unknown view";
     case Refusal::UnknownPeer: return "unknown peer";
     case Refusal::BadViewIds: return "bad view ids";
+    case Refusal::MasterActive: return "the master is active";
+    case Refusal::OverShare: return "over the sender's share";
+    case Refusal::OverCap: return "over the cap";
+    case Refusal::ServerBudget: return "server memory budget reached";
+    case Refusal::TooManyRooms: return "too many rooms";
+    case Refusal::SceneNotAllowed: return "scene not allowed";
+  }
+  return "?";
+}
+
+const char* dropReasonName(DropReason r) {
+  switch (r) {
+    case DropReason::Malformed: return "malformed message";
+    case DropReason::Oversized: return "message over size cap";
+    case DropReason::BrokenRule: return "against the protocol";
+    case DropReason::Version: return "protocol version";
+    case DropReason::HelloTimeout: return "no hello in time";
+    case DropReason::AddressLimit: return "too many connections from one address";
+    case DropReason::RateLimit: return "over the rate limit";
+    case DropReason::SendQueueFull: return "not taking in what the server sends";
+    case DropReason::ShuttingDown: return "server shutting down";
   }
   return "?";
 }
@@ -35,7 +56,8 @@ const char* operationName(size_t index) {
   static constexpr const char* kNames[] = {
       "hello",       "join lobby", "join random",  "create room",         "join room",   "leave room",
       "set nickname", "set room properties", "set peer properties", "remote call", "remove buffered calls",
-      "instantiate", "destroy",    "transfer ownership", "set master", "stream", "load scene", "ping"};
+      "instantiate", "destroy",    "transfer ownership", "set master", "stream", "load scene", "ping",
+      "join random passing by"};
   static_assert(std::size(kNames) == std::variant_size_v<Operation>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -44,7 +66,7 @@ const char* eventName(size_t index) {
   static constexpr const char* kNames[] = {
       "welcome", "lobby joined", "refused", "room created", "joined", "peer entered", "peer left",
       "room properties changed", "peer properties changed", "master changed", "call", "instantiated",
-      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked"};
+      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked", "dropped"};
   static_assert(std::size(kNames) == std::variant_size_v<Event>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -68,6 +90,7 @@ class Encoder {
   void operator()(const std::vector<Value>& v) { w_.values(v); }
   void operator()(CallTarget v) { w_.u8(static_cast<uint8_t>(v)); }
   void operator()(Refusal v) { w_.u8(static_cast<uint8_t>(v)); }
+  void operator()(DropReason v) { w_.u8(static_cast<uint8_t>(v)); }
   void operator()(const RoomOptions& v) { RoomOptions::fields(*this, v); }
   void operator()(const PeerInfo& v) { PeerInfo::fields(*this, v); }
   void operator()(const std::vector<PeerInfo>& list) {
@@ -76,6 +99,11 @@ class Encoder {
     for (const PeerInfo& p : list) (*this)(p);
   }
   void name(const std::string& v) { w_.text(v, kMaxNameBytes); }
+  void names(const std::vector<std::string>& v, size_t max) {
+    if (v.size() > max) w_.fail();
+    w_.u8(static_cast<uint8_t>(v.size()));
+    for (const std::string& n : v) name(n);
+  }
   void viewIds(const std::vector<int32_t>& v) {
     if (v.size() > kMaxViewsPerObject) w_.fail();
     w_.i32s(v);
@@ -109,6 +137,7 @@ class Decoder {
   void operator()(std::vector<Value>& v) { v = r_.values(); }
   void operator()(CallTarget& v) { v = static_cast<CallTarget>(enumeration(CallTarget::Last)); }
   void operator()(Refusal& v) { v = static_cast<Refusal>(enumeration(Refusal::Last)); }
+  void operator()(DropReason& v) { v = static_cast<DropReason>(enumeration(DropReason::Last)); }
   void operator()(RoomOptions& v) { RoomOptions::fields(*this, v); }
   void operator()(PeerInfo& v) { PeerInfo::fields(*this, v); }
   void operator()(std::vector<PeerInfo>& list) {
@@ -119,6 +148,13 @@ class Decoder {
     for (PeerInfo& p : list) (*this)(p);
   }
   void name(std::string& v) { v = r_.text(kMaxNameBytes); }
+  void names(std::vector<std::string>& v, size_t max) {
+    const size_t n = r_.u8();
+    if (n > max) r_.fail("too many names");
+    if (!r_.ok()) return;
+    v.resize(n);
+    for (std::string& name : v) name = r_.text(kMaxNameBytes);
+  }
   void viewIds(std::vector<int32_t>& v) { v = r_.i32s(kMaxViewsPerObject); }
 
  private:

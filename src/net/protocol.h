@@ -23,12 +23,14 @@
 
 namespace net {
 
-inline constexpr uint16_t kProtocolVersion = 1;
+// 2: refusals and drops with reasons, random join that passes rooms by.
+inline constexpr uint16_t kProtocolVersion = 2;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
+inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
 inline constexpr size_t kMaxViewsPerObject = 16;
 
-using PeerNumber = int32_t;  // 1, 2, 3 ... in the order peers enter a room; 0 is "nobody" / "the room"
+using PeerNumber = int32_t;  // the lowest free one (1, 2, 3 ...) as a peer enters a room; 0 is "nobody" / "the room"
 
 // What the master sent before it heard that the role had moved is still on
 // its way for about one of its round trips: for this long after a change the
@@ -73,10 +75,32 @@ enum class Refusal : uint8_t {
   UnknownView,
   UnknownPeer,
   BadViewIds,          // ids outside the sender's range, repeated, or in use
-  Last = BadViewIds,
+  MasterActive,        // a claim of the master role while the master is still heard from
+  OverShare,           // the write would take the writer past its share of the room's kept state
+  OverCap,             // the write would take the room (or a peer's values) past its cap
+  ServerBudget,        // the server holds as much room state as it may
+  TooManyRooms,        // the connection already made as many rooms as it may
+  SceneNotAllowed,     // not a scene rooms on this server may load
+  Last = SceneNotAllowed,
 };
 
 const char* refusalName(Refusal r);
+
+// Why the server dropped a connection; sent in its last message.
+enum class DropReason : uint8_t {
+  Malformed,         // a message that does not decode
+  Oversized,         // a message over the size cap
+  BrokenRule,        // against the protocol: an operation before hello, on the wrong channel, ...
+  Version,           // another protocol version
+  HelloTimeout,      // no hello soon enough after connecting
+  AddressLimit,      // too many connections from one address
+  RateLimit,         // more messages or bytes a second than allowed
+  SendQueueFull,     // stopped taking in what the server sends
+  ShuttingDown,
+  Last = ShuttingDown,
+};
+
+const char* dropReasonName(DropReason r);
 
 struct RoomOptions {
   bool visible = true;   // random join may pick it
@@ -231,13 +255,21 @@ struct Ping {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.clientTime); }
 };
+// As JoinRandom, never into one of `passBy` (rooms where this peer found no place).
+struct JoinRandomPassingBy {
+  Properties playerProps;
+  std::vector<std::string> passBy;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.playerProps), a.names(s.passBy, kMaxRoomsPassedBy); }
+};
 
 }  // namespace op
 
 using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::CreateRoom, op::JoinRoom,
                                op::LeaveRoom, op::SetNickname, op::SetRoomProps, op::SetPeerProps,
                                op::RemoteCall, op::RemoveBufferedCalls, op::Instantiate, op::Destroy,
-                               op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping>;
+                               op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping,
+                               op::JoinRandomPassingBy>;
 
 // ---- events (server to client) ----
 namespace ev {
@@ -345,11 +377,18 @@ struct Pong {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.clientTime), a(s.serverTime); }
 };
-// The last thing a kicked connection hears.
+// No longer sent (Dropped says why with a code); kept so that the kinds keep their numbers.
 struct Kicked {
   std::string reason;
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.reason); }
+};
+// The last thing a dropped connection hears.
+struct Dropped {
+  DropReason reason = DropReason::BrokenRule;
+  std::string detail;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.reason), a(s.detail); }
 };
 
 }  // namespace ev
@@ -357,7 +396,7 @@ struct Kicked {
 using Event = std::variant<ev::Welcome, ev::LobbyJoined, ev::Refused, ev::RoomCreated, ev::Joined,
                            ev::PeerEntered, ev::PeerLeft, ev::RoomPropsChanged, ev::PeerPropsChanged,
                            ev::MasterChanged, ev::Call, ev::Instantiated, ev::Destroyed, ev::OwnershipChanged,
-                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked>;
+                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked, ev::Dropped>;
 
 // The position of message type T in its variant, i.e. its wire kind minus one.
 template <class T, class V>

@@ -164,10 +164,13 @@ bool RoomClient::joinLobby() {
 }
 
 // The state changes before sending: a server in this process answers within the send.
-bool RoomClient::joinRandomRoom() {
+bool RoomClient::joinRandomRoom(const std::vector<std::string>& passBy) {
   if (state_ != State::Connected) return false;
   state_ = State::Joining;
-  return send(op::JoinRandom{ownProps_});
+  if (passBy.empty()) return send(op::JoinRandom{ownProps_});
+  // The newest ones matter most: the server takes only so many.
+  const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
+  return send(op::JoinRandomPassingBy{ownProps_, {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {

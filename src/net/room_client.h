@@ -85,7 +85,8 @@ class RoomClient {
   void setNickname(const std::string& nickname);
   const std::string& nickname() const { return nickname_; }
   bool joinLobby();
-  bool joinRandomRoom();
+  // A room named in `passBy` is never chosen (a room where this peer found no place).
+  bool joinRandomRoom(const std::vector<std::string>& passBy = {});
   bool createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps = {});
   bool joinRoom(const std::string& name);
   bool leaveRoom();
@@ -196,6 +197,7 @@ class RoomClient {
   void on(const ev::Pong& e);
   void on(const ev::Kicked& e);
   void changeMaster(PeerNumber master);
+  void on(const ev::Dropped& e);
 
   engine::Log* log_;
   RoomEvents events_;

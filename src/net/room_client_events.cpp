@@ -38,10 +38,10 @@ void RoomClient::on(const ev::LobbyJoined&) { events_.lobbyJoined.raise(); }
 
 void RoomClient::on(const ev::Refused& e) {
   const size_t op = e.operation;
-  const bool joining = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::CreateRoom> ||
-                       op == kOperationIndex<op::JoinRoom>;
+  const bool random = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::JoinRandomPassingBy>;
+  const bool joining = random || op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinRoom>;
   if (joining && state_ == State::Joining) state_ = State::Connected;
-  if (op == kOperationIndex<op::JoinRandom>) return events_.joinRandomFailed.raise(e.reason, e.detail);
+  if (random) return events_.joinRandomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::CreateRoom>) return events_.createRoomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::JoinRoom>) return events_.joinRoomFailed.raise(e.reason, e.detail);
   if (log_) {
@@ -169,6 +169,12 @@ void RoomClient::on(const ev::Pong& e) { clock_.addSample(e.clientTime, e.server
 
 void RoomClient::on(const ev::Kicked& e) {
   kickReason_ = "dropped by the server: " + e.reason;
+  warn(kickReason_);
+}
+
+void RoomClient::on(const ev::Dropped& e) {
+  kickReason_ = std::string("dropped by the server: ") + dropReasonName(e.reason) +
+                (e.detail.empty() ? "" : " (" + e.detail + ")");
   warn(kickReason_);
 }
 

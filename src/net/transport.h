@@ -51,12 +51,14 @@ class ClientTransport {
 using ConnectionId = uint32_t;
 
 // What the server sends: a packet to one connection, or the order to drop it
-// (after every packet already queued for it).
+// (after every packet already queued for it, unless `discardQueued`: a peer
+// that takes in nothing would never get to the end of its queue).
 struct Outgoing {
   ConnectionId to = 0;
   Channel channel = Channel::Reliable;
   Packet packet;
   bool disconnect = false;
+  bool discardQueued = false;
 };
 
 // The server side as a transport drives it. It knows connection ids and bytes,
@@ -65,9 +67,17 @@ struct Outgoing {
 class PacketServer {
  public:
   virtual ~PacketServer() = default;
-  virtual void connected(ConnectionId conn) = 0;
+  // `address` names the other end's host (not its port), so that connections
+  // from one machine or household can be counted together.
+  virtual void connected(ConnectionId conn, const std::string& address) = 0;
   virtual void received(ConnectionId conn, Channel channel, std::span<const uint8_t> bytes) = 0;
   virtual void disconnected(ConnectionId conn) = 0;
+  // What the transport holds for `conn` that the other end has not yet
+  // acknowledged (queued or in flight), reported now and then.
+  virtual void sendQueue(ConnectionId /*conn*/, size_t /*bytes*/) {}
+  // A message of `bytes` has begun to arrive that is over the transport's cap;
+  // the transport throws it away itself.
+  virtual void oversized(ConnectionId /*conn*/, size_t /*bytes*/) {}
   // Advances the server's clock (seconds); called before each batch of input.
   virtual void tick(double now) = 0;
   // Everything to send since the last call, in order.

@@ -1,20 +1,57 @@
 #include "server/enet_server.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
-#include <thread>
 #include <cstdint>
+#include <thread>
 
 #include "net/enet_support.h"
+#include "server/enet_datagram.h"
 
 namespace server {
 
 namespace {
-// The connection id rides in ENet's per-peer user pointer.
+
+// The connection id rides in ENet's per-peer user pointer; 0 once the core let go.
 net::ConnectionId idOf(const ENetPeer* peer) {
   return static_cast<net::ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
 }
+
+// ENet thins out unreliable packets whenever a round trip comes back slower
+// than the last ones, reading it as congestion. A client's acknowledgements
+// come once per frame, so an uneven frame looks like that on an idle link, and
+// a tenth of the state streams went missing. Our unreliable traffic is a few
+// small streams a second, so nothing is thinned; the setting also travels to
+// the client's end, which covers the other direction.
+void keepEveryUnreliablePacket(ENetPeer* peer) {
+  constexpr enet_uint32 kNoDeceleration = 0;
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                               kNoDeceleration);
+}
+
+std::string hostOf(const ENetAddress& address) {
+  char text[64] = {};
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "?";
+  return text;
+}
+
+// Bytes a peer has not acknowledged yet: waiting to go out, or sent reliably
+// and not confirmed.
+size_t unacknowledgedBytes(ENetPeer* peer) {
+  size_t total = 0;
+  for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands}) {
+    for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
+      total += reinterpret_cast<ENetOutgoingCommand*>(it)->fragmentLength;
+  }
+  return total;
+}
+
+// ENet's intercept hook takes no context, so the server being serviced on
+// this thread is named here for the length of one service call.
+thread_local EnetServer* servicing = nullptr;
+
 }  // namespace
 
 EnetServer::EnetServer(net::PacketServer& core, engine::Log& log) : core_(core), log_(log) {}
@@ -23,7 +60,8 @@ EnetServer::~EnetServer() {
   if (host_) enet_host_destroy(host_);
 }
 
-bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxPacketBytes) {
+bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxIncomingBytes,
+                       size_t maxConnectionsPerAddress) {
   if (!net::startEnet()) {
     log_.error("network library did not start");
     return false;
@@ -40,17 +78,37 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
     log_.error("cannot listen on " + host + ":" + std::to_string(port));
     return false;
   }
-  // Anything bigger than the core accepts is refused by ENet before it is reassembled.
-  host_->maximumPacketSize = maxPacketBytes;
+  // Incoming messages are held to their cap by the intercept, which can tell
+  // the sender; ENet's own cap is what we may send.
+  maxIncomingBytes_ = maxIncomingBytes;
+  host_->maximumPacketSize = std::max(kMaxOutgoingBytes, maxIncomingBytes);
+  host_->intercept = &EnetServer::interceptDatagram;
+  // ENet refuses silently; the core tells the one over the address's cap why,
+  // so ENet's own cap sits above it and only holds back a handshake flood.
+  host_->duplicatePeers = std::min<size_t>(2 * maxConnectionsPerAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   startedAt_ = enet_time_get();
+  nextQueueReport_ = startedAt_;
   log_.info("listening on " + host + ":" + std::to_string(port_));
   return true;
 }
 
 double EnetServer::now() const { return static_cast<double>(enet_time_get() - startedAt_) / 1000.0; }
+
+int EnetServer::interceptDatagram(ENetHost* host, ENetEvent*) {
+  EnetServer* self = servicing;
+  if (!self || self->host_ != host) return 0;
+  const auto facts = readDatagram(host->receivedData, host->receivedDataLength);
+  if (!facts || facts->largestMessage <= self->maxIncomingBytes_ || facts->peerIndex >= host->peerCount) return 0;
+  ENetPeer* peer = &host->peers[facts->peerIndex];
+  const bool fromThatPeer = peer->address.host == host->receivedAddress.host &&
+                            peer->address.port == host->receivedAddress.port;
+  if (!fromThatPeer) return 0;
+  if (peer->state == ENET_PEER_STATE_CONNECTED) self->oversized_.push_back({peer, facts->largestMessage});
+  return 1;  // taken: ENet never sets memory aside for the message
+}
 
 void EnetServer::serviceTick(uint32_t tickMs) {
   if (!host_) return;
@@ -62,6 +120,7 @@ void EnetServer::serviceTick(uint32_t tickMs) {
   core_.tick(now());
   int handled = 0;
   ENetEvent e;
+  servicing = this;
   for (int got = enet_host_service(host_, &e, 0); got > 0 && handled < kMaxEventsPerTick;
        got = enet_host_service(host_, &e, 0)) {
     do {
@@ -69,7 +128,11 @@ void EnetServer::serviceTick(uint32_t tickMs) {
       ++handled;
     } while (enet_host_check_events(host_, &e) > 0);
   }
+  servicing = nullptr;
+  reportOversized();
+  reportSendQueues();
   flushOutgoing();
+  resetLingering(false);
 }
 
 void EnetServer::handleEvent(const ENetEvent& e) {
@@ -78,24 +141,44 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       const net::ConnectionId id = nextId_++;
       e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       peers_[id] = e.peer;
-      core_.connected(id);
+      keepEveryUnreliablePacket(e.peer);
+      core_.connected(id, hostOf(e.peer->address));
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
       const net::ConnectionId id = idOf(e.peer);
       const net::Channel channel = e.channelID == 1 ? net::Channel::Unreliable : net::Channel::Reliable;
-      if (peers_.count(id)) core_.received(id, channel, {e.packet->data, e.packet->dataLength});
+      if (id != 0 && peers_.count(id)) core_.received(id, channel, {e.packet->data, e.packet->dataLength});
       enet_packet_destroy(e.packet);
       break;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
       const net::ConnectionId id = idOf(e.peer);
-      if (peers_.erase(id)) core_.disconnected(id);
+      if (id != 0 && peers_.erase(id)) core_.disconnected(id);
+      leaving_.erase(e.peer);
       e.peer->data = nullptr;
       break;
     }
     case ENET_EVENT_TYPE_NONE: break;
   }
+}
+
+void EnetServer::reportOversized() {
+  std::vector<std::pair<ENetPeer*, size_t>> seen;
+  seen.swap(oversized_);
+  for (const auto& [peer, bytes] : seen) {
+    const net::ConnectionId id = idOf(peer);
+    if (id != 0 && peers_.count(id)) core_.oversized(id, bytes);
+  }
+}
+
+void EnetServer::reportSendQueues() {
+  const uint32_t now = enet_time_get();
+  if (ENET_TIME_LESS(now, nextQueueReport_)) return;
+  nextQueueReport_ = now + kQueueReportMs;
+  std::vector<std::pair<net::ConnectionId, size_t>> queues;
+  for (const auto& [id, peer] : peers_) queues.push_back({id, unacknowledgedBytes(peer)});
+  for (const auto& [id, bytes] : queues) core_.sendQueue(id, bytes);
 }
 
 void EnetServer::flushOutgoing() {
@@ -104,10 +187,9 @@ void EnetServer::flushOutgoing() {
     auto it = peers_.find(o.to);
     if (it == peers_.end()) continue;
     if (o.disconnect) {
-      // After what is queued for it; the core has already let go of it.
-      enet_peer_disconnect_later(it->second, 0);
-      it->second->data = nullptr;
+      ENetPeer* peer = it->second;
       peers_.erase(it);
+      letGo(peer, o.discardQueued);
       continue;
     }
     const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
@@ -118,21 +200,51 @@ void EnetServer::flushOutgoing() {
   enet_host_flush(host_);
 }
 
+// The core has already let go of the connection. Its goodbye goes out after
+// what is queued for it, unless the queue is the reason it goes; a peer that
+// does not take in its goodbye soon is reset, so it holds nothing for long.
+void EnetServer::letGo(ENetPeer* peer, bool discardQueued) {
+  peer->data = nullptr;
+  if (discardQueued) {
+    enet_peer_disconnect_now(peer, 0);
+    return;
+  }
+  enet_peer_disconnect_later(peer, 0);
+  leaving_[peer] = enet_time_get() + kLeaveGraceMs;
+}
+
+void EnetServer::resetLingering(bool all) {
+  const uint32_t now = enet_time_get();
+  for (auto it = leaving_.begin(); it != leaving_.end();) {
+    if (all || !ENET_TIME_LESS(now, it->second)) {
+      enet_peer_reset(it->first);
+      it = leaving_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void EnetServer::shutdown(uint32_t timeoutMs) {
   if (!host_) return;
+  flushOutgoing();
+  // Whatever the core did not say goodbye to goes now, without a word.
   for (auto& [id, peer] : peers_) {
+    peer->data = nullptr;
     enet_peer_disconnect(peer, 0);
+    leaving_[peer] = enet_time_get() + timeoutMs;
     core_.disconnected(id);
   }
+  peers_.clear();
   flushOutgoing();
   // Give the goodbyes a moment to go out; whatever does not answer times out on its side.
   ENetEvent e;
   const enet_uint32 deadline = enet_time_get() + timeoutMs;
-  while (!peers_.empty() && enet_time_get() < deadline && enet_host_service(host_, &e, 10) >= 0) {
-    if (e.type == ENET_EVENT_TYPE_DISCONNECT) peers_.erase(idOf(e.peer));
+  while (!leaving_.empty() && ENET_TIME_LESS(enet_time_get(), deadline) && enet_host_service(host_, &e, 10) >= 0) {
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) leaving_.erase(e.peer);
     if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
   }
-  peers_.clear();
+  resetLingering(true);
 }
 
 }  // namespace server

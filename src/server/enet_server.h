@@ -1,11 +1,16 @@
 #pragma once
 // Serves a PacketServer on a UDP port through ENet: channel 0 reliable and
 // ordered, channel 1 unreliable and sequenced.
+//
+// Besides moving bytes it tells the core what only the transport can see:
+// each connection's address, how much a peer has left unacknowledged, and a
+// message that announces itself as over the size cap.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -22,14 +27,19 @@ class EnetServer {
   // Replies to a peer go out together once per tick: fewer datagrams, at most
   // one tick of added delay.
   static constexpr uint32_t kDefaultTickMs = 4;
+  // What the server may send in one message: a room snapshot is the largest,
+  // and a client takes in up to this much.
+  static constexpr size_t kMaxOutgoingBytes = 1024 * 1024;
 
   EnetServer(net::PacketServer& core, engine::Log& log);
   ~EnetServer();
   EnetServer(const EnetServer&) = delete;
   EnetServer& operator=(const EnetServer&) = delete;
 
-  // Binds `host` ("0.0.0.0" for every interface) and `port` (0: any free port).
-  bool start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxPacketBytes);
+  // Binds `host` ("0.0.0.0" for every interface) and `port` (0: any free
+  // port). Messages in over `maxIncomingBytes` drop their sender.
+  bool start(const std::string& host, uint16_t port, size_t maxConnections, size_t maxIncomingBytes,
+             size_t maxConnectionsPerAddress = 4095);
   // The port actually bound.
   uint16_t port() const { return port_; }
   // One server tick: for `tickMs` takes in traffic and hands it to the core,
@@ -38,23 +48,36 @@ class EnetServer {
   void serviceTick(uint32_t tickMs);
   // Seconds since start(): the core's clock.
   double now() const;
-  // Tells every connection goodbye and waits up to `timeoutMs` for them to hear it.
+  // Sends what the core still has to say (its goodbyes), lets every connection
+  // go and waits up to `timeoutMs` for them to hear it.
   void shutdown(uint32_t timeoutMs);
   size_t connectionCount() const { return peers_.size(); }
 
  private:
   static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
+  static constexpr uint32_t kQueueReportMs = 100;   // how often each peer's backlog goes to the core
+  static constexpr uint32_t kLeaveGraceMs = 1000;   // a dropped peer's time to take in its goodbye
+
+  static int interceptDatagram(ENetHost* host, ENetEvent* event);
   void handleEvent(const ENetEvent& e);
+  void reportOversized();
+  void reportSendQueues();
   void flushOutgoing();
+  void letGo(ENetPeer* peer, bool discardQueued);
+  void resetLingering(bool all);
 
   net::PacketServer& core_;
   engine::Log& log_;
   ENetHost* host_ = nullptr;
+  size_t maxIncomingBytes_ = 0;
   uint32_t startedAt_ = 0;  // ENet's millisecond clock at start()
+  uint32_t nextQueueReport_ = 0;
   std::chrono::steady_clock::time_point tickStart_ = std::chrono::steady_clock::now();
   uint16_t port_ = 0;
   net::ConnectionId nextId_ = 1;
   std::unordered_map<net::ConnectionId, ENetPeer*> peers_;
+  std::unordered_map<ENetPeer*, uint32_t> leaving_;  // dropped peers, and when they are reset if still there
+  std::vector<std::pair<ENetPeer*, size_t>> oversized_;  // seen by the intercept during this tick
   std::vector<net::Outgoing> outgoing_;
 };
 

@@ -16,7 +16,7 @@ constexpr double kFrame = engine::Time::kFixedFrame;
 // A server that turns every connection away the moment it says hello.
 struct RefusingServer : net::PacketServer {
   std::vector<net::Outgoing> out;
-  void connected(net::ConnectionId) override {}
+  void connected(net::ConnectionId, const std::string&) override {}
   void received(net::ConnectionId conn, net::Channel, std::span<const uint8_t>) override {
     out.push_back({conn, net::Channel::Reliable, server::Outbox::encode(net::ev::Kicked{"server full"}), false});
     out.push_back({conn, net::Channel::Reliable, nullptr, true});

@@ -47,6 +47,12 @@ class Child {
     if (out_ >= 0) close(out_);
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Reads what the child has written so far, without waiting (so its pipe never fills).
+  void readAvailable() {
+    while (readSome(0) && hasInput()) {
+    }
+  }
   const std::vector<std::string>& lines() const { return lines_; }
 
   // Reads until a line containing `text` arrives; the line, or nothing after `seconds`.
@@ -87,6 +93,10 @@ class Child {
   }
 
  private:
+  bool hasInput() const {
+    pollfd p{out_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
   // False at end of output.
   bool readSome(int timeoutMs) {
     pollfd p{out_, POLLIN, 0};

@@ -16,6 +16,7 @@
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
 #include "net/net_view.h"
+#include "net/room_recorder.h"
 
 namespace match_test {
 
@@ -102,6 +103,30 @@ inline std::map<net::PeerNumber, int> humanUnitsByMaker(engine::World& world) {
   for (combat::Player* p : world.findAll<combat::Player>())
     if (!p->isAi && !p->sceneObject().destroyQueued()) ++count[p->GetView().creator()];
   return count;
+}
+
+// A room client of the test's own on the session's in-process server: a
+// player whose program does only what the test makes it do (or a hostile one).
+struct BarePeer {
+  engine::Log log;
+  net::RoomClient client{&log};
+  net::testing::Recorder seen{client};
+  explicit BarePeer(app::Session& s) {
+    client.connect(s.loopback()->makeClient());
+  }
+};
+
+// Steps the session, the bare peer taking in and sending once each frame.
+inline void stepWith(app::Session& s, BarePeer& bare, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    bare.client.update(s.peer(0).time().realSeconds());
+    s.step();
+  }
+}
+
+inline std::string roomOf(engine::World& world) {
+  engine::World::Scope in(world);
+  return connection::room().roomName();
 }
 
 inline app::SessionOptions onlinePeers(int peers, bool joinInTurn = true) {

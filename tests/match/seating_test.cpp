@@ -103,6 +103,70 @@ TEST(Seating, TheCreatorAndJoinerRace) {
   EXPECT_EQ(roomArray(s.peer(0), kBotSize), std::vector<int>(12, 0));
 }
 
+// A peer that leaves before its seat is written reads as seat 0; freeing slot
+// 0 for it took the seat from whoever sat there, and each such visit then
+// added a bot on top of the master's own unit. Coming and going like that,
+// any number of times, must leave the match as it was.
+TEST(Seating, APeerThatLeavesBeforeTakingItsSeatFreesOnlyTheSeatItWasOffered) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1); }));
+  s.run(1);
+  BarePeer quitter(s);
+  stepWith(s, quitter, 5);
+  const std::string room = roomOf(s.peer(0));
+  for (int visit = 0; visit < 30; ++visit) {
+    ASSERT_TRUE(quitter.client.joinRoom(room));
+    stepWith(s, quitter, 3);
+    ASSERT_TRUE(quitter.client.inRoom());
+    quitter.client.leaveRoom();
+    stepWith(s, quitter, 3);
+  }
+  s.run(1);
+  for (size_t p = 0; p < 2; ++p) {
+    EXPECT_EQ(roomArray(s.peer(p), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << p;
+    EXPECT_EQ(roomArray(s.peer(p), kBotSize), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})) << p;
+    EXPECT_EQ(units(s.peer(p)).size(), 12u) << p;
+  }
+  EXPECT_EQ(masterOf(s.peer(0)), 1);
+  EXPECT_EQ(localSeat(s.peer(0)), 0);
+}
+
+// A room whose master stays heard from but never seats anyone: the seating
+// watch's claim is refused, and the peer moves on to a room where it plays,
+// never back into that one.
+TEST(Seating, WithNoSeatWithinTheWatchAPeerTriesAnotherRoom) {
+  app::Session s(onlinePeers(2, false));
+  s.pilot(0)->allowedToPlay = false;
+  s.pilot(1)->allowedToPlay = false;
+  BarePeer trap(s);
+  stepWith(s, trap, 3);
+  net::RoomOptions options;
+  options.maxPeers = 12;
+  trap.client.createRoom("trap", options);
+  stepWith(s, trap, 3);
+  ASSERT_TRUE(trap.client.loadScene(1));
+  s.pilot(0)->allowedToPlay = true;
+  const auto heard = [&] {  // the master's sign of life, every half second, to whoever is there
+    for (const net::PeerState* p : trap.client.peers())
+      if (p->number != trap.client.localPeer()) trap.client.call(999, "Ping", net::CallTarget::Peer, {}, p->number);
+  };
+  bool joinedTrap = false;
+  for (int half = 0; half < 2 * 40 && !s.seated(0); ++half) {
+    heard();
+    stepWith(s, trap, 30);
+    joinedTrap = joinedTrap || trap.client.peerCount() > 1;
+  }
+  ASSERT_TRUE(joinedTrap) << "the peer went into the trap first";
+  ASSERT_TRUE(s.seated(0));
+  EXPECT_NE(roomOf(s.peer(0)), "trap");
+  EXPECT_EQ(localSeat(s.peer(0)), 0);
+  EXPECT_EQ(trap.client.peerCount(), 1u);
+  EXPECT_EQ(trap.client.masterPeer(), trap.client.localPeer());
+  EXPECT_TRUE(s.peer(0).log().contains(engine::LogLevel::Info, "No seat in room trap: trying another room"));
+  s.run(2);
+  EXPECT_EQ(units(s.peer(0)).size(), 12u);
+}
+
 TEST(Streams, EveryPeerSeesTheOwnersUnitMoveAndItsTurretTurn) {
   app::Session s(onlinePeers(2));
   ASSERT_TRUE(runUntil(s, 15, [&] { return s.seated(0) && s.seated(1); }));

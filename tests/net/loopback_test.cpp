@@ -24,7 +24,7 @@ struct EchoServer : net::PacketServer {
   std::vector<net::Outgoing> replies;
   double now = 0;
 
-  void connected(net::ConnectionId) override {}
+  void connected(net::ConnectionId, const std::string&) override {}
   void disconnected(net::ConnectionId) override {}
   void tick(double t) override { now = t; }
   void received(net::ConnectionId conn, Channel channel, std::span<const uint8_t> bytes) override {

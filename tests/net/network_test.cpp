@@ -182,7 +182,7 @@ TEST_F(Room, ACallFromThePreviousMasterCountsForAMomentAfterTheRoleMoved) {
   NetView& atC = *c.manager->sceneObject().component<NetView>();
   atC.onRpc("Seat", [&](const IncomingCall& call) { heard.push_back(call.sender); }, NetView::From::RecentMaster);
   auto seatFrom = [](Peer& p) { p.manager->sceneObject().component<NetView>()->rpc("Seat", CallTarget::Peer, {}, 3); };
-  b.client().setMaster(2);
+  a.client().setMaster(2);
   step(3);
   ASSERT_EQ(c.client().masterPeer(), 2);
   seatFrom(a);  // sent before it heard; arrives after the change

@@ -29,6 +29,7 @@ std::vector<Operation> sampleOperations() {
       op::Stream{1001, 12.5, {Value::i16(-90)}},
       op::LoadScene{1},
       op::Ping{3.25},
+      op::JoinRandomPassingBy{kProps, {"room-x", "room-y"}},
   };
 }
 
@@ -54,6 +55,7 @@ std::vector<Event> sampleEvents() {
       ev::PeerRenamed{2, "Bobby"},
       ev::Pong{1.0, 2.0},
       ev::Kicked{"malformed message"},
+      ev::Dropped{DropReason::RateLimit, "messages"},
   };
 }
 
@@ -145,6 +147,16 @@ TEST(Protocol, NamesAndViewListsKeepTheirCaps) {
   EXPECT_FALSE(encode(Operation(op::Hello{kProtocolVersion, std::string(kMaxNameBytes + 1, 'n')}), bytes));
   EXPECT_FALSE(encode(Operation(op::Instantiate{"P", {}, {}, 0, {}, std::vector<int32_t>(kMaxViewsPerObject + 1, 1)}),
                       bytes));
+  EXPECT_FALSE(encode(Operation(op::JoinRandomPassingBy{{}, std::vector<std::string>(kMaxRoomsPassedBy + 1, "r")}),
+                      bytes));
+  // A reader holds a hostile count to the same cap.
+  ASSERT_TRUE(encode(Operation(op::JoinRandomPassingBy{{}, {}}), bytes));
+  bytes.back() = static_cast<uint8_t>(kMaxRoomsPassedBy + 1);
+  for (size_t i = 0; i <= kMaxRoomsPassedBy; ++i) bytes.insert(bytes.end(), {1, 0, 'r'});
+  Operation out;
+  std::string error;
+  EXPECT_FALSE(decode(bytes, out, &error));
+  EXPECT_EQ(error, "too many names");
 }
 
 TEST(Protocol, CallTargetsSayWhoRunsThem) {

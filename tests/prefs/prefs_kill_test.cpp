@@ -98,4 +98,41 @@ TEST(PrefsKill, KilledSaverLeavesOldOrNewFile) {
   EXPECT_GT(killedMidSave, kills / 50);  // otherwise the test proves little
 }
 
+// What a killed save leaves behind goes at the next start, but only once no
+// live saver can still be writing it, and only files of this very store.
+TEST(PrefsKill, LeftoverTemporaryFilesGoAtTheNextStartOnceOld) {
+  ScratchFolder dir;
+  const fs::path file = dir.path() / "prefs.json";
+  ASSERT_TRUE(bigContent(file, 'A').save());
+  struct Leftover {
+    std::string name;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {"prefs.json.tmp-a1B2c3", std::chrono::minutes(5), true},
+      {"prefs.json.tmp-d4E5f6", std::chrono::seconds(2), false},    // a saver may still be at it
+      {"other.json.tmp-a1B2c3", std::chrono::minutes(5), false},    // another store's
+      {"prefs.json.tmp-notes.txt", std::chrono::minutes(5), false},  // not a name a save makes
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const Leftover& l : leftovers) {
+    std::FILE* f = std::fopen((dir.path() / l.name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"version\": 1, \"val", f);  // cut off mid-write
+    std::fclose(f);
+    fs::last_write_time(dir.path() / l.name, now - l.age);
+  }
+  fs::create_directory(dir.path() / "prefs.json.tmp-folder");
+
+  Log log;
+  Prefs prefs(file);
+  ASSERT_TRUE(prefs.load(log));
+  EXPECT_EQ(prefs.values(), bigContent(file, 'A').values());
+  for (const Leftover& l : leftovers) EXPECT_EQ(!fs::exists(dir.path() / l.name), l.removed) << l.name;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "prefs.json.tmp-folder"));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "prefs: removed " + (dir.path() / "prefs.json.tmp-a1B2c3").string() +
+                                                       ", left behind by a save that did not finish"));
+}
+
 }  // namespace

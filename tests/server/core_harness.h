@@ -24,12 +24,15 @@ class CoreHarness {
   std::map<ConnectionId, std::vector<net::Event>> inbox;
   std::set<ConnectionId> dropped;
 
-  ConnectionId connect(const std::string& nickname) {
+  // A greeted connection; each comes from a host of its own unless `address` says otherwise.
+  ConnectionId connect(const std::string& nickname, const std::string& address = {}) {
     const ConnectionId conn = next_++;
-    core.connected(conn);
+    core.connected(conn, address.empty() ? "host-" + std::to_string(conn) : address);
     send(conn, net::op::Hello{net::kProtocolVersion, nickname});
     return conn;
   }
+  ConnectionId nextConnection() const { return next_; }
+  ConnectionId skipConnection() { return next_++; }
   void sendBytes(ConnectionId conn, const net::Bytes& bytes, net::Channel channel = net::Channel::Reliable) {
     core.received(conn, channel, bytes);
     pump();

@@ -37,6 +37,7 @@ inline net::RoomOptions gameRoomOptions() {
 class LoopbackRoom {
  public:
   static constexpr double kFrame = engine::Time::kFixedFrame;
+  static constexpr int32_t kMatchScene = 1;
 
   explicit LoopbackRoom(net::LoopbackOptions options = {})
       : core(serverLog), network(core, options), options_(options) {}
@@ -65,7 +66,9 @@ class LoopbackRoom {
   }
   // Frames until every message in flight has arrived and been reported.
   void settle() { step(4 + 4 * network_delay_frames()); }
-  // A connected peer in a room: joins a random room, or makes one if there is none.
+  // A connected peer in a room: joins a random room, or makes one if there is
+  // none and loads the match in it, as the game's first peer does (random join
+  // offers only rooms with a scene).
   TestPeer& enter(const std::string& nickname) {
     TestPeer& p = addPeer(nickname);
     settle();
@@ -73,6 +76,8 @@ class LoopbackRoom {
     settle();
     if (!p.client.inRoom()) {
       p.client.createRoom("", gameRoomOptions());
+      settle();
+      p.client.loadScene(kMatchScene);
       settle();
     }
     p.seen.take();

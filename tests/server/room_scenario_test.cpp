@@ -26,6 +26,8 @@ TEST(RoomScenario, PeersGetNumbersInTheOrderTheyJoin) {
   room.settle();
   a.client.createRoom("", testing::gameRoomOptions());
   room.settle();
+  a.client.loadScene(LoopbackRoom::kMatchScene);
+  room.settle();
   EXPECT_EQ(a.seen.take(), (Lines{"connected", "join random failed: no room found", "created", "joined"}));
 
   TestPeer& b = room.enter("Bob");
@@ -197,7 +199,7 @@ TEST(RoomScenario, WhenTheMasterLeavesTheLowestRemainingPeerTakesOverAndAllAreTo
   EXPECT_TRUE(b.client.isMaster());
 }
 
-TEST(RoomScenario, MasterHandsTheRoleOverAndAPeerMayClaimIt) {
+TEST(RoomScenario, MasterHandsTheRoleOverAndAPeerClaimsItOnlyFromASilentMaster) {
   LoopbackRoom room;
   TestPeer& a = room.enter("Ana");
   TestPeer& b = room.enter("Bob");
@@ -206,12 +208,19 @@ TEST(RoomScenario, MasterHandsTheRoleOverAndAPeerMayClaimIt) {
   a.client.setMaster(3);
   room.settle();
   for (TestPeer* p : {&a, &b, &c}) EXPECT_EQ(p->seen.take(), Lines{"master 3"});
-  b.client.setMaster(2);  // the watchdog's way: a peer takes the role itself
+  b.client.setMaster(2);  // the watchdog's way, but the new master has only just got the role
+  room.settle();
+  EXPECT_EQ(b.seen.take(), Lines{"refused set master: the master is active"});
+  a.client.setMaster(1);  // the one that handed it over takes it back
+  room.settle();
+  EXPECT_EQ(c.seen.take(), Lines{"master 1"});
+  room.step(70);  // more than a second without a word from the master to anyone
+  b.client.setMaster(2);
   room.settle();
   EXPECT_EQ(a.client.masterPeer(), 2);
-  a.client.setMaster(3);  // ... but one that is not the master cannot hand it to another
+  a.client.setMaster(3);  // ... and one that is not the master cannot hand it to another
   room.settle();
-  EXPECT_EQ(a.seen.take(), (Lines{"master 2", "refused set master: not allowed"}));
+  EXPECT_EQ(a.seen.take(), (Lines{"master 1", "master 2", "refused set master: not allowed"}));
   EXPECT_EQ(c.client.masterPeer(), 2);
 }
 
@@ -295,6 +304,8 @@ TEST(RoomScenario, LeavingPeersObjectsGoWhenTheRoomCleansUp) {
   net::RoomOptions cleaning = testing::gameRoomOptions();
   cleaning.cleanupOnLeave = true;
   a.client.createRoom("clean", cleaning);
+  room.settle();
+  a.client.loadScene(LoopbackRoom::kMatchScene);
   TestPeer& b = room.enter("Bob");
   b.client.instantiate("Player", {}, kNoRotation, 0, {});
   b.client.call(2001, "AssembleTorvane", CallTarget::AllBufferedViaServer, kParts);

@@ -1,16 +1,19 @@
-// The server core on its own: matchmaking, rights, caps. A bad connection is
-// dropped and no one else notices anything but its leaving.
+// The server core on its own: matchmaking, rights, drops. A bad connection is
+// dropped with a reason and no one else notices anything but its leaving.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "arena.h"
 #include "core_harness.h"
 
 namespace server {
 namespace {
 
 using net::Channel;
+using net::DropReason;
 using net::Refusal;
+using testing::Arena;
 using testing::CoreHarness;
 namespace op = net::op;
 namespace ev = net::ev;
@@ -37,10 +40,10 @@ struct RoomOfThree : ::testing::Test {
   }
 };
 
-TEST(ServerMatchmaking, RandomJoinTakesTheOldestVisibleOpenRoomWithAPlace) {
+TEST(ServerMatchmaking, RandomJoinTakesTheOldestVisibleOpenRoomWithAPlaceAndAScene) {
   CoreHarness h;
   const ConnectionId hidden = h.connect("hidden"), closed = h.connect("closed"), full = h.connect("full");
-  const ConnectionId open = h.connect("open"), joiner = h.connect("joiner");
+  const ConnectionId loading = h.connect("loading"), open = h.connect("open"), joiner = h.connect("joiner");
   net::RoomOptions o;
   o.visible = false;
   h.create(hidden, "hidden", o);
@@ -50,7 +53,9 @@ TEST(ServerMatchmaking, RandomJoinTakesTheOldestVisibleOpenRoomWithAPlace) {
   o = {};
   o.maxPeers = 1;
   h.create(full, "full", o);
+  h.create(loading, "loading", {});  // its master has loaded no scene yet: nobody would play there
   h.create(open, "open", {});
+  for (ConnectionId m : {hidden, closed, full, open}) h.send(m, op::LoadScene{Arena::kMatchScene});
   h.clear();
 
   h.send(joiner, op::JoinRandom{});
@@ -59,6 +64,7 @@ TEST(ServerMatchmaking, RandomJoinTakesTheOldestVisibleOpenRoomWithAPlace) {
   EXPECT_EQ(joined[0].room, "open");
   EXPECT_EQ(joined[0].localPeer, 2);
   EXPECT_EQ(joined[0].master, 1);
+  EXPECT_EQ(joined[0].sceneIndex, Arena::kMatchScene);
 
   // A closed room refuses even by name; a full one too.
   const ConnectionId late = h.connect("late");
@@ -93,6 +99,33 @@ TEST(ServerMatchmaking, NoRoomMeansRandomJoinFailsAndAMadeUpNameIsUnique) {
   EXPECT_EQ(h.take<ev::Refused>(c).at(0).reason, Refusal::RoomExists);
 }
 
+// A room whose maker never loads a scene would keep joiners waiting for
+// nothing: after a while it takes no one else, and random join never offered it.
+TEST(ServerMatchmaking, ARoomWithoutASceneClosesAndRandomJoinPassesRoomsItIsToldTo) {
+  CoreHarness h;
+  const ConnectionId idle = h.connect("idle"), busy = h.connect("busy"), early = h.connect("early");
+  h.create(idle, "idle");
+  h.create(busy, "busy");
+  h.send(busy, op::LoadScene{Arena::kMatchScene});
+  h.send(early, op::JoinRoom{"idle", {}});  // by name, before the deadline: fine
+  EXPECT_EQ(h.take<ev::Joined>(early).size(), 1u);
+  h.core.tick(h.core.limits().sceneSeconds - 0.5);
+  EXPECT_FALSE(h.core.findRoom("idle")->closed());
+  h.core.tick(h.core.limits().sceneSeconds + 0.1);
+  EXPECT_TRUE(h.core.findRoom("idle")->closed());
+  EXPECT_TRUE(h.log.contains(engine::LogLevel::Info, "room idle closed: no scene loaded in 10 s"));
+
+  const ConnectionId late = h.connect("late");
+  h.send(late, op::JoinRoom{"idle", {}});
+  EXPECT_EQ(h.take<ev::Refused>(late).at(0).reason, Refusal::RoomClosed);
+  h.send(late, op::JoinRandomPassingBy{{}, {"busy"}});  // where it found no seat before
+  EXPECT_EQ(h.take<ev::Refused>(late).at(0).reason, Refusal::NoRoomFound);
+  h.send(late, op::JoinRandomPassingBy{{}, {"elsewhere"}});
+  EXPECT_EQ(h.take<ev::Joined>(late).at(0).room, "busy");
+  h.send(idle, op::RemoteCall{net::CallTarget::AllViaServer, 0, 1, "still", {}});
+  EXPECT_EQ(h.take<ev::Call>(early).size(), 1u);  // those inside carry on
+}
+
 TEST(ServerMatchmaking, RoomIsRemovedWhenItsLastPeerLeavesOrAfterItsTimeToLive) {
   CoreHarness h;
   const ConnectionId a = h.connect("a");
@@ -109,16 +142,38 @@ TEST(ServerMatchmaking, RoomIsRemovedWhenItsLastPeerLeavesOrAfterItsTimeToLive) 
   EXPECT_NE(h.core.findRoom("kept"), nullptr);
   h.core.tick(2.5);
   EXPECT_EQ(h.core.findRoom("kept"), nullptr);
+
+  // However long a room asks to be kept, the server keeps it no longer than its cap.
+  const ConnectionId b = h.connect("b");
+  kept.emptyRoomTtlMs = 24 * 3600 * 1000;
+  h.create(b, "forever", kept);
+  EXPECT_EQ(h.core.findRoom("forever")->options().emptyRoomTtlMs, h.core.limits().maxTtlMs);
+  h.send(b, op::LeaveRoom{});
+  h.core.tick(3.0 + h.core.limits().maxTtlMs / 1000.0);
+  EXPECT_EQ(h.core.findRoom("forever"), nullptr);
 }
 
-TEST_F(RoomOfThree, PeerNumbersAreNeverReusedInARoom) {
+// A number comes free when its peer has left and nothing it made is still in
+// the room: its objects would otherwise share view ids with the newcomer's.
+TEST_F(RoomOfThree, PeerNumbersComeFreeOnceThePeerAndItsObjectsAreGone) {
+  h.send(c, op::Instantiate{"Player", {}, {}, 0, {}, {3001}});
   h.send(b, op::LeaveRoom{});
-  const ConnectionId d = h.connect("d");
+  h.send(c, op::LeaveRoom{});  // its unit stays in this room until the master removes it
+  const ConnectionId d = h.connect("d"), e = h.connect("e");
   h.send(d, op::JoinRoom{"r", {}});
-  EXPECT_EQ(h.take<ev::Joined>(d).at(0).localPeer, 4);
+  h.send(e, op::JoinRoom{"r", {}});
+  EXPECT_EQ(h.take<ev::Joined>(d).at(0).localPeer, 2);
+  EXPECT_EQ(h.take<ev::Joined>(e).at(0).localPeer, 4);
   auto entered = h.take<ev::PeerEntered>(a);
-  ASSERT_EQ(entered.size(), 1u);
+  ASSERT_EQ(entered.size(), 2u);
   EXPECT_EQ(entered[0].peer.nickname, "d");
+
+  h.send(a, op::Destroy{3001});
+  const ConnectionId f = h.connect("f");
+  h.send(f, op::JoinRoom{"r", {}});
+  EXPECT_EQ(h.take<ev::Joined>(f).at(0).localPeer, 3);
+  h.send(f, op::Instantiate{"Player", {}, {}, 0, {}, {3001}});  // the old unit's id, free again
+  EXPECT_EQ(h.take<ev::Instantiated>(a).at(0).viewIds, std::vector<int32_t>{3001});
 }
 
 TEST_F(RoomOfThree, RelayedMessagesCarryTheSenderTheServerKnows) {
@@ -141,22 +196,41 @@ TEST_F(RoomOfThree, PeerPropertiesAreWrittenByTheirPeerOrTheMaster) {
   EXPECT_EQ(changes[0].sender, 1);
   EXPECT_EQ(changes[1].sender, 2);
   EXPECT_EQ(h.core.findRoom("r")->peer(2)->props.size(), 2u);
+
+  // A peer's seat is its own to write: not even the master moves it.
+  h.send(a, op::SetPeerProps{2, {{"team", net::Value::u8(5)}, {"health", net::Value::u8(1)}}, {}});
+  EXPECT_EQ(lastRefusal(a), Refusal::NotAllowed);
+  EXPECT_TRUE(h.take<ev::PeerPropsChanged>(c).empty());
+  h.send(b, op::SetPeerProps{2, {{"team", net::Value::u8(5)}}, {}});
+  EXPECT_EQ(h.core.findRoom("r")->peer(2)->props.at("team"), net::Value::u8(5));
 }
 
-TEST_F(RoomOfThree, OnlyTheOwnerOrTheMasterDestroysOrHandsOver) {
+// The owner destroys or hands on what it holds; the master destroys anything
+// (a leaver's unit, a former master's bots) but hands on only what nobody holds.
+TEST_F(RoomOfThree, OwnersHandOnTheirViewsAndTheMasterDestroysOrHandsOnWhatNobodyHolds) {
   h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2001}});
+  h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2002}});
   h.clear();
+  for (ConnectionId who : {c, a}) {
+    h.send(who, op::TransferOwnership{2001, who == a ? 1 : 3});
+    EXPECT_EQ(lastRefusal(who), Refusal::NotAllowed);
+  }
   h.send(c, op::Destroy{2001});
-  EXPECT_EQ(lastRefusal(c), Refusal::NotAllowed);
-  h.send(c, op::TransferOwnership{2001, 3});
   EXPECT_EQ(lastRefusal(c), Refusal::NotAllowed);
   EXPECT_EQ(h.core.findRoom("r")->views().at(2001).owner, 2);
 
-  h.send(a, op::TransferOwnership{2001, 3});  // the master may hand any view over
+  h.send(b, op::TransferOwnership{2001, 3});  // the owner hands it on
   EXPECT_EQ(h.core.findRoom("r")->views().at(2001).owner, 3);
   h.send(c, op::Destroy{2001});  // now the owner
   EXPECT_EQ(h.core.findRoom("r")->views().count(2001), 0u);
-  EXPECT_EQ(h.take<ev::Destroyed>(a).size(), 1u);
+  h.send(a, op::Destroy{2002});  // the master
+  EXPECT_EQ(h.core.findRoom("r")->views().count(2002), 0u);
+  EXPECT_EQ(h.take<ev::Destroyed>(c).size(), 1u);
+
+  h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2003}});
+  h.send(b, op::LeaveRoom{});
+  h.send(a, op::TransferOwnership{2003, 1});  // the leaver's: nobody holds it now
+  EXPECT_EQ(h.core.findRoom("r")->views().at(2003).owner, 1);
 }
 
 TEST_F(RoomOfThree, StreamsOfAViewComeOnlyFromItsOwner) {
@@ -183,90 +257,119 @@ TEST_F(RoomOfThree, ViewIdsComeFromTheSendersOwnRange) {
   EXPECT_EQ(h.take<ev::Instantiated>(a).size(), 1u);
 }
 
-TEST_F(RoomOfThree, SceneLoadsAndMasterHandoversFollowTheRules) {
+TEST_F(RoomOfThree, OnlyTheMasterLoadsAScene) {
   h.send(b, op::LoadScene{1});
   EXPECT_EQ(lastRefusal(b), Refusal::NotAllowed);
-  h.send(b, op::SetMaster{3});  // not the master, and not claiming for itself
-  EXPECT_EQ(lastRefusal(b), Refusal::NotAllowed);
-  h.send(b, op::SetMaster{2});  // a peer may take the role for itself (a silent master)
-  EXPECT_EQ(h.core.findRoom("r")->master(), 2);
-  auto told = h.take<ev::MasterChanged>(c);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].master, 2);
+  h.send(a, op::SetMaster{2});  // handed over
   h.send(b, op::LoadScene{1});
   EXPECT_EQ(h.take<ev::SceneLoaded>(a).at(0).sceneIndex, 1);
 }
 
-// A connection that breaks a rule of the wire is dropped; the room goes on.
+// A connection that breaks a rule of the wire, or sends more than its rate,
+// is dropped and told why; both rooms go on.
 struct Offence {
   const char* what;
   std::function<void(CoreHarness&, ConnectionId)> commit;
+  DropReason reason;
   const char* logged;
 };
 
-TEST(ServerOffences, EachDropsOnlyTheOffender) {
+TEST(ServerOffences, EachDropsOnlyTheOffenderWithItsReason) {
   Limits limits;
-  limits.maxBufferedEntries = 3;
-  limits.maxRoomPropKeys = 4;
+  limits.messageBurst = 50;
+  limits.messagesPerSecond = 10;
+  limits.byteBurst = 20000;
+  limits.bytesPerSecond = 1000;
   const std::vector<Offence> offences = {
       {"garbage", [](CoreHarness& h, ConnectionId c) { h.sendBytes(c, {0xde, 0xad, 0xbe, 0xef}); },
-       "malformed message (unknown message kind)"},
+       DropReason::Malformed, "malformed message (unknown message kind)"},
       {"oversized", [](CoreHarness& h, ConnectionId c) { h.sendBytes(c, net::Bytes(40000, 1)); },
-       "message over size cap"},
+       DropReason::Oversized, "message over size cap (40000 bytes)"},
       {"operation on the stream channel",
        [](CoreHarness& h, ConnectionId c) { h.send(c, op::SetMaster{1}, Channel::Unreliable); },
-       "operation on the unreliable channel"},
+       DropReason::BrokenRule, "against the protocol (operation on the unreliable channel)"},
       {"second hello", [](CoreHarness& h, ConnectionId c) { h.send(c, op::Hello{net::kProtocolVersion, "x"}); },
-       "second hello"},
-      {"too many room properties",
-       [](CoreHarness& h, ConnectionId c) {
-         net::Properties many;
-         for (int i = 0; i < 5; ++i) many["k" + std::to_string(i)] = net::Value::i32(i);
-         h.send(c, op::SetRoomProps{many, {}});
-       },
-       "room properties over cap"},
-      {"too many buffered calls",
-       [](CoreHarness& h, ConnectionId c) {
-         for (int i = 0; i < 4; ++i) h.send(c, op::RemoteCall{net::CallTarget::AllBuffered, 0, {1, "m", {}}});
-       },
-       "buffered calls over cap"},
+       DropReason::BrokenRule, "against the protocol (second hello)"},
       {"oversized stream",
        [](CoreHarness& h, ConnectionId c) {
          h.send(c, op::Stream{1, 0, {net::Value::text(std::string(2000, 's'))}}, Channel::Unreliable);
        },
-       "stream over size cap"},
+       DropReason::Oversized, "message over size cap (stream)"},
+      {"too many messages",
+       [](CoreHarness& h, ConnectionId c) {
+         for (int i = 0; i < 60; ++i) h.send(c, op::Ping{0.0});
+       },
+       DropReason::RateLimit, "over the rate limit (messages)"},
+      {"too many bytes",
+       [](CoreHarness& h, ConnectionId c) {
+         for (int i = 0; i < 4; ++i)
+           h.send(c, op::RemoteCall{net::CallTarget::Others, 0, 1, "m", {net::Value::text(std::string(8000, 'b'))}});
+       },
+       DropReason::RateLimit, "over the rate limit (bytes)"},
   };
   for (const Offence& o : offences) {
-    CoreHarness h(limits);
-    const ConnectionId a = h.connect("a"), b = h.connect("b"), bad = h.connect("bad");
-    h.create(a, "r");
-    h.send(b, op::JoinRoom{"r", {}});
-    h.send(bad, op::JoinRoom{"r", {}});
+    Arena arena(limits);
+    CoreHarness& h = arena.h;
+    const ConnectionId bad = arena.join("bad");
     h.clear();
 
     o.commit(h, bad);
     EXPECT_EQ(h.dropped, std::set<ConnectionId>{bad}) << o.what;
-    EXPECT_TRUE(h.log.contains(engine::LogLevel::Warning, std::string("dropped connection 3 (room r, peer 3): ") + o.logged))
+    const auto told = h.take<ev::Dropped>(bad);
+    ASSERT_EQ(told.size(), 1u) << o.what;
+    EXPECT_EQ(told[0].reason, o.reason) << o.what;
+    EXPECT_TRUE(h.log.contains(engine::LogLevel::Warning, "dropped connection 5 (room r, peer 3): " + std::string(o.logged)))
         << o.what;
-    auto left = h.take<ev::PeerLeft>(a);
+    auto left = h.take<ev::PeerLeft>(arena.master);
     ASSERT_EQ(left.size(), 1u) << o.what;
     EXPECT_EQ(left[0].peer, 3);
-    h.take<ev::Call>(a);  // whatever got through before the offence
-    // The others carry on as before.
-    h.send(b, op::RemoteCall{net::CallTarget::AllViaServer, 0, {1, "still", {}}});
-    EXPECT_EQ(h.take<ev::Call>(a).size(), 1u) << o.what;
+    h.take<ev::Call>(arena.master);  // whatever got through before the offence
+    h.take<ev::Call>(arena.peer);
+    arena.expectUnharmed(o.what);
     EXPECT_EQ(h.core.findRoom("r")->peers().size(), 2u) << o.what;
   }
 }
 
-TEST(ServerOffences, NothingButHelloBeforeHello) {
+// The same rates let a master through that seats a full room in one frame and
+// then streams twelve units and shoots with them, for a long while.
+TEST(ServerOffences, TheGamesOwnTrafficStaysWithinTheRates) {
+  Arena arena;
+  CoreHarness& h = arena.h;
+  for (int bot = 0; bot < 11; ++bot) {
+    const int32_t view = 1002 + bot;
+    h.send(arena.master, op::Instantiate{"Bot", {}, {}, 0, {}, {view}});
+    h.send(arena.master, op::RemoteCall{net::CallTarget::AllBufferedViaServer, 0, view, "AssembleTorvane",
+                                       {net::Value::i32(1), net::Value::i32(2), net::Value::i32(0),
+                                        net::Value::i32(3), net::Value::i32(1)}});
+    for (const char* key : {"team", "name", "health", "shield"})
+      h.send(arena.master, op::SetRoomProps{{{key + std::to_string(bot), net::Value::i32(bot)}}, {}});
+    h.send(arena.master, op::SetRoomProps{{{"botSize", net::Value::i32Array(std::vector<int32_t>(12, 1))}}, {}});
+  }
+  const double kFrame = 1.0 / 60.0;
+  for (int frame = 1; frame <= 60 * 30; ++frame) {
+    h.core.tick(frame * kFrame);
+    if (frame % 6 == 0)
+      for (int view = 1001; view <= 1012; ++view)
+        h.send(arena.master, op::Stream{view, 0.0, {net::Value::i16(1)}}, Channel::Unreliable);
+    if (frame % 3 == 0)
+      h.send(arena.master, op::RemoteCall{net::CallTarget::AllViaServer, 0, 1001 + frame % 12, "CmdShoot",
+                                         {net::Value::i16Array({1, 2}), net::Value::i16(90), net::Value::i32(0)}});
+    if (frame % 60 == 0) h.clear();
+  }
+  EXPECT_TRUE(h.dropped.empty());
+  arena.expectUnharmed("half a minute of play");
+}
+
+TEST(ServerOffences, NothingButHelloBeforeHelloAndOnlyOurVersion) {
   CoreHarness h;
-  h.core.connected(9);
+  h.core.connected(9, "host-9");
   h.send(9, op::JoinRandom{});
   EXPECT_EQ(h.dropped, std::set<ConnectionId>{9});
-  h.core.connected(10);
+  EXPECT_EQ(h.take<ev::Dropped>(9).at(0).reason, DropReason::BrokenRule);
+  h.core.connected(10, "host-10");
   h.send(10, op::Hello{net::kProtocolVersion + 1, "future"});
   EXPECT_TRUE(h.dropped.count(10));
+  EXPECT_EQ(h.take<ev::Dropped>(10).at(0).reason, DropReason::Version);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ class Outbox {
     if (packet) items_.push_back({to, channel, packet, false});
   }
   void send(ConnectionId to, const net::Event& event) { send(to, net::Channel::Reliable, encode(event)); }
-  void disconnect(ConnectionId to) { items_.push_back({to, net::Channel::Reliable, nullptr, true}); }
+  void disconnect(ConnectionId to, bool discardQueued = false) {
+    items_.push_back({to, net::Channel::Reliable, nullptr, true, discardQueued});
+  }
 
   void takeAll(std::vector<net::Outgoing>& out);
   size_t size() const { return items_.size(); }

@@ -1,4 +1,4 @@
-// Room membership, master, properties and scene.
+// Room membership, properties and scene.
 #include "net/server/room.h"
 
 #include <algorithm>
@@ -8,20 +8,47 @@ namespace server {
 using net::PeerNumber;
 using net::Properties;
 
+namespace {
+// What a room and a peer cost the server beyond their values, roughly: the
+// records, the maps, the name.
+constexpr size_t kRoomOverheadBytes = 2048;
+constexpr size_t kPeerOverheadBytes = 512;
+}  // namespace
+
+size_t encodedSize(const std::string& key, const net::Value& value) {
+  return 2 + key.size() + net::encodeValue(value).size();
+}
+
 size_t encodedSize(const Properties& props) {
   size_t total = 0;
-  for (const auto& [key, value] : props) total += 2 + key.size() + net::encodeValue(value).size();
+  for (const auto& [key, value] : props) total += encodedSize(key, value);
   return total;
 }
 
-Room::Room(std::string name, const net::RoomOptions& options, double epoch, const Limits& limits)
-    : name_(std::move(name)), options_(options), epoch_(epoch), limits_(limits), emptySince_(epoch) {
+Room::Room(std::string name, const net::RoomOptions& options, ConnectionId creator, const double& clock,
+           const Limits& limits, StateBudget& budget)
+    : name_(std::move(name)),
+      options_(options),
+      creator_(creator),
+      clock_(clock),
+      createdAt_(clock),
+      epoch_(clock),
+      limits_(limits),
+      valueShares_(limits.maxRoomPropKeys, limits.maxRoomPropBytes, limits.writerShare),
+      buffer_(limits),
+      emptySince_(clock),
+      charge_(budget) {
   if (options_.maxPeers == 0 || options_.maxPeers > limits_.maxPeersPerRoom) options_.maxPeers = limits_.maxPeersPerRoom;
   options_.playerTtlMs = std::clamp(options_.playerTtlMs, 0, limits_.maxTtlMs);
   options_.emptyRoomTtlMs = std::clamp(options_.emptyRoomTtlMs, 0, limits_.maxTtlMs);
+  recharge();
 }
 
-bool Room::full() const { return peers_.size() >= options_.maxPeers || nextNumber_ > net::kMaxPeerNumber; }
+size_t Room::stateBytes() const {
+  return kRoomOverheadBytes + peers_.size() * kPeerOverheadBytes + propBytes_ + peerPropBytes_ + buffer_.bytes();
+}
+
+bool Room::full() const { return peers_.size() >= options_.maxPeers; }
 
 const RoomPeer* Room::peer(PeerNumber number) const {
   auto it = peers_.find(number);
@@ -29,25 +56,41 @@ const RoomPeer* Room::peer(PeerNumber number) const {
 }
 
 Verdict Room::checkAdmission(bool byName) const {
-  if (full()) return Verdict::refuse(net::Refusal::RoomFull);
-  if (byName && !options_.open) return Verdict::refuse(net::Refusal::RoomClosed);
+  if (full() || freeNumber() == 0) return Verdict::refuse(net::Refusal::RoomFull);
+  if (closed_ || (byName && !options_.open)) return Verdict::refuse(net::Refusal::RoomClosed);
   return Verdict::done();
 }
 
-Verdict Room::checkInitialProps(const Properties& roomProps, const Properties& playerProps) const {
-  if (roomProps.size() > limits_.maxRoomPropKeys || encodedSize(roomProps) > limits_.maxRoomPropBytes)
-    return Verdict::kick("room properties over cap");
-  if (playerProps.size() > limits_.maxPeerPropKeys || encodedSize(playerProps) > limits_.maxPeerPropBytes)
-    return Verdict::kick("player properties over cap");
-  return Verdict::done();
+Verdict Room::checkInitialProps(const std::string& writer, const Properties& roomProps,
+                                const Properties& playerProps) const {
+  if (!roomProps.empty()) {
+    Properties next = props_;
+    net::applyChanges(next, roomProps);
+    if (Verdict v = checkRoomValues(writer, roomProps, next); !v.ok()) return v;
+  }
+  if (Verdict v = checkPeerValues(playerProps); !v.ok()) return v;
+  return checkGrowth(kPeerOverheadBytes + encodedSize(roomProps) + encodedSize(playerProps));
 }
 
-PeerNumber Room::admit(ConnectionId conn, const std::string& nickname, Properties playerProps, Outbox& out) {
-  const PeerNumber number = nextNumber_++;
+void Room::setInitialProps(Properties props, const std::string& writer) {
+  Properties next = props_;
+  net::applyChanges(next, props);
+  chargeRoomValues(writer, props, next);
+  props_ = std::move(next);
+  propBytes_ = encodedSize(props_);
+  recharge();
+}
+
+PeerNumber Room::admit(ConnectionId conn, const std::string& nickname, const std::string& address,
+                       Properties playerProps, Outbox& out) {
+  const PeerNumber number = freeNumber();
   std::erase_if(playerProps, [](const auto& kv) { return kv.second.isNil(); });
   RoomPeer& joiner = peers_[number];
-  joiner = RoomPeer{conn, number, nickname, std::move(playerProps)};
-  if (master_ == 0) master_ = number;
+  joiner = RoomPeer{conn, number, nickname, address, std::move(playerProps), 0, now()};
+  joiner.propBytes = encodedSize(joiner.props);
+  peerPropBytes_ += joiner.propBytes;
+  if (master_ == 0) appoint(number, 0);
+  recharge();
 
   sendSnapshot(joiner, out);
   replayBuffer(joiner, out);
@@ -69,17 +112,21 @@ void Room::sendSnapshot(const RoomPeer& joiner, Outbox& out) const {
   out.send(joiner.conn, joined);
 }
 
-void Room::remove(PeerNumber number, double now, Outbox& out) {
-  if (!isMember(number)) return;
+void Room::remove(PeerNumber number, Outbox& out) {
+  auto it = peers_.find(number);
+  if (it == peers_.end()) return;
   releaseObjectsOf(number, out);
-  peers_.erase(number);
+  peerPropBytes_ -= it->second.propBytes;
+  peers_.erase(it);
   PeerNumber newMaster = 0;
   if (number == master_) {
-    master_ = peers_.empty() ? 0 : peers_.begin()->first;  // the lowest number left
+    appoint(peers_.empty() ? 0 : peers_.begin()->first, 0);  // the lowest number left
     newMaster = master_;
   }
+  if (number == handedBy_) handedBy_ = 0;
+  recharge();
   sendToAll(Outbox::encode(net::ev::PeerLeft{number, newMaster}), net::Channel::Reliable, out);
-  if (peers_.empty()) emptySince_ = now;
+  if (peers_.empty()) emptySince_ = now();
 }
 
 void Room::rename(PeerNumber number, const std::string& nickname, Outbox& out) {
@@ -99,9 +146,12 @@ Verdict Room::setRoomProps(PeerNumber sender, const net::op::SetRoomProps& op, O
   if (!net::matchesExpected(props_, op.expected)) return Verdict::refuse(net::Refusal::PropertiesConflict);
   Properties next = props_;
   net::applyChanges(next, op.changes);
-  if (next.size() > limits_.maxRoomPropKeys || encodedSize(next) > limits_.maxRoomPropBytes)
-    return Verdict::kick("room properties over cap");
+  const std::string& writer = peers_.at(sender).address;
+  if (Verdict v = checkRoomValues(writer, op.changes, next); !v.ok()) return v;
+  chargeRoomValues(writer, op.changes, next);
   props_ = std::move(next);
+  propBytes_ = encodedSize(props_);
+  recharge();
   // A conditional writer has not changed its copy yet, so it always hears back.
   const bool echo = options_.echoProperties || !op.expected.empty();
   sendToAll(Outbox::encode(net::ev::RoomPropsChanged{sender, op.changes}), net::Channel::Reliable, out,
@@ -112,33 +162,33 @@ Verdict Room::setRoomProps(PeerNumber sender, const net::op::SetRoomProps& op, O
 Verdict Room::setPeerProps(PeerNumber sender, const net::op::SetPeerProps& op, Outbox& out) {
   auto it = peers_.find(op.peer);
   if (it == peers_.end()) return Verdict::refuse(net::Refusal::UnknownPeer);
-  // A peer's properties are its own; only the master may write another's.
-  if (op.peer != sender && sender != master_) return Verdict::refuse(net::Refusal::NotAllowed, "peer properties");
+  // A peer's properties are its own; only the master may write another's, and
+  // not those that only the peer itself decides (its seat).
+  if (op.peer != sender) {
+    if (sender != master_) return Verdict::refuse(net::Refusal::NotAllowed, "peer properties");
+    for (const auto& [key, value] : op.changes)
+      if (limits_.ownPeerKeys.count(key)) return Verdict::refuse(net::Refusal::NotAllowed, "peer property " + key);
+  }
   if (!net::matchesExpected(it->second.props, op.expected)) return Verdict::refuse(net::Refusal::PropertiesConflict);
   Properties next = it->second.props;
   net::applyChanges(next, op.changes);
-  if (next.size() > limits_.maxPeerPropKeys || encodedSize(next) > limits_.maxPeerPropBytes)
-    return Verdict::kick("player properties over cap");
+  if (Verdict v = checkPeerValues(next); !v.ok()) return v;
+  const size_t bytes = encodedSize(next);
+  if (Verdict v = checkGrowth(bytes > it->second.propBytes ? bytes - it->second.propBytes : 0); !v.ok()) return v;
   it->second.props = std::move(next);
+  peerPropBytes_ = peerPropBytes_ - it->second.propBytes + bytes;
+  it->second.propBytes = bytes;
+  recharge();
   const bool echo = options_.echoProperties || !op.expected.empty();
   sendToAll(Outbox::encode(net::ev::PeerPropsChanged{sender, op.peer, op.changes}), net::Channel::Reliable, out,
             echo ? 0 : sender);
   return Verdict::done();
 }
 
-Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox& out) {
-  if (!isMember(op.peer)) return Verdict::refuse(net::Refusal::UnknownPeer);
-  // The master hands the role to anyone; any peer may also claim it for itself,
-  // which is how a room recovers from a master that went silent.
-  if (sender != master_ && op.peer != sender) return Verdict::refuse(net::Refusal::NotAllowed, "set master");
-  if (op.peer == master_) return Verdict::done();
-  master_ = op.peer;
-  sendToAll(Outbox::encode(net::ev::MasterChanged{sender, master_}), net::Channel::Reliable, out);
-  return Verdict::done();
-}
-
 Verdict Room::loadScene(PeerNumber sender, const net::op::LoadScene& op, Outbox& out) {
   if (sender != master_) return Verdict::refuse(net::Refusal::NotAllowed, "load scene");
+  if (!limits_.roomScenes.count(op.sceneIndex))
+    return Verdict::refuse(net::Refusal::SceneNotAllowed, "scene " + std::to_string(op.sceneIndex));
   sceneIndex_ = op.sceneIndex;
   sendToAll(Outbox::encode(net::ev::SceneLoaded{sender, op}), net::Channel::Reliable, out, sender);
   return Verdict::done();
@@ -147,11 +197,18 @@ Verdict Room::loadScene(PeerNumber sender, const net::op::LoadScene& op, Outbox&
 std::string Room::checkInvariants() const {
   if (peers_.empty() != (master_ == 0)) return "master set in an empty room, or missing";
   if (master_ != 0 && !isMember(master_)) return "master is not a member";
+  size_t peerBytes = 0;
   for (const auto& [number, p] : peers_) {
-    if (number != p.number || number <= 0 || number >= nextNumber_) return "bad peer number";
+    if (number != p.number || number <= 0 || number > net::kMaxPeerNumber) return "bad peer number";
+    if (p.propBytes != encodedSize(p.props)) return "peer values miscounted";
+    peerBytes += p.propBytes;
   }
+  if (peerBytes != peerPropBytes_ || propBytes_ != encodedSize(props_)) return "values miscounted";
+  if (charge_.bytes() != stateBytes()) return "budget out of step";
   if (peers_.size() > options_.maxPeers) return "over capacity";
-  if (buffer_.size() > limits_.maxBufferedEntries) return "buffer over cap";
+  if (buffer_.size() > limits_.maxBufferedEntries || buffer_.bytes() > limits_.maxBufferedBytes)
+    return "buffer over cap";
+  if (props_.size() > limits_.maxRoomPropKeys || propBytes_ > limits_.maxRoomPropBytes) return "values over cap";
   for (const auto& [id, v] : views_) {
     if (v.owner != 0 && !isMember(v.owner)) return "view owned by a peer that left";
     if (v.objectViewId != 0 && !views_.count(v.objectViewId)) return "view of a missing object";

@@ -12,27 +12,40 @@
 #include "net/server/buffer.h"
 #include "net/server/limits.h"
 #include "net/server/outbox.h"
+#include "net/server/shares.h"
+#include "net/server/state_budget.h"
 
 namespace server {
 
 // What became of an operation.
 struct Verdict {
-  enum class Kind { Done, Refused, Dropped, Kick };  // Dropped: refused without a reply
+  enum class Kind { Done, Refused, Ignored, Drop };  // Ignored: refused without a reply
   Kind kind = Kind::Done;
   net::Refusal refusal = net::Refusal::NotAllowed;
+  net::DropReason reason = net::DropReason::BrokenRule;
   std::string detail;
 
+  bool ok() const { return kind == Kind::Done; }
   static Verdict done() { return {}; }
-  static Verdict refuse(net::Refusal r, std::string detail = {}) { return {Kind::Refused, r, std::move(detail)}; }
-  static Verdict drop(std::string detail) { return {Kind::Dropped, net::Refusal::NotAllowed, std::move(detail)}; }
-  static Verdict kick(std::string reason) { return {Kind::Kick, net::Refusal::NotAllowed, std::move(reason)}; }
+  static Verdict refuse(net::Refusal r, std::string detail = {}) {
+    return {Kind::Refused, r, net::DropReason::BrokenRule, std::move(detail)};
+  }
+  static Verdict ignore(std::string detail) {
+    return {Kind::Ignored, net::Refusal::NotAllowed, net::DropReason::BrokenRule, std::move(detail)};
+  }
+  static Verdict dropSender(net::DropReason reason, std::string detail = {}) {
+    return {Kind::Drop, net::Refusal::NotAllowed, reason, std::move(detail)};
+  }
 };
 
 struct RoomPeer {
   ConnectionId conn = 0;
   net::PeerNumber number = 0;
   std::string nickname;
+  std::string address;  // whose share of the room's kept state its writes count against
   net::Properties props;
+  size_t propBytes = 0;
+  double enteredAt = 0.0;
 };
 
 // A view the server knows: one of an instantiated object's views, or a scene
@@ -45,13 +58,21 @@ struct ViewRecord {
 
 class Room {
  public:
-  Room(std::string name, const net::RoomOptions& options, double epoch, const Limits& limits);
+  // `clock` is the server's time in seconds, read whenever the room needs it.
+  Room(std::string name, const net::RoomOptions& options, ConnectionId creator, const double& clock,
+       const Limits& limits, StateBudget& budget);
 
   const std::string& name() const { return name_; }
   const net::RoomOptions& options() const { return options_; }
+  // The connection that made it, while that one is connected; else 0.
+  ConnectionId creator() const { return creator_; }
+  void forgetCreator() { creator_ = 0; }
   bool empty() const { return peers_.empty(); }
   bool full() const;
-  bool acceptsRandomJoin() const { return options_.visible && options_.open && !full(); }
+  // Random join offers only rooms that are under way: a scene is loaded.
+  bool acceptsRandomJoin() const {
+    return options_.visible && options_.open && !closed_ && sceneIndex_ >= 0 && !full();
+  }
   net::PeerNumber master() const { return master_; }
   const std::map<net::PeerNumber, RoomPeer>& peers() const { return peers_; }
   const RoomPeer* peer(net::PeerNumber number) const;
@@ -59,17 +80,24 @@ class Room {
   const RoomBuffer& buffer() const { return buffer_; }
   const std::map<int32_t, ViewRecord>& views() const { return views_; }
   int32_t sceneIndex() const { return sceneIndex_; }
+  size_t stateBytes() const;
 
   // When an empty room may be removed (server time).
   double emptySince() const { return emptySince_; }
+  double createdAt() const { return createdAt_; }
+  // A closed room takes no one else in; those in it stay.
+  bool closed() const { return closed_; }
+  void close() { closed_ = true; }
 
   // Membership. `admit` sends the newcomer the room and what it kept, and tells
-  // everyone else; the number is the room's next one, never reused.
+  // everyone else; the number is the lowest one free (see freeNumber).
   Verdict checkAdmission(bool byName) const;
-  Verdict checkInitialProps(const net::Properties& roomProps, const net::Properties& playerProps) const;
-  net::PeerNumber admit(ConnectionId conn, const std::string& nickname, net::Properties playerProps, Outbox& out);
-  void setInitialProps(net::Properties props) { props_ = std::move(props); }
-  void remove(net::PeerNumber number, double now, Outbox& out);
+  Verdict checkInitialProps(const std::string& writer, const net::Properties& roomProps,
+                            const net::Properties& playerProps) const;
+  net::PeerNumber admit(ConnectionId conn, const std::string& nickname, const std::string& address,
+                        net::Properties playerProps, Outbox& out);
+  void setInitialProps(net::Properties props, const std::string& writer);
+  void remove(net::PeerNumber number, Outbox& out);
   void rename(net::PeerNumber number, const std::string& nickname, Outbox& out);
 
   // Operations of member `sender`.
@@ -88,31 +116,66 @@ class Room {
   std::string checkInvariants() const;
 
  private:
+  // What one room value costs its writer's share and the room's cap.
+  struct KeyCharge {
+    std::string writer;
+    size_t bytes = 0;
+  };
+
+  double now() const { return clock_; }
   // Who acts for a view: its owner, or the master when it has none.
   net::PeerNumber controller(net::PeerNumber owner) const { return owner != 0 ? owner : master_; }
   bool isMember(net::PeerNumber n) const { return peers_.count(n) != 0; }
   void sendToAll(const net::Packet& packet, net::Channel channel, Outbox& out, net::PeerNumber except = 0) const;
-  Verdict checkBufferRoom(size_t extraBytes) const;
   void sendSnapshot(const RoomPeer& joiner, Outbox& out) const;
   void replayBuffer(const RoomPeer& joiner, Outbox& out) const;
+
+  // Numbers and the master role (room_master.cpp).
+  net::PeerNumber freeNumber() const;
+  void appoint(net::PeerNumber master, net::PeerNumber handedBy);
+  Verdict checkClaim(net::PeerNumber claimant) const;
+
+  // Kept state against the caps, the shares and the server's budget (room_state.cpp).
+  Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
+  void chargeRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next);
+  Verdict checkPeerValues(const net::Properties& values) const;
+  Verdict checkKeep(const std::string& writer, size_t bytes) const;
+  Verdict checkGrowth(size_t extraBytes) const;
+  void recharge() { charge_.set(stateBytes()); }
+
   void destroyObject(int32_t objectViewId, net::PeerNumber sender, net::PeerNumber except, Outbox& out);
   void releaseObjectsOf(net::PeerNumber leaver, Outbox& out);
 
   std::string name_;
   net::RoomOptions options_;
+  ConnectionId creator_ = 0;
+  const double& clock_;
+  double createdAt_ = 0.0;
   double epoch_ = 0.0;
   const Limits& limits_;
   std::map<net::PeerNumber, RoomPeer> peers_;
+  size_t peerPropBytes_ = 0;
+
   net::PeerNumber master_ = 0;
-  net::PeerNumber nextNumber_ = 1;
+  double masterSince_ = 0.0;     // when the current master got the role
+  double masterHeardAt_ = 0.0;   // when it last pinged a peer (see remoteCall)
+  net::PeerNumber handedBy_ = 0;  // who handed the role over to it, if it was handed
+
   net::Properties props_;
+  size_t propBytes_ = 0;
+  std::map<std::string, KeyCharge> keyCharges_;
+  Shares valueShares_;
   int32_t sceneIndex_ = -1;
+  bool closed_ = false;
   std::map<int32_t, ViewRecord> views_;
   RoomBuffer buffer_;
   double emptySince_ = 0.0;
+  StateBudget::Charge charge_;
 };
 
 // Encoded size of a property set, as the caps count it.
 size_t encodedSize(const net::Properties& props);
+// Encoded size of one key and its value.
+size_t encodedSize(const std::string& key, const net::Value& value);
 
 }  // namespace server

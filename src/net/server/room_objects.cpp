@@ -9,12 +9,6 @@ namespace server {
 using net::CallTarget;
 using net::PeerNumber;
 
-Verdict Room::checkBufferRoom(size_t extraBytes) const {
-  if (buffer_.size() + 1 > limits_.maxBufferedEntries || buffer_.bytes() + extraBytes > limits_.maxBufferedBytes)
-    return Verdict::kick("buffered calls over cap");
-  return Verdict::done();
-}
-
 Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbox& out) {
   const RoomPeer* target = nullptr;
   if (op.target == CallTarget::Peer) {
@@ -22,11 +16,17 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
     if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.call.method);
   }
   const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call});
-  if (!packet) return Verdict::kick("call cannot be relayed");
+  if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "call cannot be relayed");
   if (net::callTargetIsBuffered(op.target)) {
-    if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
-    buffer_.add({BufferedEntry::Kind::Call, sender, op.call.viewId, {}, packet});
+    const std::string& writer = peers_.at(sender).address;
+    if (Verdict v = checkKeep(writer, packet->size()); !v.ok()) return v;
+    buffer_.add({BufferedEntry::Kind::Call, sender, writer, op.call.viewId, {}, packet});
+    recharge();
   }
+  // The master's watchdog pings go to one peer each; they are what the next
+  // peer's watchdog counts, so they are what the server counts as the master
+  // being heard from.
+  if (target && sender == master_) masterHeardAt_ = now();
   if (target) out.send(target->conn, net::Channel::Reliable, packet);
   else sendToAll(packet, net::Channel::Reliable, out, net::callTargetEchoesToSender(op.target) ? 0 : sender);
   return Verdict::done();
@@ -35,9 +35,11 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
 Verdict Room::removeBufferedCalls(PeerNumber sender, const net::op::RemoveBufferedCalls& op) {
   auto it = views_.find(op.viewId);
   const PeerNumber owner = it == views_.end() ? 0 : it->second.owner;
-  // Whoever acts for the view clears all of its calls; anyone else only its own.
-  const bool all = sender == master_ || sender == controller(owner);
+  // Whoever acts for the view clears all of its calls; anyone else, the master
+  // too, only its own.
+  const bool all = sender == controller(owner);
   buffer_.removeCalls(op.viewId, all ? 0 : sender);
+  recharge();
   return Verdict::done();
 }
 
@@ -50,12 +52,14 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
     if (!ownRange || repeated || views_.count(id)) return Verdict::refuse(net::Refusal::BadViewIds, op.templateName);
   }
   const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op});
-  if (!packet) return Verdict::kick("instantiation cannot be relayed");
-  if (Verdict v = checkBufferRoom(packet->size()); v.kind != Verdict::Kind::Done) return v;
+  if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "instantiation cannot be relayed");
+  const std::string& writer = peers_.at(sender).address;
+  if (Verdict v = checkKeep(writer, packet->size()); !v.ok()) return v;
 
   const int32_t objectId = op.viewIds.front();
   for (int32_t id : op.viewIds) views_[id] = ViewRecord{sender, sender, objectId};
-  buffer_.add({BufferedEntry::Kind::Instantiation, sender, objectId, op.viewIds, packet});
+  buffer_.add({BufferedEntry::Kind::Instantiation, sender, writer, objectId, op.viewIds, packet});
+  recharge();
   sendToAll(packet, net::Channel::Reliable, out, sender);
   return Verdict::done();
 }
@@ -80,6 +84,7 @@ void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber exc
     }
   }
   buffer_.removeObject(objectViewId, ids);
+  recharge();
   sendToAll(Outbox::encode(net::ev::Destroyed{sender, {objectViewId}}), net::Channel::Reliable, out, except);
 }
 
@@ -88,8 +93,9 @@ Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwners
   auto it = views_.find(op.viewId);
   if (it == views_.end() && !net::isSceneViewId(op.viewId)) return Verdict::refuse(net::Refusal::UnknownView);
   const PeerNumber current = it == views_.end() ? 0 : it->second.owner;
-  if (sender != controller(current) && sender != master_)
-    return Verdict::refuse(net::Refusal::NotAllowed, "transfer ownership");
+  // A view a peer holds is handed on by that peer alone; the master hands on
+  // only what nobody holds (a leaver's objects, scene views).
+  if (sender != controller(current)) return Verdict::refuse(net::Refusal::NotAllowed, "transfer ownership");
 
   if (it == views_.end()) it = views_.emplace(op.viewId, ViewRecord{}).first;  // a scene view
   it->second.owner = op.owner;
@@ -100,13 +106,13 @@ Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwners
 
 Verdict Room::stream(PeerNumber sender, const net::op::Stream& op, Outbox& out) {
   auto it = views_.find(op.viewId);
-  if (it == views_.end() && !net::isSceneViewId(op.viewId)) return Verdict::drop("stream of an unknown view");
+  if (it == views_.end() && !net::isSceneViewId(op.viewId)) return Verdict::ignore("stream of an unknown view");
   const PeerNumber owner = it == views_.end() ? 0 : it->second.owner;
   // Only the view's owner speaks for its state; a stream still in flight from
   // the previous owner after a handover is dropped the same way.
-  if (sender != controller(owner)) return Verdict::drop("stream from a peer that does not own the view");
+  if (sender != controller(owner)) return Verdict::ignore("stream from a peer that does not own the view");
   const net::Packet packet = Outbox::encode(net::ev::Stream{sender, op});
-  if (!packet) return Verdict::kick("stream cannot be relayed");
+  if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "stream cannot be relayed");
   sendToAll(packet, net::Channel::Unreliable, out, sender);
   return Verdict::done();
 }
@@ -134,6 +140,7 @@ void Room::releaseObjectsOf(PeerNumber leaver, Outbox& out) {
     }
     for (int32_t objectId : objects) destroyObject(objectId, 0, leaver, out);
     buffer_.removeCallsFrom(leaver);
+    recharge();
   }
   // Objects that stay and were the leaver's now belong to nobody, so the
   // master acts for them until someone takes them over.

@@ -1,12 +1,15 @@
+// Connections: greeting, the limits each one is held to, and handing each
+// operation to the lobby or to the connection's room.
 #include "net/server/server_core.h"
 
 #include <algorithm>
 
-#include "engine/splitmix.h"
+#include "net/server/nickname.h"
 
 namespace server {
 
 using net::Channel;
+using net::DropReason;
 using net::Refusal;
 namespace op = net::op;
 namespace ev = net::ev;
@@ -20,42 +23,64 @@ std::string printable(const std::string& text) {
   return out;
 }
 
-ServerCore::ServerCore(engine::Log& log, Limits limits, uint64_t seed) : log_(log), limits_(limits), rng_(seed) {}
+ServerCore::ServerCore(engine::Log& log, Limits limits, uint64_t seed)
+    : log_(log), limits_(std::move(limits)), rng_(seed), budget_(limits_.roomStateBudgetBytes) {}
 
-void ServerCore::connected(ConnectionId conn) { connections_[conn] = Connection{}; }
+void ServerCore::connected(ConnectionId conn, const std::string& address) {
+  size_t& fromThere = connectionsPerAddress_[address];
+  if (fromThere >= limits_.maxConnectionsPerAddress) {
+    // Told why and let go at once; it never counts as connected.
+    log_.warning("refused connection " + std::to_string(conn) + " from " + printable(address) + ": " +
+                 net::dropReasonName(DropReason::AddressLimit));
+    outbox_.send(conn, ev::Dropped{DropReason::AddressLimit, std::to_string(fromThere) + " already"});
+    outbox_.disconnect(conn);
+    return;
+  }
+  ++fromThere;
+  Connection& c = connections_[conn];
+  c.address = address;
+  c.connectedAt = now_;
+  c.messages = TokenBucket(limits_.messagesPerSecond, limits_.messageBurst, now_);
+  c.bytes = TokenBucket(limits_.bytesPerSecond, limits_.byteBurst, now_);
+}
 
 void ServerCore::disconnected(ConnectionId conn) {
   auto it = connections_.find(conn);
   if (it == connections_.end()) return;
-  leaveRoom(it->second);
+  forget(it->second);
   connections_.erase(it);
 }
 
 void ServerCore::tick(double now) {
   now_ = std::max(now_, now);
-  // Called before every batch of input; the empty-room sweep need not be.
+  // Called before every batch of input; the sweeps need not be.
   if (now_ < nextSweep_) return;
   nextSweep_ = now_ + kSweepInterval;
-  for (auto it = rooms_.begin(); it != rooms_.end();) {
-    Room& room = *it->second;
-    const double ttl = room.options().emptyRoomTtlMs / 1000.0;
-    if (room.empty() && now_ - room.emptySince() >= ttl) {
-      log_.info("room " + printable(room.name()) + " removed");
-      roomIds_.erase(room.name());
-      it = rooms_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  sweep();
 }
 
 void ServerCore::received(ConnectionId conn, Channel channel, std::span<const uint8_t> bytes) {
-  if (!connections_.count(conn)) return;  // dropped already; what was in flight is ignored
-  if (bytes.size() > limits_.maxPacketBytes) return kick(conn, "message over size cap");
+  auto it = connections_.find(conn);
+  if (it == connections_.end()) return;  // dropped already; what was in flight is ignored
+  Connection& c = it->second;
+  if (bytes.size() > limits_.maxPacketBytes) return drop(conn, DropReason::Oversized, std::to_string(bytes.size()) + " bytes");
+  // Before decoding, so that garbage costs the sender its rate too.
+  if (!c.messages.take(1.0, now_)) return drop(conn, DropReason::RateLimit, "messages");
+  if (!c.bytes.take(static_cast<double>(bytes.size()), now_)) return drop(conn, DropReason::RateLimit, "bytes");
   net::Operation op;
   std::string error;
-  if (!net::decode(bytes, op, &error)) return kick(conn, "malformed message (" + error + ")");
+  if (!net::decode(bytes, op, &error)) return drop(conn, DropReason::Malformed, error);
   handle(conn, channel, op);
+}
+
+void ServerCore::sendQueue(ConnectionId conn, size_t bytes) {
+  if (bytes <= limits_.maxSendQueueBytes || !connections_.count(conn)) return;
+  // What is queued for it is the problem, so it goes with the connection.
+  drop(conn, DropReason::SendQueueFull, std::to_string(bytes) + " bytes waiting", true);
+}
+
+void ServerCore::oversized(ConnectionId conn, size_t bytes) {
+  if (connections_.count(conn)) drop(conn, DropReason::Oversized, std::to_string(bytes) + " bytes");
 }
 
 void ServerCore::handle(ConnectionId conn, Channel channel, const net::Operation& op) {
@@ -64,8 +89,10 @@ void ServerCore::handle(ConnectionId conn, Channel channel, const net::Operation
   Connection& c = it->second;
   const bool isStream = std::holds_alternative<op::Stream>(op);
   // Only state streams may take the unordered channel: everything else relies on one order.
-  if (channel == Channel::Unreliable && !isStream) return kick(conn, "operation on the unreliable channel");
-  if (!c.greeted && !std::holds_alternative<op::Hello>(op)) return kick(conn, "operation before hello");
+  if (channel == Channel::Unreliable && !isStream)
+    return drop(conn, DropReason::BrokenRule, "operation on the unreliable channel");
+  if (!c.greeted && !std::holds_alternative<op::Hello>(op))
+    return drop(conn, DropReason::BrokenRule, "operation before hello");
   const Verdict verdict = dispatch(conn, c, op);
   reply(conn, op.index(), verdict);
 }
@@ -73,26 +100,37 @@ void ServerCore::handle(ConnectionId conn, Channel channel, const net::Operation
 void ServerCore::reply(ConnectionId conn, size_t operation, const Verdict& verdict) {
   switch (verdict.kind) {
     case Verdict::Kind::Done: return;
-    case Verdict::Kind::Dropped: ++droppedStreams_; return;
-    case Verdict::Kind::Kick: return kick(conn, verdict.detail);
-    case Verdict::Kind::Refused:
-      outbox_.send(conn, ev::Refused{static_cast<uint8_t>(operation), verdict.refusal, verdict.detail});
-      if (verdict.refusal == Refusal::NotAllowed) {
-        log_.info("refused " + std::string(net::operationName(operation)) + " from " + describe(conn) + ": " +
-                  printable(verdict.detail));
-      }
-      return;
+    case Verdict::Kind::Ignored: ++droppedStreams_; return;
+    case Verdict::Kind::Drop: return drop(conn, verdict.reason, verdict.detail);
+    case Verdict::Kind::Refused: break;
+  }
+  outbox_.send(conn, ev::Refused{static_cast<uint8_t>(operation), verdict.refusal, verdict.detail});
+  // Refusals that an honest client meets in play (a full room, a lost race
+  // for a value) are not worth a line; the rest point at a peer overstepping.
+  const Refusal r = verdict.refusal;
+  if (r == Refusal::NotAllowed || r == Refusal::MasterActive || r == Refusal::OverShare || r == Refusal::OverCap ||
+      r == Refusal::ServerBudget || r == Refusal::TooManyRooms || r == Refusal::SceneNotAllowed) {
+    log_.info("refused " + std::string(net::operationName(operation)) + " from " + describe(conn) + ": " +
+              net::refusalName(r) + (verdict.detail.empty() ? "" : " (" + printable(verdict.detail) + ")"));
   }
 }
 
-void ServerCore::kick(ConnectionId conn, const std::string& reason) {
+void ServerCore::drop(ConnectionId conn, DropReason reason, const std::string& detail, bool discardQueued) {
   auto it = connections_.find(conn);
   if (it == connections_.end()) return;
-  log_.warning("dropped " + describe(conn) + ": " + reason);
-  leaveRoom(it->second);
-  outbox_.send(conn, ev::Kicked{reason});
-  outbox_.disconnect(conn);
+  log_.warning("dropped " + describe(conn) + ": " + net::dropReasonName(reason) +
+               (detail.empty() ? "" : " (" + printable(detail) + ")"));
+  forget(it->second);
+  outbox_.send(conn, ev::Dropped{reason, detail});
+  outbox_.disconnect(conn, discardQueued);
   connections_.erase(it);
+}
+
+void ServerCore::shutdown() {
+  std::vector<ConnectionId> all;
+  for (const auto& [conn, c] : connections_) all.push_back(conn);
+  std::sort(all.begin(), all.end());
+  for (ConnectionId conn : all) drop(conn, DropReason::ShuttingDown);
 }
 
 std::string ServerCore::describe(ConnectionId conn) const {
@@ -104,27 +142,32 @@ std::string ServerCore::describe(ConnectionId conn) const {
   return text;
 }
 
+Verdict ServerCore::hello(ConnectionId conn, Connection& c, const op::Hello& m) {
+  if (c.greeted) return Verdict::dropSender(DropReason::BrokenRule, "second hello");
+  if (m.version != net::kProtocolVersion)
+    return Verdict::dropSender(DropReason::Version, std::to_string(m.version) + ", this server speaks " +
+                                                        std::to_string(net::kProtocolVersion));
+  c.greeted = true;
+  c.nickname = cleanNickname(m.nickname, limits_.maxNicknameBytes);
+  outbox_.send(conn, ev::Welcome{net::kProtocolVersion, now_});
+  return Verdict::done();
+}
+
 // Each operation in its own overload; operations on a room need membership.
 struct ServerCore::Handler {
   ServerCore& core;
   ConnectionId conn;
   Connection& c;
 
-  Verdict operator()(const op::Hello& m) {
-    if (c.greeted) return Verdict::kick("second hello");
-    if (m.version != net::kProtocolVersion) return Verdict::kick("protocol version " + std::to_string(m.version));
-    c.greeted = true;
-    c.nickname = m.nickname;
-    core.outbox_.send(conn, ev::Welcome{net::kProtocolVersion, core.now_});
-    return Verdict::done();
-  }
+  Verdict operator()(const op::Hello& m) { return core.hello(conn, c, m); }
   Verdict operator()(const op::JoinLobby&) {
     if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
     c.inLobby = true;
     core.outbox_.send(conn, ev::LobbyJoined{});
     return Verdict::done();
   }
-  Verdict operator()(const op::JoinRandom& m) { return core.joinRandom(conn, c, m); }
+  Verdict operator()(const op::JoinRandom& m) { return core.joinRandom(conn, c, m.playerProps, {}); }
+  Verdict operator()(const op::JoinRandomPassingBy& m) { return core.joinRandom(conn, c, m.playerProps, m.passBy); }
   Verdict operator()(const op::CreateRoom& m) { return core.createRoom(conn, c, m); }
   Verdict operator()(const op::JoinRoom& m) { return core.joinRoom(conn, c, m); }
   Verdict operator()(const op::LeaveRoom&) {
@@ -133,8 +176,8 @@ struct ServerCore::Handler {
     return Verdict::done();
   }
   Verdict operator()(const op::SetNickname& m) {
-    c.nickname = m.nickname;
-    if (c.room) c.room->rename(c.peer, m.nickname, core.outbox_);
+    c.nickname = cleanNickname(m.nickname, core.limits_.maxNicknameBytes);
+    if (c.room) c.room->rename(c.peer, c.nickname, core.outbox_);
     return Verdict::done();
   }
   Verdict operator()(const op::Ping& m) {
@@ -142,10 +185,10 @@ struct ServerCore::Handler {
     return Verdict::done();
   }
   Verdict operator()(const op::Stream& m) {
-    if (!c.room) return Verdict::drop("stream outside a room");
+    if (!c.room) return Verdict::ignore("stream outside a room");
     size_t bytes = 0;
     for (const net::Value& v : m.payload) bytes += net::encodeValue(v).size();
-    if (bytes > core.limits_.maxStreamBytes) return Verdict::kick("stream over size cap");
+    if (bytes > core.limits_.maxStreamBytes) return Verdict::dropSender(DropReason::Oversized, "stream");
     return c.room->stream(c.peer, m, core.outbox_);
   }
   // The rest act on the sender's room.
@@ -170,103 +213,36 @@ Verdict ServerCore::dispatch(ConnectionId conn, Connection& c, const net::Operat
   return std::visit(Handler{*this, conn, c}, op);
 }
 
-Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const op::JoinRandom& m) {
-  if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
-  for (auto& [id, room] : rooms_) {
-    if (room->acceptsRandomJoin()) return enter(conn, c, *room, m.playerProps);
-  }
-  if (!randomJoinRoom_.empty()) return createRoom(conn, c, op::CreateRoom{randomJoinRoom_, {}, {}, m.playerProps});
-  return Verdict::refuse(Refusal::NoRoomFound);
-}
-
-Verdict ServerCore::joinRoom(ConnectionId conn, Connection& c, const op::JoinRoom& m) {
-  if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
-  auto it = roomIds_.find(m.name);
-  if (it == roomIds_.end()) return Verdict::refuse(Refusal::RoomNotFound, m.name);
-  Room& room = *rooms_.at(it->second);
-  if (Verdict v = room.checkAdmission(true); v.kind != Verdict::Kind::Done) return v;
-  return enter(conn, c, room, m.playerProps);
-}
-
-Verdict ServerCore::createRoom(ConnectionId conn, Connection& c, const op::CreateRoom& m) {
-  if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
-  if (!m.name.empty() && roomIds_.count(m.name)) return Verdict::refuse(Refusal::RoomExists, m.name);
-  if (rooms_.size() >= limits_.maxRooms) return Verdict::refuse(Refusal::ServerFull);
-  const std::string name = m.name.empty() ? makeRoomName() : m.name;
-  auto room = std::make_unique<Room>(name, m.options, now_, limits_);
-  if (Verdict v = room->checkInitialProps(m.roomProps, m.playerProps); v.kind != Verdict::Kind::Done) return v;
-  net::Properties props = m.roomProps;
-  std::erase_if(props, [](const auto& kv) { return kv.second.isNil(); });
-  room->setInitialProps(std::move(props));
-
-  Room& made = *room;
-  const uint64_t id = nextRoomId_++;
-  rooms_.emplace(id, std::move(room));
-  roomIds_.emplace(name, id);
-  log_.info("room " + printable(name) + " created by " + describe(conn));
-  outbox_.send(conn, ev::RoomCreated{name});
-  return enter(conn, c, made, m.playerProps);
-}
-
-Verdict ServerCore::enter(ConnectionId conn, Connection& c, Room& room, const net::Properties& playerProps) {
-  if (Verdict v = room.checkInitialProps({}, playerProps); v.kind != Verdict::Kind::Done) return v;
-  c.inLobby = false;
-  c.room = &room;
-  c.peer = room.admit(conn, c.nickname, playerProps, outbox_);
-  return Verdict::done();
-}
-
-void ServerCore::leaveRoom(Connection& c) {
-  if (!c.room) return;
-  Room& room = *c.room;
-  room.remove(c.peer, now_, outbox_);
-  c.room = nullptr;
-  c.peer = 0;
-  removeRoomIfDone(room);
-}
-
-// An empty room with no time to live goes at once; one with a time to live
-// waits for tick().
-void ServerCore::removeRoomIfDone(Room& room) {
-  if (!room.empty() || room.options().emptyRoomTtlMs > 0) return;
-  log_.info("room " + printable(room.name()) + " removed");
-  auto id = roomIds_.find(room.name());
-  const uint64_t key = id->second;
-  roomIds_.erase(id);
-  rooms_.erase(key);
-}
-
-std::string ServerCore::makeRoomName() {
-  static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
-  for (;;) {
-    std::string name = "room-";
-    for (int i = 0; i < 6; ++i) {
-      // Seeded: the same names for the same seed.
-      name += kAlphabet[engine::splitmix64(rng_) % (sizeof(kAlphabet) - 1)];
-    }
-    if (!roomIds_.count(name)) return name;
-  }
-}
-
-const Room* ServerCore::findRoom(const std::string& name) const {
-  auto it = roomIds_.find(name);
-  return it == roomIds_.end() ? nullptr : rooms_.at(it->second).get();
-}
-
 std::string ServerCore::checkInvariants() const {
   if (roomIds_.size() != rooms_.size()) return "room index out of step";
+  std::unordered_map<std::string, size_t> perAddress;
+  std::unordered_map<ConnectionId, size_t> made;
   for (const auto& [conn, c] : connections_) {
+    ++perAddress[c.address];
+    if (c.address.empty() || perAddress[c.address] > limits_.maxConnectionsPerAddress) return "address over its cap";
     if (!c.room) continue;
     const RoomPeer* p = c.room->peer(c.peer);
     if (!p || p->conn != conn) return "connection not in its room";
   }
+  if (perAddress.size() != connectionsPerAddress_.size()) return "address counts out of step";
+  for (const auto& [address, n] : perAddress) {
+    auto it = connectionsPerAddress_.find(address);
+    if (it == connectionsPerAddress_.end() || it->second != n) return "address counts out of step";
+  }
+  size_t state = 0;
   for (const auto& [id, room] : rooms_) {
     if (std::string problem = room->checkInvariants(); !problem.empty()) return room->name() + ": " + problem;
     for (const auto& [number, p] : room->peers()) {
       auto it = connections_.find(p.conn);
       if (it == connections_.end() || it->second.room != room.get()) return room->name() + ": stale member";
     }
+    if (room->creator() != 0) ++made[room->creator()];
+    state += room->stateBytes();
   }
+  for (const auto& [conn, c] : connections_) {
+    if (c.roomsMade.size() != made[conn]) return "rooms made by connection " + std::to_string(conn) + " miscounted";
+  }
+  if (state != budget_.used()) return "budget out of step";
   return {};
 }
 

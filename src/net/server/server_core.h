@@ -4,9 +4,10 @@
 // it returns; the same core runs behind ENet, behind the in-process loopback
 // and inside the fuzz target.
 //
-// A connection that sends something malformed or over a cap is dropped with a
+// A connection that breaks the wire's rules, sends more than its rate, takes
+// in too little or never says hello is dropped with a reason it is told and a
 // log line; it leaves its room as if it had disconnected, and nothing else
-// changes for anyone else.
+// changes for anyone else. A write over a cap on kept state is refused instead.
 
 #include <cstdint>
 #include <map>
@@ -16,10 +17,12 @@
 
 #include "engine/log.h"
 #include "net/protocol.h"
-#include "net/transport.h"
 #include "net/server/limits.h"
 #include "net/server/outbox.h"
 #include "net/server/room.h"
+#include "net/server/state_budget.h"
+#include "net/server/token_bucket.h"
+#include "net/transport.h"
 
 namespace server {
 
@@ -28,14 +31,18 @@ class ServerCore : public net::PacketServer {
   explicit ServerCore(engine::Log& log, Limits limits = {}, uint64_t seed = 1);
 
   // PacketServer
-  void connected(ConnectionId conn) override;
+  void connected(ConnectionId conn, const std::string& address) override;
   void received(ConnectionId conn, net::Channel channel, std::span<const uint8_t> bytes) override;
   void disconnected(ConnectionId conn) override;
   void tick(double now) override;
   void takeOutgoing(std::vector<net::Outgoing>& out) override { outbox_.takeAll(out); }
+  void sendQueue(ConnectionId conn, size_t bytes) override;
+  void oversized(ConnectionId conn, size_t bytes) override;
 
-  // One decoded operation; what `received` does after decoding.
+  // One decoded operation; what `received` does after decoding and the rate check.
   void handle(ConnectionId conn, net::Channel channel, const net::Operation& op);
+  // Tells every connection that the server is going and lets go of it.
+  void shutdown();
 
   // A random join that finds no open room makes one with this name and the
   // default options, instead of being refused: a server with a single player
@@ -47,6 +54,7 @@ class ServerCore : public net::PacketServer {
   size_t roomCount() const { return rooms_.size(); }
   size_t connectionCount() const { return connections_.size(); }
   const Room* findRoom(const std::string& name) const;
+  const StateBudget& budget() const { return budget_; }
   // Streams refused without a reply (not the owner, unknown view).
   uint64_t droppedStreams() const { return droppedStreams_; }
   // Broken promises, as text (empty when sound); for tests and fuzzing.
@@ -54,36 +62,53 @@ class ServerCore : public net::PacketServer {
 
  private:
   struct Connection {
+    std::string address;
+    double connectedAt = 0.0;
     bool greeted = false;
     bool inLobby = false;
     std::string nickname;
     Room* room = nullptr;
     net::PeerNumber peer = 0;
+    TokenBucket messages;
+    TokenBucket bytes;
+    std::vector<uint64_t> roomsMade;  // rooms it made that still exist
   };
   struct Handler;  // the visitor that dispatches each operation
+  using RoomList = std::map<uint64_t, std::unique_ptr<Room>>;
 
-  void kick(ConnectionId conn, const std::string& reason);
+  void drop(ConnectionId conn, net::DropReason reason, const std::string& detail = {}, bool discardQueued = false);
   void reply(ConnectionId conn, size_t operation, const Verdict& verdict);
   Verdict dispatch(ConnectionId conn, Connection& c, const net::Operation& op);
-  Verdict joinRandom(ConnectionId conn, Connection& c, const net::op::JoinRandom& op);
+  Verdict hello(ConnectionId conn, Connection& c, const net::op::Hello& op);
+  std::string describe(ConnectionId conn) const;
+
+  // Matchmaking and the rooms' lives (server_rooms.cpp).
+  Verdict joinRandom(ConnectionId conn, Connection& c, const net::Properties& playerProps,
+                     const std::vector<std::string>& passBy);
   Verdict createRoom(ConnectionId conn, Connection& c, const net::op::CreateRoom& op);
   Verdict joinRoom(ConnectionId conn, Connection& c, const net::op::JoinRoom& op);
   Verdict enter(ConnectionId conn, Connection& c, Room& room, const net::Properties& playerProps);
   void leaveRoom(Connection& c);
+  void forget(Connection& c);
   void removeRoomIfDone(Room& room);
+  RoomList::iterator removeRoom(RoomList::iterator it);
   std::string makeRoomName();
-  std::string describe(ConnectionId conn) const;
+  void sweep();
+  void sweepRooms();
+  void sweepSilentConnections();
 
   engine::Log& log_;
   Limits limits_;
   uint64_t rng_;
-  static constexpr double kSweepInterval = 0.1;  // seconds between sweeps for expired empty rooms
+  static constexpr double kSweepInterval = 0.1;  // seconds between sweeps for expired rooms and silent connections
   double now_ = 0.0;
   double nextSweep_ = 0.0;
   Outbox outbox_;
+  StateBudget budget_;
   std::unordered_map<ConnectionId, Connection> connections_;
+  std::unordered_map<std::string, size_t> connectionsPerAddress_;
   // Rooms in the order they were made, which is the order random join tries them.
-  std::map<uint64_t, std::unique_ptr<Room>> rooms_;
+  RoomList rooms_;
   std::unordered_map<std::string, uint64_t> roomIds_;
   uint64_t nextRoomId_ = 1;
   uint64_t droppedStreams_ = 0;
