@@ -134,6 +134,9 @@ class Room {
   net::PeerNumber freeNumber() const;
   void appoint(net::PeerNumber master, net::PeerNumber handedBy);
   Verdict checkClaim(net::PeerNumber claimant) const;
+  // The master, or the one before it for a moment after the change: its
+  // writes sent before it heard of the change still land.
+  bool writesAsMaster(net::PeerNumber sender) const;
 
   // Kept state against the caps, the shares and the server's budget (room_state.cpp).
   Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
@@ -160,6 +163,7 @@ class Room {
   double masterSince_ = 0.0;     // when the current master got the role
   double masterHeardAt_ = 0.0;   // when it last pinged a peer (see remoteCall)
   net::PeerNumber handedBy_ = 0;  // who handed the role over to it, if it was handed
+  net::PeerNumber previousMaster_ = 0;  // who held the role until masterSince_
 
   net::Properties props_;
   size_t propBytes_ = 0;
