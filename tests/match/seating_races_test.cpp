@@ -115,3 +115,24 @@ TEST(SeatingRaces, SeatsInFlightWhenTheRoleMovesAreKeptOnce) {
     EXPECT_EQ(humanUnitsByMaker(s.peer(i)), (std::map<net::PeerNumber, int>{{1, 1}, {2, 1}, {3, 1}}));
   }
 }
+
+// The master gives a newcomer's unit its health and shield as the unit
+// arrives, and its line stalls with that write on it: the peer after it
+// takes the role, and the write, sent before the change, still lands.
+TEST(SeatingRaces, AHealthWriteTheOldMasterSentBeforeTheHandoverLands) {
+  app::Session s(onlinePeers(2, false));
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0); }));
+  s.pilot(1)->allowedToPlay = true;
+  ASSERT_TRUE(runUntil(s, 20, [&] { return humanUnitsByMaker(s.peer(1)).count(2) == 1; }));
+  s.loopback()->setLink(1, slowUplink(4.7));  // the master meets the unit in its next frame
+  ASSERT_TRUE(runUntil(s, 8, [&] { return masterOf(s.peer(1)) == 2; }));
+  s.loopback()->setLink(1, {});
+  // Without the write its values stay at the 0 its seating cleared them to.
+  auto given = [&](size_t i) {
+    engine::World::Scope in(s.peer(i));
+    combat::Player* joiner = unitInSeat(s.peer(i), 1);
+    return joiner && joiner->netState.health() > 0 && joiner->netState.shield() > 0;
+  };
+  EXPECT_TRUE(runUntil(s, 2, [&] { return given(0) && given(1); }));
+}
