@@ -52,7 +52,7 @@ void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
-  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { room().joinRandomRoom(passedBy_); }));
+  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { findOrMakeRoom(); }));
   subscriptions_.push_back(
       ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
   subscriptions_.push_back(
@@ -92,11 +92,17 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
 
 void NetworkManagerCustom::onConnected() {
   room().setNickname(storedNickname());
-  room().joinRandomRoom(passedBy_);
+  findOrMakeRoom();
 }
 
-void NetworkManagerCustom::onJoinRandomFailed() {
-  world().log().info("No open room found: creating a new room");
+// Joining a random room and making one when there is none are one request:
+// asked one after the other, two players pressing Play at once would make a
+// room each.
+void NetworkManagerCustom::findOrMakeRoom() { room().joinOrCreateRoom(matchRoomOptions(), passedBy_); }
+
+void NetworkManagerCustom::onJoinRandomFailed() { room().createRoom("", matchRoomOptions()); }
+
+net::RoomOptions NetworkManagerCustom::matchRoomOptions() const {
   net::RoomOptions options;
   options.visible = true;
   options.open = true;
@@ -105,10 +111,12 @@ void NetworkManagerCustom::onJoinRandomFailed() {
   options.emptyRoomTtlMs = 0;
   options.cleanupOnLeave = false;  // a leaving human's unit stays until the master removes it
   options.echoProperties = true;
-  room().createRoom("", options);
+  return options;
 }
 
+// Only the peer that made the room hears this: no open room was found.
 void NetworkManagerCustom::onRoomCreated() {
+  world().log().info("No open room found: creating a new room");
   room().setRoomProperties(RoomExtensions::InitialArrays());
   netLoadScene(onlineSceneIndex);
 }
@@ -151,9 +159,18 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   offeredSeats_[player] = team;
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
-  if (room().peerCount() == 1)
+  if (isFirstSeating())
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
   RemoveAI(team);
+}
+
+// The room's first seating brings a bot into every other seat. Usually the
+// room then holds one peer; when two pressed Play together it holds both,
+// and the second takes a bot's seat like any later joiner.
+bool NetworkManagerCustom::isFirstSeating() const {
+  if (room().peerCount() == 1) return true;
+  auto bots = RoomExtensions::GetSize(room(), true);
+  return bots && std::all_of(bots->begin(), bots->end(), [](int32_t n) { return n == 0; });
 }
 
 // A master without a unit takes the seat it was given, or else a free one.
@@ -293,7 +310,7 @@ void NetworkManagerCustom::onMasterClaimRefused() {
 // Once the match scene is gone, so that the next room's objects come into a fresh one.
 engine::Routine NetworkManagerCustom::JoinAnotherRoom() {
   while (world().activeSceneIndex() != offlineSceneIndex) co_await engine::NextFrame();
-  if (room().state() == net::RoomClient::State::Connected) room().joinRandomRoom(passedBy_);
+  if (room().state() == net::RoomClient::State::Connected) findOrMakeRoom();
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {

@@ -69,6 +69,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   void subscribe();
   void onConnected();
   void onJoinRandomFailed();
+  void findOrMakeRoom();
+  net::RoomOptions matchRoomOptions() const;
   void onRoomCreated();
   void onRoomJoined();
   void onPeerEntered(net::PeerNumber player);
@@ -77,6 +79,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onDisconnected();
   void onMasterClaimRefused();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
+  bool isFirstSeating() const;
   void seatSelf();
   void takeCharge();
   engine::Routine SeatTheUnseated();

@@ -24,7 +24,8 @@
 namespace net {
 
 // 2: refusals and drops with reasons, random join that passes rooms by.
-inline constexpr uint16_t kProtocolVersion = 2;
+// 3: join or create as one request.
+inline constexpr uint16_t kProtocolVersion = 3;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
@@ -262,6 +263,20 @@ struct JoinRandomPassingBy {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.playerProps), a.names(s.passBy, kMaxRoomsPassedBy); }
 };
+// Joins an open room, or one that is being made for a match, and only when
+// there is neither makes a room with these options and values: one answer,
+// so two players who ask at the same moment meet in one room. A room it
+// makes is reported as made (RoomCreated) before the join.
+struct JoinOrCreateRoom {
+  RoomOptions options;
+  Properties roomProps;
+  Properties playerProps;
+  std::vector<std::string> passBy;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.options), a(s.roomProps), a(s.playerProps), a.names(s.passBy, kMaxRoomsPassedBy);
+  }
+};
 
 }  // namespace op
 
@@ -269,7 +284,7 @@ using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::Cre
                                op::LeaveRoom, op::SetNickname, op::SetRoomProps, op::SetPeerProps,
                                op::RemoteCall, op::RemoveBufferedCalls, op::Instantiate, op::Destroy,
                                op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping,
-                               op::JoinRandomPassingBy>;
+                               op::JoinRandomPassingBy, op::JoinOrCreateRoom>;
 
 // ---- events (server to client) ----
 namespace ev {

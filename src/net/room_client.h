@@ -87,6 +87,11 @@ class RoomClient {
   bool joinLobby();
   // A room named in `passBy` is never chosen (a room where this peer found no place).
   bool joinRandomRoom(const std::vector<std::string>& passBy = {});
+  // Joins an open room or makes one, as one request the server answers: two
+  // peers asking at once meet. roomCreated comes first when it made the room;
+  // a refusal comes as createRoomFailed.
+  bool joinOrCreateRoom(const RoomOptions& options, const std::vector<std::string>& passBy = {},
+                        const Properties& roomProps = {});
   bool createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps = {});
   bool joinRoom(const std::string& name);
   bool leaveRoom();

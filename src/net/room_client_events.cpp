@@ -39,10 +39,11 @@ void RoomClient::on(const ev::LobbyJoined&) { events_.lobbyJoined.raise(); }
 void RoomClient::on(const ev::Refused& e) {
   const size_t op = e.operation;
   const bool random = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::JoinRandomPassingBy>;
-  const bool joining = random || op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinRoom>;
+  const bool creating = op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinOrCreateRoom>;
+  const bool joining = random || creating || op == kOperationIndex<op::JoinRoom>;
   if (joining && state_ == State::Joining) state_ = State::Connected;
   if (random) return events_.joinRandomFailed.raise(e.reason, e.detail);
-  if (op == kOperationIndex<op::CreateRoom>) return events_.createRoomFailed.raise(e.reason, e.detail);
+  if (creating) return events_.createRoomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::JoinRoom>) return events_.joinRoomFailed.raise(e.reason, e.detail);
   if (log_) {
     log_->info(std::string("network: server refused ") + operationName(op) + ": " + refusalName(e.reason) +

@@ -136,3 +136,20 @@ TEST(SeatingRaces, AHealthWriteTheOldMasterSentBeforeTheHandoverLands) {
   };
   EXPECT_TRUE(runUntil(s, 2, [&] { return given(0) && given(1); }));
 }
+
+// Two players press Play in the same frame: one request each to join a room
+// or make one, answered in turn, so they meet in one room and the seats
+// fill as in any other match.
+TEST(SeatingRaces, TwoPlayersWhoPressPlayTogetherMeetInOneRoom) {
+  app::Session s(onlinePeers(2, false));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1); }));
+  s.run(4);
+  EXPECT_EQ(roomOf(s.peer(0)), roomOf(s.peer(1)));
+  EXPECT_EQ(s.server()->roomCount(), 1u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    EXPECT_EQ(roomArray(s.peer(i), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(unitsPerSeat(s.peer(i)), std::vector<int>(12, 1));
+    EXPECT_EQ(humanUnitsByMaker(s.peer(i)), (std::map<net::PeerNumber, int>{{1, 1}, {2, 1}}));
+  }
+}

@@ -88,6 +88,13 @@ class Room {
   // A closed room takes no one else in; those in it stay.
   bool closed() const { return closed_; }
   void close() { closed_ = true; }
+  // Made by a join-or-create: while its maker loads the match, others who
+  // ask to join or create come in too, rather than each making a room.
+  bool madeByMatchmaking() const { return madeByMatchmaking_; }
+  void markMadeByMatchmaking() { madeByMatchmaking_ = true; }
+  bool acceptsJoinWhileStarting() const {
+    return options_.visible && options_.open && !closed_ && sceneIndex_ < 0 && !full() && !empty();
+  }
 
   // Membership. `admit` sends the newcomer the room and what it kept, and tells
   // everyone else; the number is the lowest one free (see freeNumber).
@@ -171,6 +178,7 @@ class Room {
   Shares valueShares_;
   int32_t sceneIndex_ = -1;
   bool closed_ = false;
+  bool madeByMatchmaking_ = false;
   std::map<int32_t, ViewRecord> views_;
   RoomBuffer buffer_;
   double emptySince_ = 0.0;
