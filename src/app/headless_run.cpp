@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "app/match_table.h"
+#include "app/run_setup.h"
 #include "app/session.h"
-#include "app/trace_file.h"
 #include "net/network.h"
 #include "engine/application.h"
 
@@ -83,26 +83,9 @@ void logRunEnd(Session& session) {
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
-  SessionOptions so;
-  so.peers = options.peers;
-  so.seed = options.seed;
-  so.unlockAll = options.unlockAll;
-  so.keepUnlocks = options.keepUnlocks;
-  so.hostWhenAbsent = !options.noHost && options.server.empty();
-  if (options.net) so.loopback.link = *options.net;
-  so.server = options.server;
-  so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
-  so.log = out;
-  so.menu = options.menu;
-  if (!options.traceFile.empty()) {
-    std::string why;
-    so.trace = openTraceFile(options.traceFile, why);
-    if (!so.trace) {
-      std::fprintf(err, "torvane: cannot write the trace file %s: %s\n", options.traceFile.c_str(), why.c_str());
-      return 2;
-    }
-  }
-  Session session(so);
+  std::optional<SessionOptions> so = sessionOptionsFor(options, out, err);
+  if (!so) return 2;
+  Session session(*so);
   if (!session.ready()) return 2;
 
   const double seconds = options.seconds > 0 ? options.seconds : kDefaultSeconds;

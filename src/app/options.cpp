@@ -19,6 +19,27 @@ CLI::Validator valueCheck(Read read, const std::string& kind) {
       },
       kind);
 }
+
+constexpr int kMinSide = 160, kMaxSide = 8192;
+
+bool readSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+CLI::Validator sizeValidator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        int w, h;
+        return readSize(text, w, h) ? std::string() : "wants WxH, each side 160..8192, got " + text;
+      },
+      "WxH");
+}
 }  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
@@ -41,6 +62,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
       ->check(valueCheck(readNetConditions, "CONDITIONS"));
   cli.add_flag("--unlock-all", o.unlockAll, "Unlock every catalogue entry before Play, for this run");
   cli.add_flag("--keep-unlocks", o.keepUnlocks, "Store what --unlock-all unlocked, for later runs too");
+  cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play the windowed game (it presses Play and fights)");
+  cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --seconds of game time and end");
+  cli.add_flag("--fullscreen", o.fullscreen, "Start in full screen (F11 toggles)");
+  std::string size;
+  cli.add_option("--size", size, "Window size in pixels, WxH (default 1280x720)")->check(sizeValidator());
   std::string parts, priorities;
   cli.add_flag("--bank", o.menu.bank,
                "When the time is up, go back to the menu and bank the experience before the run ends");
@@ -53,6 +79,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     if (!seed.empty()) o.seed = *readSeed(seed, unused);
     if (!conditions.empty()) o.net = *readNetConditions(conditions, unused);
     if (!conditions.empty() && o.peers < 2) throw CLI::ValidationError("--net", "simulates the network of a --peers run (2 or more)");
+    if (!size.empty()) readSize(size, o.width, o.height);
+    if (!o.screenshot.empty() && o.seconds <= 0) throw CLI::ValidationError("--screenshot", "needs --seconds");
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e);
     return std::nullopt;

@@ -23,6 +23,11 @@ struct Options {
   bool noHost = false;       // never host a room server in this game
   std::optional<net::LinkPair> net;  // --net: the loopback's conditions for a --peers run
   MenuPlan menu;  // --bank, --garage, --prioritise
+  // The window.
+  bool autopilot = false;   // the autopilot plays the windowed game too
+  std::string screenshot;   // PNG written at --seconds of game time, then the program ends
+  bool fullscreen = false;
+  int width = 1280, height = 720;
 };
 
 // Parses argv. On --help or an error, returns nothing and sets exitCode
