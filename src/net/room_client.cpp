@@ -178,10 +178,9 @@ bool RoomClient::joinRandomRoom(const std::vector<std::string>& passBy) {
 bool RoomClient::joinOrCreateRoom(const RoomOptions& options, const std::vector<std::string>& passBy,
                                   const Properties& roomProps) {
   if (state_ != State::Connected) return false;
-  state_ = State::Joining;
   const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
-  return send(op::JoinOrCreateRoom{options, roomProps, ownProps_,
-                                   {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
+  return startMatchmaking(op::JoinOrCreateRoom{options, roomProps, ownProps_,
+                                               {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
