@@ -48,6 +48,8 @@ net::RoomOptions matchOptions() {
   return o;
 }
 
+}  // namespace
+
 TEST(ShardMeeting, TwoPlayersWhoAskTogetherMeetOnTheShardThatMakesTheRoomAndLaterOnesFollow) {
   ServerProcess server({"--threads", "3"});
   ASSERT_TRUE(server.started()) << server.transcript();
@@ -77,5 +79,26 @@ TEST(ShardMeeting, TwoPlayersWhoAskTogetherMeetOnTheShardThatMakesTheRoomAndLate
   EXPECT_EQ(late.made, 0);
 }
 
-}  // namespace
+
+// The front sends players to the shard making a room only while such a room
+// may still take them in; after that, new rooms go round the shards again.
+TEST(ShardMeeting, OnceTheRoomBeingMadeCouldNoLongerTakeAnyoneNewRoomsGoToTheNextShard) {
+  ServerProcess server({"--threads", "3", "--scene-seconds", "1"});
+  ASSERT_TRUE(server.started()) << server.transcript();
+  Hider hider(server.port, "hider");
+  ASSERT_TRUE(hider.pumpUntil([&] { return hider.client.inRoom(); }, 10));
+  Player first(server.port, "first", matchOptions(), false);
+  ASSERT_TRUE(first.pumpUntil([&] { return first.client.inRoom(); }, 10, {&hider}));
+  // Its maker never loads the match, so the room closes after a second.
+  first.pumpUntil([] { return false; }, 1.5, {&hider});
+
+  Player second(server.port, "second", matchOptions(), false);
+  ASSERT_TRUE(second.pumpUntil([&] { return second.client.inRoom(); }, 10, {&first, &hider}));
+  EXPECT_NE(second.client.roomName(), first.client.roomName());
+  EXPECT_EQ(second.made, 1);
+  EXPECT_TRUE(second.pumpUntil([&] { return connectionsOn(server, 1) == 1 && connectionsOn(server, 2) == 1; }, 5,
+                               {&first, &hider}))
+      << server.get("/metrics");
+}
+
 }  // namespace server::testing
