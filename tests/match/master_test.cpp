@@ -94,6 +94,7 @@ TEST(MasterWatchdog, OneLossyPeerDoesNotMoveTheRole) {
     MasterChanges changes(s);
     s.loopback()->setLink(lossy, net::LinkPair::both({0.05, 0.02, 0.3}));
     ASSERT_TRUE(runUntil(s, 60, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+    keepThePeace(s);
     s.run(20);
     EXPECT_EQ(changes.total(), 0u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(masterOf(s.peer(i)), 1);

@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "bots/bot_override.h"
 #include "combat/player.h"
+#include "common/held_bots.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "frontend/ui_game.h"
@@ -121,6 +122,17 @@ inline void stepWith(app::Session& s, BarePeer& bare, int frames) {
   for (int i = 0; i < frames; ++i) {
     bare.client.update(s.peer(0).time().realSeconds());
     s.step();
+  }
+}
+
+// Nobody fights from now on: every peer's bots are held and its pilot lets
+// go, so no human dies and leaves the match (a dead human comes back under a
+// new peer number), for tests of seats and roles.
+inline void keepThePeace(app::Session& s) {
+  for (size_t i = 0; i < s.peerCount(); ++i) {
+    if (!s.alive(i)) continue;
+    test_support::holdBots(s.peer(i));
+    if (s.pilot(i)) s.pilot(i)->setEnabled(false);
   }
 }
 

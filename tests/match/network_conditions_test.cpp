@@ -40,6 +40,7 @@ TEST_P(ThreePeersOnAPhoneNetwork, KeepOneMasterAndEverySeatFilledOnce) {
   MasterChanges changes(s);
   // A second of round trip with a lost packet in seven makes a slow start.
   ASSERT_TRUE(runUntil(s, 90, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  keepThePeace(s);
   s.run(60);
   EXPECT_EQ(changes.total(), 0u) << "the master role moved though nobody left";
 

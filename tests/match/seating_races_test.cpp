@@ -106,6 +106,7 @@ TEST(SeatingRaces, SeatsInFlightWhenTheRoleMovesAreKeptOnce) {
   ASSERT_TRUE(runUntil(s, connection::NetworkManagerCustom::kSeatsInFlightSeconds - 0.5,
                        [&] { return s.seated(1) && s.seated(2); }))
       << "the old master's seat for the third peer counts; the new master would give one only later";
+  keepThePeace(s);
   s.run(5);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("peer " + std::to_string(i + 1));

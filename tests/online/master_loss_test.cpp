@@ -75,7 +75,8 @@ TEST(MasterLoss, AKilledMastersRoleMovesOnWithinASecondAndAHalfAndTheMatchGoesOn
     for (const Json& e : m.events(i, "death")) ++diedSince[e["team"].get<size_t>()];
     for (int seat = 0; seat < 12; ++seat)
       EXPECT_LE(botSeatings(m, i)[seat], expected[seat] + diedSince[seat]) << "seat " << seat << " got a second bot";
-    EXPECT_EQ(botSeatings(m, i)[deadSeat], expected[deadSeat]) << "the killed player's seat is a bot's now";
+    // At least once: the bot seated there may have died and been replaced since.
+    EXPECT_GE(botSeatings(m, i)[deadSeat], expected[deadSeat]) << "the killed player's seat is a bot's now";
     EXPECT_EQ(m.client(i).waitExit(0.01), std::nullopt) << "still playing";
   }
 }

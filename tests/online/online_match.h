@@ -134,6 +134,7 @@ inline std::vector<SeatRow> seatTable(const Child& client) {
   bool inTable = false;
   for (const std::string& line : client.lines()) {
     if (line.rfind("seat ", 0) == 0) {
+      if (!rows.empty()) break;  // the match summary follows the seat table
       inTable = true;
       continue;
     }
