@@ -39,7 +39,11 @@ TEST_P(ThreePeersOnAPhoneNetwork, KeepOneMasterAndEverySeatFilledOnce) {
   app::Session s(o);
   MasterChanges changes(s);
   // A second of round trip with a lost packet in seven makes a slow start.
-  ASSERT_TRUE(runUntil(s, 90, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  // Bots held all along: a slow start gives them time to kill a human, who would leave.
+  ASSERT_TRUE(runUntil(s, 90, [&] {
+    for (size_t i = 0; i < 3; ++i) test_support::holdBots(s.peer(i));
+    return s.seated(0) && s.seated(1) && s.seated(2);
+  }));
   keepThePeace(s);
   s.run(60);
   EXPECT_EQ(changes.total(), 0u) << "the master role moved though nobody left";
