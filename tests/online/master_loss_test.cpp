@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include "net/protocol.h"
+
 using namespace online_test;
 
 namespace {
@@ -36,6 +38,37 @@ std::vector<int> botSeatings(const OnlineMatch& m, size_t i) {
   for (const Json& e : m.events(i, "seat"))
     if (e["bot"].get<bool>()) ++n[e["team"].get<size_t>()];
   return n;
+}
+
+// Seats where client i saw a bot seated while a bot it had seen seated there
+// had neither died nor left: two units in one seat. After its own unit's death
+// a client comes back and hears every seat anew, so the watch starts again.
+std::vector<int> seatsGivenTwice(const OnlineMatch& m, size_t i) {
+  std::vector<bool> botHolds(12, false), humanHolds(12, false);
+  std::vector<int> twice;
+  int own = -1;
+  for (const Json& e : m.events(i)) {
+    const std::string ev = e["ev"];
+    if (!e.contains("team") || !e["team"].is_number_integer()) continue;
+    const int seat = e["team"].get<int>();
+    if (seat < 0 || seat >= 12) continue;
+    if (ev == "unit" && humanHolds[seat] && e["view"].get<int>() / net::kViewsPerPeer == e["peer"].get<int>()) {
+      own = seat;  // a human's unit is made by its own peer
+    } else if (ev == "seat") {
+      const bool bot = e["bot"].get<bool>();
+      if (bot && botHolds[seat]) twice.push_back(seat);
+      botHolds[seat] = bot;
+      humanHolds[seat] = !bot;
+    } else if (ev == "death" || ev == "left") {
+      botHolds[seat] = humanHolds[seat] = false;
+      if (ev == "death" && seat == own) {
+        botHolds.assign(12, false);
+        humanHolds.assign(12, false);
+        own = -1;
+      }
+    }
+  }
+  return twice;
 }
 }  // namespace
 
@@ -71,10 +104,7 @@ TEST(MasterLoss, AKilledMastersRoleMovesOnWithinASecondAndAHalfAndTheMatchGoesOn
     SCOPED_TRACE("client " + std::to_string(i + 1));
     std::vector<int> expected = botsBefore[i];
     ++expected[deadSeat];
-    std::vector<int> diedSince(12, 0);
-    for (const Json& e : m.events(i, "death")) ++diedSince[e["team"].get<size_t>()];
-    for (int seat = 0; seat < 12; ++seat)
-      EXPECT_LE(botSeatings(m, i)[seat], expected[seat] + diedSince[seat]) << "seat " << seat << " got a second bot";
+    EXPECT_EQ(seatsGivenTwice(m, i), std::vector<int>{}) << "seats that got a second bot";
     // At least once: the bot seated there may have died and been replaced since.
     EXPECT_GE(botSeatings(m, i)[deadSeat], expected[deadSeat]) << "the killed player's seat is a bot's now";
     EXPECT_EQ(m.client(i).waitExit(0.01), std::nullopt) << "still playing";
