@@ -11,15 +11,15 @@ std::optional<LoadOptions> parseOptions(int argc, char** argv) {
   CLI::App app{"torvane-load: rooms of simulated peers against a torvane-server, with delivery and latency figures"};
   LoadOptions o;
   std::string server = o.host + ":" + std::to_string(o.port);
-  std::string state = "full";
+  std::string state = "game";
   app.add_option("--server", server, "HOST:PORT of the server's front port")->capture_default_str();
   app.add_option("--rooms", o.rooms, "Rooms of 12 peers")->capture_default_str()->check(CLI::Range(1, 5000));
   app.add_option("--seconds", o.seconds, "Seconds measured")->capture_default_str()->check(CLI::Range(1.0, 86400.0));
   app.add_option("--warmup", o.warmup, "Seconds of traffic before measuring")->capture_default_str();
   app.add_option("--threads", o.threads, "Client threads (0: one per 100 rooms)")->capture_default_str();
-  app.add_option("--state", state, "State updates: full (as the game sends them) or packed (quantised)")
+  app.add_option("--state", state, "State updates: game (quantised, as the game sends them) or full (in floats)")
       ->capture_default_str()
-      ->check(CLI::IsMember({"full", "packed"}));
+      ->check(CLI::IsMember({"game", "full"}));
   app.add_option("--http-port", o.httpPort, "The server's HTTP port, for its CPU and memory (0: do not ask)")
       ->capture_default_str();
   app.add_option("--server-pid", o.serverPid, "Read the server's CPU and memory from /proc (a server without /metrics)");
@@ -43,7 +43,7 @@ std::optional<LoadOptions> parseOptions(int argc, char** argv) {
     return std::nullopt;
   }
   o.port = static_cast<uint16_t>(port);
-  o.packedState = state == "packed";
+  o.fullState = state == "full";
   const int needed = (o.rooms + kRoomsPerThread - 1) / kRoomsPerThread;
   o.threads = std::max(o.threads, needed);
   o.threads = std::min(o.threads, o.rooms);

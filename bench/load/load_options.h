@@ -14,7 +14,7 @@ struct LoadOptions {
   double seconds = 20.0;  // measured
   double warmup = 3.0;    // traffic before measuring, so queues and clocks settle
   int threads = 0;        // 0: one per kRoomsPerThread rooms
-  bool packedState = false;  // quantised state updates instead of the game's full ones
+  bool fullState = false;  // state updates in full floats instead of the game's quantised ones
   int httpPort = 27016;      // the server's metrics; 0: do not ask
   int serverPid = 0;         // else read the server's CPU and memory from /proc
   bool json = false;

@@ -19,7 +19,7 @@ nlohmann::ordered_json figures(const LoadReport& r, const LoadOptions& o) {
   j["peers"] = r.peers;
   j["client_threads"] = r.threads;
   j["seconds"] = r.seconds;
-  j["state"] = o.packedState ? "packed" : "full";
+  j["state"] = o.fullState ? "full" : "game";
   j["deliveries_per_s"] = ratio(delivered, r.seconds);
   j["delivered_fraction"] = ratio(delivered, expected);
   j["streams_delivered_fraction"] = ratio(static_cast<double>(c.streamsReceived), static_cast<double>(c.streamsExpected));

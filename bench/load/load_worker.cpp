@@ -28,6 +28,7 @@ struct LoadWorker::SimPeer {
 namespace {
 
 constexpr int kMaxMoves = 3;
+constexpr int32_t kMatchScene = 1;
 constexpr uint32_t kServiceWaitMs = 1;
 constexpr double kSetupSeconds = 60.0;  // to connect and fill every room
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
@@ -205,8 +206,8 @@ void LoadWorker::onEvent(SimPeer& p, const net::Event& ev, size_t bytes) {
     connect(p, m->host.empty() ? options_.host : m->host, m->port);
   } else if (auto* r = std::get_if<net::ev::Refused>(&ev)) {
     fail(std::string("server refused ") + net::operationName(r->operation) + ": " + net::refusalName(r->reason));
-  } else if (auto* k = std::get_if<net::ev::Kicked>(&ev)) {
-    fail("dropped by the server: " + k->reason);
+  } else if (auto* d = std::get_if<net::ev::Dropped>(&ev)) {
+    fail(std::string("dropped by the server: ") + net::dropReasonName(d->reason) + " " + d->detail);
   }
 }
 
@@ -216,6 +217,8 @@ void LoadWorker::onJoined(SimPeer& p, const net::ev::Joined& e) {
   p.number = e.localPeer;
   for (const net::Operation& op : bench_net::setupOperations(p.number)) send(p, op);
   if (p.seat == 0) {
+    // As the game's master does: a room without a scene would close after a while.
+    send(p, net::op::LoadScene{kMatchScene});
     room.created = true;
     for (SimPeer* other : peers_) {
       if (other->room == p.room) ask(*other);
@@ -239,8 +242,8 @@ void LoadWorker::sendTraffic(double t) {
     }
     const bool counted = t >= start && t < end;
     if (t < end && p.nextStream <= t) {
-      const net::op::Stream s = options_.packedState ? bench_net::packedUnitStream(p.number, t)
-                                                     : bench_net::unitStream(p.number, t);
+      const net::op::Stream s = options_.fullState ? bench_net::fullUnitStream(p.number, t)
+                                                   : bench_net::unitStream(p.number, t);
       send(p, s, false);
       p.nextStream += 1.0 / kStreamsPerSecond;
       if (p.nextStream < t) p.nextStream = t + 1.0 / kStreamsPerSecond;  // fell behind: skip, never burst

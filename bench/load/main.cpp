@@ -45,8 +45,10 @@ void watch(const LoadOptions& o, const RunClock& clock, double startTime,
     uint64_t disconnects = 0;
     for (const auto& w : workers) disconnects += w->disconnectsSoFar();
     const auto server = sampleServer(o);
-    std::fprintf(stderr, "progress t=%.0fs disconnects=%llu server_rss_bytes=%.0f\n", t - clock.measureStart.load(),
-                 static_cast<unsigned long long>(disconnects), server ? server->residentBytes : -1.0);
+    // The heap in use beside the resident size: a leak grows both, the allocator's own holdings only the latter.
+    std::fprintf(stderr, "progress t=%.0fs disconnects=%llu server_rss_bytes=%.0f server_heap_bytes=%.0f\n",
+                 t - clock.measureStart.load(), static_cast<unsigned long long>(disconnects),
+                 server ? server->residentBytes : -1.0, server ? server->heapBytes : -1.0);
   }
 }
 

@@ -2,6 +2,8 @@
 # One figure: torvane-server with THREADS shards on 127.0.0.1 and torvane-load
 # with ROOMS rooms against it for SECONDS, printing torvane-load's JSON line.
 #   bench/load/run_once.sh THREADS ROOMS [SECONDS] [extra server args...]
+# Every simulated peer comes from this machine, so the server takes them all
+# from one address.
 # Environment: BUILD (default build-release), PORT (default 28000), LOAD_ARGS,
 # REFERENCE_SERVER (another torvane-server binary to measure instead).
 set -euo pipefail
@@ -19,7 +21,7 @@ if [ -n "${REFERENCE_SERVER:-}" ]; then
   ready="listening on"
 else
   "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port "$http" --threads "$threads" \
-    --max-connections 20000 "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
+    --max-connections 20000 --max-per-address 4095 "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
   server=$!
 fi
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT

@@ -13,8 +13,10 @@ cat "$log"
 python3 - "$log" "$log.json" "$seconds" <<'PY'
 import json, re, sys
 lines = open(sys.argv[1]).read().splitlines()
-rss = {int(m.group(1)): float(m.group(3)) for l in lines
-       if (m := re.match(r"progress t=(\d+)s disconnects=(\d+) server_rss_bytes=([\d.]+)", l))}
+samples = [m for l in lines
+           if (m := re.match(r"progress t=(\d+)s disconnects=(\d+) server_rss_bytes=([\d.]+) server_heap_bytes=([\d.-]+)", l))]
+rss = {int(m.group(1)): float(m.group(3)) for m in samples}
+heap = {int(m.group(1)): float(m.group(4)) for m in samples}
 result = json.load(open(sys.argv[2]))
 last = max(rss)
 second = 120 if 120 in rss else min(rss)
@@ -22,6 +24,7 @@ drift = rss[last] / rss[second] - 1
 ok = result["unplanned_disconnects"] == 0 and abs(drift) <= 0.05
 print(f"soak: {result['peers']} peers, {sys.argv[3]} s, disconnects={result['unplanned_disconnects']}, "
       f"rss at {second}s={rss[second]/1e6:.1f} MB, at {last}s={rss[last]/1e6:.1f} MB ({drift*100:+.2f} %), "
+      f"heap in use {heap[second]/1e6:.2f} MB then {heap[last]/1e6:.2f} MB, "
       f"delivered={result['delivered_fraction']:.5f}, p99={result['p99_ms']:.2f} ms: {'PASS' if ok else 'FAIL'}")
 sys.exit(0 if ok else 1)
 PY

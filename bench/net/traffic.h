@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "net/protocol.h"
 
 namespace bench_net {
@@ -48,18 +50,23 @@ inline std::vector<net::Operation> setupOperations(int peerNumber) {
   return ops;
 }
 
+// A unit's state update as the game sends it: the placement, quantised
+// (centimetres, a smallest-three rotation), then the turret's heading.
 inline net::op::Stream unitStream(int peerNumber, double sentAt) {
-  return net::op::Stream{unitViewId(peerNumber), sentAt,
-                         {net::Value::i16(static_cast<int16_t>(peerNumber * 10)),
-                          net::Value::vec3({1.0f, 0.0f, 2.0f}), net::Value::quat({1, 0, 0, 0})}};
+  const glm::quat body = glm::angleAxis(glm::radians(10.0f * static_cast<float>(peerNumber)), glm::vec3(0, 1, 0));
+  return net::op::Stream{
+      unitViewId(peerNumber), sentAt,
+      {net::Value::list({net::Value::packed(net::PackedPosition::from({1.0f, 0.0f, 2.0f})),
+                         net::Value::packed(net::PackedRotation::from(body))}),
+       net::Value::i16(static_cast<int16_t>(peerNumber * 10))}};
 }
 
-// The same state quantised: turret and body yaw, position to the centimetre.
-inline net::op::Stream packedUnitStream(int peerNumber, double sentAt) {
+// The same state in full floats, as the game sent it before quantising.
+inline net::op::Stream fullUnitStream(int peerNumber, double sentAt) {
+  const glm::quat body = glm::angleAxis(glm::radians(10.0f * static_cast<float>(peerNumber)), glm::vec3(0, 1, 0));
   return net::op::Stream{unitViewId(peerNumber), sentAt,
-                         {net::Value::packed(net::PackedYaw::from(static_cast<float>(peerNumber * 10))),
-                          net::Value::packed(net::PackedPosition::from({1.0f, 0.0f, 2.0f})),
-                          net::Value::packed(net::PackedYaw::from(0.0f))}};
+                         {net::Value::list({net::Value::vec3({1.0f, 0.0f, 2.0f}), net::Value::quat(body)}),
+                          net::Value::i16(static_cast<int16_t>(peerNumber * 10))}};
 }
 
 // A shot; the last argument carries the send time in microseconds, for latency.

@@ -1,6 +1,7 @@
 #include "net/net_view.h"
 
 #include <cmath>
+#include <optional>
 
 #include "net/network.h"
 
@@ -80,11 +81,14 @@ void NetView::resetPlacement(glm::vec3 position, glm::quat rotation) {
   transform().setRotation(rotation);
 }
 
-// The first value carries the placement (nil when not synchronised), then the owner's own values.
+// The first value carries the placement (nil when not synchronised), then
+// the owner's own values. The placement travels quantised: centimetres and a
+// smallest-three rotation, 13 bytes instead of 32.
 std::vector<Value> NetView::writeState() {
   std::vector<Value> payload;
   if (syncTransform)
-    payload.push_back(Value::list({Value::vec3(transform().position()), Value::quat(transform().rotation())}));
+    payload.push_back(Value::list({Value::packed(PackedPosition::from(transform().position())),
+                                   Value::packed(PackedRotation::from(transform().rotation()))}));
   else
     payload.emplace_back();
   if (writer_)
@@ -92,14 +96,32 @@ std::vector<Value> NetView::writeState() {
   return payload;
 }
 
+namespace {
+
+// A placement's parts, packed or in full.
+std::optional<glm::vec3> placementPosition(const Value& v) {
+  if (const auto* packed = v.get<PackedPosition>()) return packed->metres();
+  if (const auto* full = v.get<glm::vec3>()) return *full;
+  return std::nullopt;
+}
+
+std::optional<glm::quat> placementRotation(const Value& v) {
+  if (const auto* packed = v.get<PackedRotation>()) return packed->rotation();
+  if (const auto* yaw = v.get<PackedYaw>()) return yaw->rotation();
+  if (const auto* full = v.get<glm::quat>()) return *full;
+  return std::nullopt;
+}
+
+}  // namespace
+
 void NetView::readState(const std::vector<Value>& payload) {
   if (payload.empty()) return;
   if (const auto* placement = payload[0].get<Value::List>(); placement && placement->size() == 2) {
-    const auto* p = (*placement)[0].get<glm::vec3>();
-    const auto* q = (*placement)[1].get<glm::quat>();
-    if (p && q) {
-      targetPosition_ = *p;
-      targetRotation_ = glm::normalize(*q);
+    const auto position = placementPosition((*placement)[0]);
+    const auto rotation = placementRotation((*placement)[1]);
+    if (position && rotation) {
+      targetPosition_ = *position;
+      targetRotation_ = glm::normalize(*rotation);
       hasTarget_ = true;
     }
   }

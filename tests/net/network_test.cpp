@@ -2,12 +2,17 @@
 // between them over the loopback transport, every world stepped at 1/60 s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/world.h"
 #include "net/loopback.h"
 #include "net/net_view.h"
 #include "net/remote_call.h"
 #include "net/network.h"
 #include "net/server/server_core.h"
+#include "net/wire.h"
 
 namespace net {
 namespace {
@@ -257,6 +262,35 @@ TEST_F(Room, TheOwnersStreamAndPlacementReachTheOthersSmoothly) {
   // A reset jumps: no glide back from where the unit died.
   copy->sceneObject().component<NetView>()->resetPlacement({-5, 0, 0}, kNoRotation);
   EXPECT_EQ(copy->transform().position(), glm::vec3(-5, 0, 0));
+}
+
+// The placement travels quantised: a unit anywhere in the arena, turned any
+// way, lands within a centimetre and a degree of its owner's, and costs a
+// fraction of the full vector and rotation on the wire.
+TEST_F(Room, APlacementTravelsPackedAndLandsWithinACentimetreAndADegree) {
+  constexpr size_t kFullPlacementBytes = 2 + 13 + 17;  // list header, vec3, quat
+  Peer& a = enter();
+  Peer& b = enter();
+  engine::SceneObject* unit = a.network.instantiate("Player", {0, 0, 0}, kNoRotation);
+  step(4);
+  ASSERT_EQ(b.units().size(), 1u);
+  Unit* copy = b.units()[0];
+  struct Case { glm::vec3 position; glm::quat rotation; };
+  const Case cases[] = {
+      {{12.345f, 0.5f, -7.891f}, glm::angleAxis(glm::radians(37.0f), glm::vec3(0, 1, 0))},
+      {{-49.99f, 0.0f, 49.99f}, glm::angleAxis(glm::radians(-170.0f), glm::normalize(glm::vec3(0.2f, 1, 0.1f)))},
+      {{0.004f, 2.0f, -0.006f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0))},
+  };
+  for (const Case& c : cases) {
+    unit->transform().setPosition(c.position);
+    unit->transform().setRotation(c.rotation);
+    step(120);
+    EXPECT_LT(glm::length(copy->transform().position() - c.position), 0.01f);
+    const float degreesOff = glm::degrees(glm::angle(glm::normalize(copy->transform().rotation() * glm::inverse(c.rotation))));
+    EXPECT_LT(std::min(degreesOff, 360.0f - degreesOff), 1.0f);
+  }
+  const std::vector<Value> state = unit->component<NetView>()->writeState();
+  EXPECT_LE(encodeValue(state.at(0)).size(), kFullPlacementBytes / 2);
 }
 
 TEST_F(Room, OnlyTheOwnerOrTheMasterDestroysAnObjectForEveryone) {

@@ -95,6 +95,31 @@ TEST(Shards, TwelvePeersOfOneRoomAreAllOnOneShard) {
   EXPECT_EQ(metrics.value("torvane_rooms{shard=\"2\"}"), 1);  // the thirteenth's
 }
 
+// The server's limits hold on a shard that is not the front: nicknames are
+// cut and rooms capped there as well.
+TEST(Shards, AShardBehindTheFrontHoldsTheServersLimits) {
+  ServerProcess server({"--threads", "2", "--max-nickname-bytes", "4", "--max-peers-per-room", "2"});
+  ASSERT_TRUE(server.started()) << server.transcript();
+  net::RoomOptions hidden;
+  hidden.visible = false;
+  Matchmaker hider(server.port, "hider", hidden);  // on the front, so the next room is on shard 1
+  ASSERT_TRUE(hider.pumpUntil([&] { return hider.client.inRoom(); }, 10));
+  Matchmaker maker(server.port, "maker-of-rooms");
+  ASSERT_TRUE(maker.pumpUntil([&] { return maker.client.inRoom(); }, 10, {&hider}));
+  Matchmaker joiner(server.port, "joiner");
+  ASSERT_TRUE(joiner.pumpUntil([&] { return inRoomOf(joiner, 2); }, 10, {&maker, &hider}));
+  EXPECT_TRUE(hider.pumpUntil([&] { return connectionsOn(server, 1) == 2; }, 5, {&maker, &joiner}));
+  const net::PeerState* made = joiner.client.peer(maker.client.localPeer());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->nickname, "make");
+
+  // Two is the cap: a third finds no open room and makes its own.
+  Matchmaker third(server.port, "third");
+  ASSERT_TRUE(third.pumpUntil([&] { return third.client.inRoom(); }, 10, {&maker, &joiner, &hider}));
+  EXPECT_NE(third.client.roomName(), maker.client.roomName());
+  EXPECT_EQ(maker.client.peerCount(), 2u);
+}
+
 TEST(Operations, MetricsParseAndMoveWithTrafficHealthAnswersAndSigtermStopsCleanly) {
   ServerProcess server({"--threads", "2", "--log-json"});
   ASSERT_TRUE(server.started()) << server.transcript();
