@@ -5,6 +5,7 @@
 #include "combat/player.h"
 #include "connection/keys.h"
 #include "connection/game_manager.h"
+#include "connection/network_manager.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
 #include "net/network.h"
@@ -78,6 +79,7 @@ void Session::makePeer(size_t index) {
   auto& network = world.system<net::Network>();
   if (loopback_) network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
+  if (options_.traceListener && index == 0) world.statics<engine::Trace>().listen(options_.traceListener);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
   peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
@@ -89,11 +91,27 @@ void Session::makePeer(size_t index) {
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
+  if (options_.watchOnly) {
+    watch(world);
+    return;
+  }
   engine::SceneObject& pilot = world.createObject("Autopilot");
   world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
   peer.pilot->setPlan(options_.menu);
+}
+
+// Straight from the menu into an offline match, as its master and without a seat.
+void Session::watch(engine::World& world) {
+  auto* manager = connection::NetworkManagerCustom::GetInstance();
+  if (!manager) {
+    world.log().error("no connection object on the menu: nothing to watch");
+    ready_ = false;
+    return;
+  }
+  manager->seatLocalPeer = false;
+  connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Offline);
 }
 
 bool Session::seated(size_t index) {
