@@ -112,7 +112,7 @@ void MatchRecorder::sampleLevels(engine::World& world) {
   }
 }
 
-MatchRecord MatchRecorder::finish(const app::MatchSummary& summary, double endTime) {
+MatchRecord MatchRecorder::finish(const std::array<app::SeatTally, connection::keys::kSeats>& totals, double endTime) {
   MatchRecord record;
   record.seconds = endTime;
   record.sampleEvery = sampleEvery_;
@@ -120,7 +120,7 @@ MatchRecord MatchRecorder::finish(const app::MatchSummary& summary, double endTi
     SeatState& s = seats_[i];
     if (s.open) close(s, endTime, kEndTime);
     SeatRecord seat = s.record;
-    const app::SeatTally& tally = summary.seats()[i];
+    const app::SeatTally& tally = totals[i];
     seat.kills = tally.kills;
     seat.deaths = tally.deaths;
     seat.falls = tally.falls;

@@ -35,8 +35,9 @@ class MatchRecorder {
   // Takes the seats' levels from the room, or none while no match runs.
   void sampleLevels(engine::World& world);
 
-  // Closes the lives still open at endTime and takes the seats' totals from the summary.
-  MatchRecord finish(const app::MatchSummary& summary, double endTime);
+  // Closes the lives still open at endTime and takes the seats' totals from
+  // the match summary (MatchSummary::seats()).
+  MatchRecord finish(const std::array<app::SeatTally, connection::keys::kSeats>& totals, double endTime);
 
   // ---- what the game tells, also for tests that play events by hand ----
   void heard(double t, const std::string& event, const nlohmann::ordered_json& fields);

@@ -35,7 +35,7 @@ MatchRecord playMatch(const MatchSpec& spec) {
     session.step();
     while (recorder.nextSample() <= world.time().timeExact() + kTimeSlack) recorder.sampleLevels(world);
   }
-  MatchRecord record = recorder.finish(summary, world.time().timeExact());
+  MatchRecord record = recorder.finish(summary.seats(), world.time().timeExact());
   record.seconds = spec.seconds;  // the clock may stop a rounding error past it
   record.match = spec.match;
   record.seed = spec.seed;
