@@ -5,6 +5,7 @@
 
 #include "app/match_summary.h"
 #include "app/match_table.h"
+#include "app/run_setup.h"
 #include "app/session.h"
 #include "engine/application.h"
 
@@ -15,12 +16,6 @@ namespace {
 constexpr double kDefaultSeconds = 60;
 // Banking takes three seconds a fill; a run that has not banked after this much more game time ends anyway.
 constexpr double kBankingSeconds = 300;
-
-std::shared_ptr<std::FILE> openTrace(const std::string& file) {
-  return std::shared_ptr<std::FILE>(std::fopen(file.c_str(), "w"), [](std::FILE* f) {
-    if (f) std::fclose(f);
-  });
-}
 
 // Steps until the first peer's clock reaches `until` or `done` holds. Against
 // a real server the frames keep to the wall clock, so that the handshake, the
@@ -62,22 +57,9 @@ bool writeSummary(const MatchSummary& summary, const std::string& file) {
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out) {
-  SessionOptions so;
-  so.peers = options.peers;
-  so.seed = options.seed;
-  so.unlockAll = options.unlockAll;
-  so.server = options.server;
-  so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
-  so.log = out;
-  so.menu = options.menu;
-  if (!options.traceFile.empty()) {
-    so.trace = openTrace(options.traceFile);
-    if (!so.trace) {
-      std::fprintf(stderr, "torvane: cannot write the trace file %s\n", options.traceFile.c_str());
-      return 2;
-    }
-  }
-  Session session(so);
+  std::optional<SessionOptions> so = sessionOptionsFor(options, out);
+  if (!so) return 2;
+  Session session(*so);
   if (!session.ready()) return 2;
   MatchSummary summary(session.peer(0));
 

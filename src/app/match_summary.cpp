@@ -4,6 +4,7 @@
 
 #include "combat/player.h"
 #include "connection/net_access.h"
+#include "progression/grant_news.h"
 
 namespace app {
 
@@ -20,6 +21,9 @@ MatchSummary::MatchSummary(engine::World& world) : world_(world) {
         if (it == changes.end()) return;
         if (const auto* levels = it->second.get<std::vector<int32_t>>()) seeLevels(*levels);
       }));
+  subscriptions_.push_back(progression::grantNews(world).subscribe([this](const progression::Grant& g) {
+    if (isSeat(g.team)) seats_[static_cast<size_t>(g.team)].grants.push_back({world_.time().timeExact(), g.upgrade});
+  }));
 }
 
 void MatchSummary::count(const combat::Death& death) {
@@ -49,29 +53,37 @@ std::array<std::vector<std::string>, connection::keys::kSeats> MatchSummary::upg
   return held;
 }
 
-void MatchSummary::print(std::FILE* out) const {
+std::vector<SeatResult> MatchSummary::results() const {
   auto held = upgradesHeld();
+  std::vector<SeatResult> out;
+  for (size_t seat = 0; seat < seats_.size(); ++seat) out.push_back({static_cast<int>(seat), seats_[seat], held[seat]});
+  return out;
+}
+
+void MatchSummary::print(std::FILE* out) const {
   std::fprintf(out, "%-5s %-6s %-7s %-6s %s\n", "seat", "kills", "deaths", "best", "upgrades");
-  for (size_t seat = 0; seat < seats_.size(); ++seat) {
+  for (const SeatResult& r : results()) {
     std::string names;
-    for (const std::string& u : held[seat]) names += (names.empty() ? "" : ", ") + u;
-    const SeatTally& t = seats_[seat];
-    std::fprintf(out, "%-5zu %-6d %-7d %-6d %s\n", seat, t.kills, t.deaths, t.bestLevel, names.c_str());
+    for (const std::string& u : r.upgrades) names += (names.empty() ? "" : ", ") + u;
+    const SeatTally& t = r.tally;
+    std::fprintf(out, "%-5d %-6d %-7d %-6d %s\n", r.seat, t.kills, t.deaths, t.bestLevel, names.c_str());
   }
 }
 
 nlohmann::ordered_json MatchSummary::toJson() const {
-  auto held = upgradesHeld();
   nlohmann::ordered_json seats = nlohmann::ordered_json::array();
   int kills = 0, deaths = 0;
-  for (size_t seat = 0; seat < seats_.size(); ++seat) {
-    const SeatTally& t = seats_[seat];
-    seats.push_back({{"seat", seat},
+  for (const SeatResult& r : results()) {
+    const SeatTally& t = r.tally;
+    nlohmann::ordered_json grants = nlohmann::ordered_json::array();
+    for (const TimedGrant& g : t.grants) grants.push_back({{"t", g.t}, {"upgrade", g.upgrade}});
+    seats.push_back({{"seat", r.seat},
                      {"kills", t.kills},
                      {"deaths", t.deaths},
                      {"falls", t.falls},
                      {"bestLevel", t.bestLevel},
-                     {"upgrades", held[seat]}});
+                     {"upgrades", r.upgrades},
+                     {"grants", grants}});
     kills += t.kills;
     deaths += t.deaths;
   }

@@ -19,11 +19,24 @@
 
 namespace app {
 
+struct TimedGrant {
+  double t = 0;  // game seconds
+  std::string upgrade;
+};
+
 struct SeatTally {
   int kills = 0;
   int deaths = 0;
   int falls = 0;  // among the deaths
   int bestLevel = connection::keys::kStartLevel;
+  std::vector<TimedGrant> grants;  // over every life in the seat, in order
+};
+
+// One seat at the end of a run: its tally and what its unit holds now.
+struct SeatResult {
+  int seat = 0;
+  SeatTally tally;
+  std::vector<std::string> upgrades;
 };
 
 class MatchSummary {
@@ -33,6 +46,9 @@ class MatchSummary {
   const std::array<SeatTally, connection::keys::kSeats>& seats() const { return seats_; }
   // The upgrades each seat's unit holds now, on this peer.
   std::array<std::vector<std::string>, connection::keys::kSeats> upgradesHeld() const;
+  // Every seat as of now, for programs that weigh runs rather than print them.
+  std::vector<SeatResult> results() const;
+  int deathsWithoutKiller() const { return deathsWithoutKiller_; }
 
   void print(std::FILE* out) const;
   nlohmann::ordered_json toJson() const;

@@ -7,6 +7,29 @@
 
 namespace app {
 
+namespace {
+constexpr int kMinSide = 160, kMaxSide = 8192;
+
+bool readSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+CLI::Validator sizeValidator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        int w, h;
+        return readSize(text, w, h) ? std::string() : "wants WxH, each side 160..8192, got " + text;
+      },
+      "WxH");
+}
+}  // namespace
+
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   Options o;
   CLI::App cli{"Torvane Clash: a twelve-seat arena shooter of walking war machines."};
@@ -20,6 +43,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--peers", o.peers, "Run this many peers in one process over the loopback transport")
       ->check(CLI::Range(1, connection::keys::kSeats));
   cli.add_flag("--unlock-all", o.unlockAll, "Unlock every catalogue entry before Play");
+  cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play the windowed game (it presses Play and fights)");
+  cli.add_option("--screenshot", o.screenshot, "Write a PNG of the window at --seconds of game time and end");
+  cli.add_flag("--fullscreen", o.fullscreen, "Start in full screen (F11 toggles)");
+  std::string size;
+  cli.add_option("--size", size, "Window size in pixels, WxH (default 1280x720)")->check(sizeValidator());
   std::string parts, priorities;
   cli.add_flag("--bank", o.menu.bank,
                "When the time is up, go back to the menu and bank the experience before the run ends");
@@ -27,6 +55,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--prioritise", priorities, "Prioritise these upgrades first: \"A;B;C\" (catalogue names)");
   try {
     cli.parse(argc, argv);
+    if (!size.empty()) readSize(size, o.width, o.height);
+    if (!o.screenshot.empty() && o.seconds <= 0) throw CLI::ValidationError("--screenshot", "needs --seconds");
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e);
     return std::nullopt;

@@ -20,6 +20,11 @@ struct Options {
   int peers = 1;
   bool unlockAll = false;
   MenuPlan menu;  // --bank, --garage, --prioritise
+  // The window.
+  bool autopilot = false;   // the autopilot plays the windowed game too
+  std::string screenshot;   // PNG written at --seconds of game time, then the program ends
+  bool fullscreen = false;
+  int width = 1280, height = 720;
 };
 
 // Parses argv. On --help or an error, returns nothing and sets exitCode

@@ -121,20 +121,20 @@ bool Session::seated(size_t index) {
   return gm && gm->localPlayer && gm->localPlayer->assembled;
 }
 
-void Session::step() {
+void Session::step(double frame) {
   std::vector<size_t> all;
   for (size_t i = 0; i < peers_.size(); ++i) all.push_back(i);
-  stepOnly(all);
+  stepOnly(all, frame);
 }
 
-void Session::stepOnly(const std::vector<size_t>& indices) {
-  if (loopback_) loopback_->step(engine::Time::kFixedFrame);
+void Session::stepOnly(const std::vector<size_t>& indices, double frame) {
+  if (loopback_) loopback_->step(frame);
   for (size_t i : indices) {
     if (!alive(i)) continue;
     Peer& p = peers_[i];
     if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay && (!alive(i - 1) || seated(i - 1)))
       p.pilot->allowedToPlay = true;
-    p.world->step(engine::Time::kFixedFrame);
+    p.world->step(frame);
   }
 }
 

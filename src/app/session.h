@@ -48,10 +48,11 @@ class Session {
   server::ServerCore* server() { return core_.get(); }
   net::LoopbackNetwork* loopback() { return loopback_.get(); }
 
-  // One frame: the loopback network, then every live peer in order.
-  void step();
+  // One frame: the loopback network, then every live peer in order. The
+  // window steps by real time; headless runs and tests by the fixed frame.
+  void step(double frame = engine::Time::kFixedFrame);
   // Steps only the loopback network and the peers named, for races.
-  void stepOnly(const std::vector<size_t>& peers);
+  void stepOnly(const std::vector<size_t>& peers, double frame = engine::Time::kFixedFrame);
   void run(double seconds);
   // The peer's program ends: its world goes, its connection with it.
   void removePeer(size_t index);

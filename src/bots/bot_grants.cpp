@@ -9,6 +9,7 @@
 #include "engine/trace.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
+#include "progression/grant_news.h"
 #include "progression/level_grants.h"
 
 namespace bots {
@@ -34,6 +35,7 @@ void BotOverride::grantOne() {
   upgradePool.erase(upgradePool.begin() + static_cast<std::ptrdiff_t>(pick));
   player->upgrades.push_back(name);
   engine::trace(world(), "grant", {{"team", team()}, {"upgrade", name}});
+  progression::grantNews(world()).raise({team(), name});
 }
 
 // Several thresholds passed at once grant several upgrades. A full bot still

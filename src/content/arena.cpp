@@ -4,6 +4,7 @@
 #include <string>
 
 #include "connection/keys.h"
+#include "engine/shape.h"
 #include "physics/collider.h"
 #include "physics/layers.h"
 
@@ -19,11 +20,12 @@ constexpr float kSeatSpacingDegrees = 360.0f / connection::keys::kSeats;
 constexpr int kScenery = physics::kDefaultLayer;  // what shots bounce off
 
 engine::SceneObject& block(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size,
-                          int layer) {
+                          int layer, glm::vec4 colour) {
   engine::SceneObject& o = world.createObject(name);
   o.setLayer(layer);
   o.transform().setPosition(center);
   o.addComponent<physics::BoxCollider>().size = size;
+  o.addComponent<engine::Shape>(engine::Shape::Primitive::Box, size, colour);
   return o;
 }
 
@@ -41,18 +43,19 @@ const ObstacleSpot kObstacles[] = {
 }  // namespace
 
 void buildArena(engine::World& world) {
-  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, kScenery);
+  block(world, "Floor", {0, -0.5f, 0}, {2 * kArenaHalfSize + 2, 1, 2 * kArenaHalfSize + 2}, kScenery, kFloorColour);
   const float edge = kArenaHalfSize + kWallThickness / 2;
   const float span = 2 * kArenaHalfSize + 2 * kWallThickness;
   // The outer walls sit on the scenery layer that shots bounce off; nothing
   // inside looks through them, so they need not block sight.
-  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kScenery);
-  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kScenery);
-  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
-  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery);
+  block(world, "Wall North", {0, kWallHeight / 2, edge}, {span, kWallHeight, kWallThickness}, kScenery, kWallColour);
+  block(world, "Wall South", {0, kWallHeight / 2, -edge}, {span, kWallHeight, kWallThickness}, kScenery, kWallColour);
+  block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery, kWallColour);
+  block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery, kWallColour);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
-    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, physics::kObstacleLayer);
+    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, physics::kObstacleLayer,
+          kObstacleColour);
 }
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {

@@ -2,6 +2,7 @@
 // The match arena: a walled floor of about 60 by 60 units with obstacles that
 // block sight, and the twelve seats' spawn points around it.
 
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "engine/world.h"
@@ -10,7 +11,12 @@ namespace content {
 
 constexpr float kArenaHalfSize = 30.0f;
 
-// Builds floor, outer walls and obstacles as static colliders.
+// Linear colours of the arena's surfaces.
+inline constexpr glm::vec4 kFloorColour{0.22f, 0.3f, 0.2f, 1};
+inline constexpr glm::vec4 kWallColour{0.4f, 0.41f, 0.45f, 1};
+inline constexpr glm::vec4 kObstacleColour{0.55f, 0.36f, 0.2f, 1};
+
+// Builds floor, outer walls and obstacles as static colliders with their looks.
 void buildArena(engine::World& world);
 
 // Builds one spawn point per seat, each carrying a box spawn volume, and

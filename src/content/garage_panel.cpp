@@ -77,7 +77,7 @@ void buildCard(engine::SceneObject& row, Part category, int value, const Preview
 }
 
 engine::SceneObject& buildRows(engine::SceneObject& cardPanel, const PreviewScene& scene) {
-  auto& list = kit::widget<engine::ScrollPanel>(cardPanel.transform(), "Card List", {0, -60, 1200, 560});
+  auto& list = kit::widget<engine::ScrollPanel>(cardPanel.transform(), "Card List", {0, 0, 1200, 560});
   list.vertical = false;
   engine::SceneObject& content = cardPanel.world().createObject("Card Rows", &list.transform());
   list.content = &content;
@@ -116,8 +116,13 @@ void buildGarage(engine::World& world, engine::SceneObject& canvas, MenuLinks& l
   garageCamera.setActive(false);
 
   engine::SceneObject& garagePanel = kit::panel(world, &canvas.transform(), "Garage", {0, 0, 1280, 720}, false);
+  // First, so the cards and the controls lie over it and keep their pointers.
+  auto& turnArea = kit::widget<engine::ScrollPanel>(garagePanel.transform(), "Turn Area", {0, 220, 1280, 200});
+  turnArea.vertical = false;
+  engine::SceneObject& knob = world.createObject("Turn Knob", &turnArea.transform());
+  turnArea.content = &knob;
   PreviewScene scene;
-  scene.cardPanel = &kit::panel(world, &garagePanel.transform(), "Cards", {0, -80, 1280, 560}, true);
+  scene.cardPanel = &kit::panel(world, &garagePanel.transform(), "Cards", {0, -40, 1280, 640}, true);
   scene.mainCamera = &mainCamera;
   scene.garageCamera = &garageCamera;
   scene.topNavBar = &topNavBar;
@@ -128,13 +133,9 @@ void buildGarage(engine::World& world, engine::SceneObject& canvas, MenuLinks& l
   bindClosePreview(closePreview, scene);
 
   engine::SceneObject& rows = buildRows(*scene.cardPanel, scene);
-  auto& turnArea = kit::widget<engine::ScrollPanel>(garagePanel.transform(), "Turn Area", {0, 220, 1280, 200});
-  turnArea.vertical = false;
-  engine::SceneObject& knob = world.createObject("Turn Knob", &turnArea.transform());
-  turnArea.content = &knob;
   preview.content = {&rows, &knob};
 
-  engine::Button& close = kit::button(scene.cardPanel->transform(), "Close", "DONE", {520, 250, 160, 60});
+  engine::Button& close = kit::button(scene.cardPanel->transform(), "Close", "DONE", {560, 290, 140, 56});
   kit::showOnClick(close, garagePanel, false);
   kit::showOnClick(*links.garage, garagePanel, true);
   links.garagePanel = &garagePanel;

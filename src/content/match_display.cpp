@@ -9,6 +9,22 @@
 namespace content {
 
 namespace {
+using engine::Rect;
+namespace anchor = engine::anchor;
+
+// The controls in the lower corners, the player's level and health along the
+// top, notices in the middle; the two halves of the aim area fill the screen
+// from its sides, under everything else.
+const Rect kStickRect{190, 190, 240, 240, anchor::kBottomLeft};
+const Rect kFireRect{-190, 190, 220, 220, anchor::kBottomRight};
+const Rect kLevelRect{200, -58, 360, 72, anchor::kTopLeft};
+const Rect kHealthRect{0, -42, 460, 24, anchor::kTop};
+const Rect kNoticeRect{0, 140, 960, 210};
+const Rect kLoadingTextRect{0, 0, 600, 90};
+const Rect kAimLeftRect{320, 0, 640, 720, anchor::kLeft};
+const Rect kAimRightRect{-320, 0, 640, 720, anchor::kRight};
+constexpr glm::vec4 kUnseen{1, 1, 1, 0};  // catches pointers, shows nothing
+
 // Perks shown by a lit indicator rather than a charge bar, from index 25 on.
 // Indices 25, 27, 30, 31 and 33 are also written by position.
 const char* const kPerkIndicators[] = {"Edgy", "Defense", "Overclocked", "Goblin", "Troll", "Focus",
@@ -44,19 +60,39 @@ void buildIndicators(engine::World& world, engine::SceneObject& canvas, frontend
     engine::Rect rect{-400 + kIndicatorSpacing * column, 240 - kIndicatorSpacing * row, 30, 30};
     auto& slider = widget<engine::Slider>(world, parent, names[i], rect);
     slider.maxValue = indicatorRange(static_cast<int>(i));
+    slider.receivesPointer = false;  // shows progress; no player drags it
     slider.sceneObject().setActive(false);  // shown once its upgrade is granted
     ui.upgradeProgress.emplace_back(slider.sceneObject());
   }
 }
 
 void buildAimArea(engine::World& world, engine::SceneObject& canvas, frontend::FollowTarget& camera) {
-  for (const char* side : {"Aim Left", "Aim Right"}) {
-    float x = side[4] == 'L' ? -240.0f : 240.0f;
-    auto& area = widget<frontend::UIAimArea>(world, canvas, side, {x, 0, 480, 600});
-    auto& content = widget<engine::Widget>(world, area.sceneObject(), "Aim Content", {0, 0, 480, 600});
+  for (bool left : {true, false}) {
+    const Rect& rect = left ? kAimLeftRect : kAimRightRect;
+    auto& area = widget<frontend::UIAimArea>(world, canvas, left ? "Aim Left" : "Aim Right", rect);
+    area.tint = kUnseen;
+    // Only its horizontal offset matters: it carries the aim.
+    auto& content = widget<engine::Widget>(world, area.sceneObject(), "Aim Content", {0, 0, rect.width, rect.height});
+    content.tint = kUnseen;
+    content.receivesPointer = false;  // the area under it takes the drag
     area.content = engine::Ref<engine::Widget>(content);
     camera.aimContent.emplace_back(content);
   }
+}
+
+void buildStick(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
+  // The stick hears pointers through the widget on its own object.
+  auto& area = widget<engine::Widget>(world, canvas, "Move Joystick", kStickRect);
+  auto& stick = area.sceneObject().addComponent<frontend::UIJoystick>();
+  stick.target = engine::Ref<engine::SceneObject>(child(world, stick.sceneObject(), "Knob"));
+  ui.moveControl = engine::Ref<frontend::UIJoystick>(stick);
+}
+
+// Last, so it covers the whole display until the local unit is built.
+void buildLoadingCover(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
+  auto& cover = widget<engine::Widget>(world, canvas, "Loading Screen", Rect{.fillsScreen = true});
+  widget<engine::Text>(world, cover.sceneObject(), "Loading Text", kLoadingTextRect).text = "LOADING";
+  ui.loadingScreen = engine::Ref<engine::SceneObject>(cover.sceneObject());
 }
 }  // namespace
 
@@ -74,18 +110,19 @@ frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget
   engine::SceneObject& canvas = world.createObject("Game Canvas");
   auto& ui = canvas.addComponent<frontend::UIGame>();
   buildAimArea(world, canvas, camera);  // first, so the controls lie above it
-  auto& level = widget<engine::Text>(world, canvas, "Level Display", {-380, 280, 200, 40});
+  auto& level = widget<engine::Text>(world, canvas, "Level Display", kLevelRect);
   level.sceneObject().addComponent<engine::Animator>();
   ui.killCounter = engine::Ref<engine::Text>(level);
-  ui.deathText = engine::Ref<engine::Text>(widget<engine::Text>(world, canvas, "Notice Line", {0, 120, 400, 120}));
-  auto& stick = child(world, canvas, "Move Joystick").addComponent<frontend::UIJoystick>();
-  stick.target = engine::Ref<engine::SceneObject>(child(world, stick.sceneObject(), "Knob"));
-  ui.moveControl = engine::Ref<frontend::UIJoystick>(stick);
-  ui.fireButton = engine::Ref<frontend::UIFireButton>(widget<frontend::UIFireButton>(world, canvas, "Fire", {380, -220, 120, 120}));
-  ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(widget<engine::Slider>(world, canvas, "Local Health", {0, -280, 300, 16}));
+  ui.deathText = engine::Ref<engine::Text>(widget<engine::Text>(world, canvas, "Notice Line", kNoticeRect));
+  buildStick(world, canvas, ui);
+  auto& fire = widget<frontend::UIFireButton>(world, canvas, "Fire", kFireRect);
+  fire.label = "FIRE";
+  ui.fireButton = engine::Ref<frontend::UIFireButton>(fire);
+  auto& health = widget<engine::Slider>(world, canvas, "Local Health", kHealthRect);
+  health.receivesPointer = false;  // shows health; no player drags it
+  ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health);
   buildIndicators(world, canvas, ui);
-  engine::SceneObject& loading = child(world, canvas, "Loading Screen");
-  ui.loadingScreen = engine::Ref<engine::SceneObject>(loading);
+  buildLoadingCover(world, canvas, ui);
   return ui;
 }
 

@@ -19,7 +19,17 @@ namespace content {
 
 namespace {
 using kit::Rect;
+namespace anchor = engine::anchor;
 
+// The title along the top of the main panel, Play near its foot and the best
+// level under it.
+const Rect kTitleRect{0, -130, 940, 120, anchor::kTop};
+const Rect kPlayRect{0, 150, 340, 100, anchor::kBottom};
+const Rect kBestLevelRect{0, 50, 600, 40, anchor::kBottom};
+constexpr glm::vec4 kUnseen{1, 1, 1, 0};
+// The menu looks into the hangar from its back wall, towards the door.
+constexpr glm::vec3 kMenuCameraPlace{0, 4, -11};
+constexpr glm::vec3 kMenuCameraLooksAt{0, 1, 2};
 
 void buildConnection(engine::World& world) {
   auto& manager = world.createObject("NetworkManager").addComponent<connection::NetworkManagerCustom>();
@@ -32,8 +42,13 @@ void buildConnection(engine::World& world) {
 engine::SceneObject& buildMainPanel(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
   engine::World& world = canvas.world();
   engine::SceneObject& main = kit::panel(world, &canvas.transform(), "Main Panel", {0, 0, 1280, 720}, true);
-  menu.playButton = &kit::button(main.transform(), "Play", "PLAY", {0, -180, 320, 90});
-  menu.highScore = &kit::text(main.transform(), "Highest Level", "", {0, -270, 600, 40});
+  // Only holds the menu's controls: the hangar shows through it.
+  auto& holder = *main.component<engine::Widget>();
+  holder.tint = kUnseen;
+  holder.receivesPointer = false;
+  kit::text(main.transform(), "Title", "TORVANE CLASH", kTitleRect);
+  menu.playButton = &kit::button(main.transform(), "Play", "PLAY", kPlayRect);
+  menu.highScore = &kit::text(main.transform(), "Highest Level", "", kBestLevelRect);
   engine::SceneObject& bar = kit::panel(world, &main.transform(), "Top Nav Bar", {0, 320, 1280, 80}, true);
   links.garage = &kit::button(bar.transform(), "Garage", "GARAGE", {-420, 0, 200, 60});
   links.priorities = &kit::button(bar.transform(), "Priorities", "UPGRADES", {-180, 0, 200, 60});
@@ -47,10 +62,14 @@ void buildSettings(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLink
   engine::World& world = canvas.world();
   engine::SceneObject& settings = kit::panel(world, &canvas.transform(), "Settings Panel", {0, 0, 640, 480}, false);
   kit::text(settings.transform(), "Title", "SETTINGS", {0, 190, 600, 50});
-  menu.nameField = &kit::widget<engine::TextField>(settings.transform(), "Name", {0, 110, 400, 50});
-  menu.musicToggle = &kit::widget<engine::Toggle>(settings.transform(), "Music", {0, 40, 400, 50});
-  menu.volumeSlider = &kit::slider(settings.transform(), "Volume", 0, 1, {0, -30, 400, 40});
-  menu.Sensitivity = &kit::slider(settings.transform(), "Sensitivity", 0.05f, 1, {0, -100, 400, 40});
+  menu.nameField = &kit::widget<engine::TextField>(settings.transform(), "Name", {80, 110, 400, 50});
+  menu.musicToggle = &kit::widget<engine::Toggle>(settings.transform(), "Music", {80, 40, 400, 50});
+  menu.volumeSlider = &kit::slider(settings.transform(), "Volume", 0, 1, {80, -30, 400, 40});
+  menu.Sensitivity = &kit::slider(settings.transform(), "Sensitivity", 0.05f, 1, {80, -100, 400, 40});
+  // Each control's name on its left.
+  const std::pair<const char*, float> captions[] = {{"NAME", 110}, {"MUSIC", 40}, {"VOLUME", -30}, {"AIM", -100}};
+  for (auto [caption, y] : captions)
+    kit::text(settings.transform(), std::string(caption) + " Caption", caption, {-200, y, 140, 40});
   engine::Button& close = kit::button(settings.transform(), "Close", "DONE", {0, -190, 200, 60});
   menu.closeSettingsButton = &close;
   kit::showOnClick(close, settings, false);  // after the menu has stored what the panel holds
@@ -99,6 +118,8 @@ void buildExperienceScreen(engine::SceneObject& canvas, MenuLinks& links) {
 
 void buildMenu(engine::World& world) {
   engine::SceneObject& camera = buildMainCamera(world);
+  camera.transform().setPosition(kMenuCameraPlace);
+  camera.transform().lookAt(kMenuCameraLooksAt);
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildConnection(world);
   buildAudio(world);

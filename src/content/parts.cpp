@@ -6,6 +6,7 @@
 #include "engine/animator.h"
 #include "engine/shape.h"
 #include "garage/part_connector.h"
+#include "scene/leg_pace.h"
 
 namespace content {
 
@@ -33,8 +34,12 @@ void addConnectors(engine::SceneObject& root, Part category) {
 void buildPart(engine::SceneObject& root, const PartDesign& design) {
   for (const PartPiece& piece : design.pieces) addPiece(root, piece);
   addConnectors(root, design.category);
-  // The legs walk; a bot's brain drives the first animator below its unit.
-  if (design.category == Part::leg) root.addComponent<engine::Animator>();
+  // The legs walk at the pace the machine moves; a bot's brain reads the
+  // first animator below its unit to tell when the bot stands about.
+  if (design.category == Part::leg) {
+    root.addComponent<engine::Animator>();
+    root.addComponent<scene::LegPace>();
+  }
 }
 }  // namespace
 

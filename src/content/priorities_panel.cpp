@@ -12,6 +12,9 @@ namespace {
 using progression::upgradeManager;
 
 constexpr float kEntryHeight = 56;
+constexpr float kListHeight = 600;
+// The first entry at the top of the list.
+constexpr float kFirstEntryY = kListHeight / 2 - kEntryHeight / 2;
 
 struct SharedPanel {
   engine::Text* count = nullptr;
@@ -32,7 +35,7 @@ SharedPanel buildDescriptionPanel(engine::SceneObject& screen) {
 
 void buildEntry(engine::SceneObject& list, std::string_view name, int row, const SharedPanel& shared) {
   engine::Button& choose =
-      kit::button(list.transform(), "Entry " + std::string(name), std::string(name), {0, -row * kEntryHeight, 480, 50});
+      kit::button(list.transform(), "Entry " + std::string(name), std::string(name), {0, kFirstEntryY - row * kEntryHeight, 480, 50});
   auto& entry = choose.sceneObject().addComponent<progression::UpgradeDescription>();
   entry.UpgradeName = std::string(name);
   entry.Description = upgradeDescription(name);
@@ -52,7 +55,7 @@ void buildEntry(engine::SceneObject& list, std::string_view name, int row, const
 void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLinks& links) {
   engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {0, 0, 1280, 720}, false);
   SharedPanel shared = buildDescriptionPanel(screen);
-  auto& scroll = kit::widget<engine::ScrollPanel>(screen.transform(), "Upgrade List", {-300, -40, 520, 600});
+  auto& scroll = kit::widget<engine::ScrollPanel>(screen.transform(), "Upgrade List", {-300, -40, 520, kListHeight});
   scroll.horizontal = false;
   engine::SceneObject& entries = world.createObject("Entries", &scroll.transform());
   scroll.content = &entries;

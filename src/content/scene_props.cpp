@@ -19,6 +19,7 @@ namespace content {
 namespace {
 const glm::vec4 kSteel{0.55f, 0.57f, 0.6f, 1};
 const glm::vec4 kWarning{0.95f, 0.7f, 0.1f, 1};
+const glm::vec4 kHangarFloor{0.12f, 0.13f, 0.15f, 1};
 
 engine::SceneObject& prop(engine::World& world, const std::string& name, glm::vec3 at, engine::Shape::Primitive shape,
                           glm::vec3 size, glm::vec4 colour, engine::Transform* parent = nullptr) {
@@ -80,6 +81,7 @@ void buildHangar(engine::World& world) {
   engine::SceneObject& floor = world.createObject("Hangar Floor");
   floor.transform().setPosition({0, -0.5f, 0});
   floor.addComponent<physics::BoxCollider>().size = {24, 1, 24};
+  floor.addComponent<engine::Shape>(engine::Shape::Primitive::Box, glm::vec3(24, 1, 24), kHangarFloor);
   engine::SceneObject& walker = buildMechanic(world);
   buildHangarDoor(world);
   buildHangarCamera(world, walker);

@@ -22,8 +22,10 @@ engine::Button& control(engine::World& world, engine::Transform& parent, const s
 
 void buildExitWindow(engine::World& world, engine::Transform& canvas) {
   engine::SceneObject& window = world.createObject("Exit Window", &canvas);
+  window.addComponent<engine::Widget>().rect = {0, 0, 360, 180};  // the dialog's backing, over the rest
   auto& question = world.createObject("Question", &window.transform()).addComponent<engine::Text>();
   question.text = "Leave Torvane Clash?";
+  question.rect = {0, 30, 320, 50};
   auto& back = world.createObject("Back Key", &canvas).addComponent<frontend::backButton>();
   back.exitWindow = engine::Ref<engine::SceneObject>(window);
   back.quitControl = engine::Ref<engine::Button>(control(world, window.transform(), "Quit", "QUIT", {-70, -40, 120, 36}));
@@ -32,11 +34,16 @@ void buildExitWindow(engine::World& world, engine::Transform& canvas) {
 }
 
 void buildLinks(engine::World& world, engine::Transform& canvas) {
+  // In the screen's lower right corner, away from Play.
   engine::SceneObject& row = world.createObject("Social Links", &canvas);
   auto& links = row.addComponent<frontend::Links>();
-  links.facebookControl = engine::Ref<engine::Button>(control(world, row.transform(), "Facebook", "f", {-60, -200, 40, 40}));
-  links.twitterControl = engine::Ref<engine::Button>(control(world, row.transform(), "Twitter", "t", {0, -200, 40, 40}));
-  links.youtubeControl = engine::Ref<engine::Button>(control(world, row.transform(), "Youtube", "y", {60, -200, 40, 40}));
+  const glm::vec2 corner = engine::anchor::kBottomRight;
+  links.facebookControl =
+      engine::Ref<engine::Button>(control(world, row.transform(), "Facebook", "f", {-170, 50, 48, 48, corner}));
+  links.twitterControl =
+      engine::Ref<engine::Button>(control(world, row.transform(), "Twitter", "t", {-110, 50, 48, 48, corner}));
+  links.youtubeControl =
+      engine::Ref<engine::Button>(control(world, row.transform(), "Youtube", "y", {-50, 50, 48, 48, corner}));
 }
 }  // namespace
 

@@ -27,6 +27,8 @@ constexpr float kUnitMass = 5.0f;
 constexpr float kUnitRadius = 0.6f;
 constexpr float kUnitHeight = 2.0f;
 constexpr float kLabelHeight = 3.2f;
+// A bot this close to where it was heading has arrived and picks the next place.
+constexpr float kBotArrival = 1.5f;
 const char* const kWreckBlast = "Wreck Blast";  // where a machine is destroyed
 const char* const kWreckClip = "explosion";
 
@@ -48,11 +50,17 @@ void fillDeathEffects(engine::World& world, combat::Player& player) {
   player.explosionClip = {kWreckClip};
 }
 
+const engine::Rect kLabelRect{0, 0, 240, 44};
+const engine::Rect kBarRect{0, 0, 60, 6};
+constexpr glm::vec4 kShieldTint{0.6f, 0.75f, 2.4f, 1};  // the bar's green turned blue
+
 engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &overhead.transform());
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
-  slider.rect = {0, 0, 60, 6};
+  slider.rect = kBarRect;
+  slider.inWorld = true;
+  slider.receivesPointer = false;  // shows health; no player drags it
   return slider;
 }
 
@@ -74,10 +82,14 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   engine::SceneObject& overhead = world.createObject("Overhead", &root.transform());
   overhead.transform().setLocalPosition({0, kLabelHeight, 0});
   overhead.addComponent<frontend::UIBillboard>();
-  engine::SceneObject& labelObject = world.createObject("Label", &overhead.transform());
-  player.display.label = engine::Ref<engine::Text>(labelObject.addComponent<engine::Text>());
+  auto& label = world.createObject("Label", &overhead.transform()).addComponent<engine::Text>();
+  label.rect = kLabelRect;
+  label.inWorld = true;
+  player.display.label = engine::Ref<engine::Text>(label);
   player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Health Bar", -0.3f));
-  player.display.shieldSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Shield Bar", -0.45f));
+  auto& shieldBar = bar(world, overhead, "Shield Bar", -0.45f);
+  shieldBar.tint = kShieldTint;
+  player.display.shieldSlider = engine::Ref<engine::Slider>(shieldBar);
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
   shield.setActive(false);
@@ -113,7 +125,10 @@ void registerUnitTemplates(engine::World& world) {
       buildUnit(world, root);
       root.addComponent<bots::BotOverride>().AIID = i;
       // Off until the owner's brain switches it on, so other peers leave the unit to its stream.
-      root.addComponent<navigation::NavAgent>().setEnabled(false);
+      auto& agent = root.addComponent<navigation::NavAgent>();
+      agent.radius = kUnitRadius;
+      agent.stoppingDistance = kBotArrival;
+      agent.setEnabled(false);
     });
   }
 }

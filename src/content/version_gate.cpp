@@ -27,10 +27,11 @@ engine::SceneObject& control(engine::World& world, engine::Transform& parent, co
 
 frontend::VersionControl& buildVersionGate(engine::World& world, engine::Transform& canvas, engine::SceneObject* play) {
   engine::SceneObject& panel = world.createObject("Version Gate", &canvas);
+  panel.addComponent<engine::Widget>().rect = {0, 0, 620, 300};  // the dialog's backing, over the menu
   auto& gate = panel.addComponent<frontend::VersionControl>();
   gate.title = engine::Ref<engine::Text>(text(world, panel.transform(), "Title", "Checking version", {0, 80, 480, 40}));
   gate.message = engine::Ref<engine::Text>(
-      text(world, panel.transform(), "Message", "Looking for news and updates...", {0, 10, 480, 90}));
+      text(world, panel.transform(), "Message", "Looking for news and updates...", {0, 10, 560, 90}));
   gate.version = engine::Ref<engine::Text>(text(world, panel.transform(), "Version", "", {200, -130, 120, 24}));
   gate.okButton = engine::Ref<engine::SceneObject>(control(world, panel.transform(), "Continue", "OK", 0));
   gate.restartButton = engine::Ref<engine::SceneObject>(control(world, panel.transform(), "Retry", "RETRY", -140));

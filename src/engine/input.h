@@ -1,17 +1,21 @@
 #pragma once
-// Keys and axes by name, as data. The window client fills them from the
-// keyboard; headless runs and tests press the same names. A key that goes
-// down between two frames reads as "went down" for exactly the next frame,
-// so a behaviour that checks once per frame sees every press once.
+// What the player's devices say, as data the game can read: keys and axes by
+// name, and the screen the interface is laid out on. The window client fills
+// it from the keyboard, the game controller and the window's size; headless
+// runs and tests press the same names. A key that goes down between two
+// frames reads as "went down" for exactly the next frame, so a behaviour
+// that checks once per frame sees every press once.
 //
-// Names: "up", "down", "left", "right", "q", "e", "escape", ...; axes
-// "Horizontal" and "Vertical" run from -1 to 1.
+// Names: "up", "down", "left", "right", "q", "e", "escape", ... (the keyboard's
+// key names in lower case); axes "Horizontal" and "Vertical" run from -1 to 1.
 
-#include <set>
+#include <glm/vec2.hpp>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "engine/widgets.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -19,6 +23,9 @@ namespace engine {
 class Input : public WorldSystem {
  public:
   explicit Input(World&) {}
+
+  // Pixels of the screen the widgets are laid out on; headless runs keep the reference.
+  glm::vec2 screenSize = kReferenceResolution;
 
   // ---- filled by the window client, the autopilot or a test ----
   void press(const std::string& key);
@@ -41,6 +48,12 @@ class Input : public WorldSystem {
   std::set<std::string, std::less<>> downThisFrame_;
   std::map<std::string, float, std::less<>> axes_;
 };
+
+// Keys the game reads that more than one device works.
+namespace keys {
+// Escape on the keyboard, B on a game controller.
+inline constexpr const char* kBack = "escape";
+}  // namespace keys
 
 // The input of the world being stepped.
 Input& input();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,121 @@
 
 namespace engine {
 
-// A rectangle in interface units, anchored at its centre.
+// The screen the interface is designed on. Other screens scale it by the
+// smaller of their width and height ratios, so every rectangle that fits the
+// reference screen fits any screen, landscape or portrait.
+inline constexpr glm::vec2 kReferenceResolution{1280, 720};
+
+// Fractions of the screen, from its bottom-left corner, that a rectangle's
+// offset is measured from.
+namespace anchor {
+inline constexpr glm::vec2 kCentre{0.5f, 0.5f};
+inline constexpr glm::vec2 kBottomLeft{0, 0};
+inline constexpr glm::vec2 kBottom{0.5f, 0};
+inline constexpr glm::vec2 kBottomRight{1, 0};
+inline constexpr glm::vec2 kLeft{0, 0.5f};
+inline constexpr glm::vec2 kRight{1, 0.5f};
+inline constexpr glm::vec2 kTopLeft{0, 1};
+inline constexpr glm::vec2 kTop{0.5f, 1};
+inline constexpr glm::vec2 kTopRight{1, 1};
+}  // namespace anchor
+
+// A rectangle in interface units (y up), anchored at its centre: the centre
+// sits (x, y) from the anchor point of the screen.
 struct Rect {
   float x = 0, y = 0, width = 100, height = 30;
+  glm::vec2 anchor = anchor::kCentre;
+  // Covers the whole screen whatever its shape (loading covers, dimmers);
+  // position and size are then ignored.
+  bool fillsScreen = false;
 };
+
+// A rectangle on the screen in pixels, from the top-left corner, y down.
+struct ScreenRect {
+  float left = 0, top = 0, width = 0, height = 0;
+  bool contains(glm::vec2 pixel) const {
+    return pixel.x >= left && pixel.x < left + width && pixel.y >= top && pixel.y < top + height;
+  }
+  glm::vec2 centre() const { return {left + width / 2, top + height / 2}; }
+};
+
+// Pixels per interface unit on a screen of this size.
+inline float interfaceScale(glm::vec2 screen) {
+  return std::min(screen.x / kReferenceResolution.x, screen.y / kReferenceResolution.y);
+}
+
+inline ScreenRect layoutOnScreen(const Rect& r, glm::vec2 screen) {
+  if (r.fillsScreen) return {0, 0, screen.x, screen.y};
+  float s = interfaceScale(screen);
+  glm::vec2 centre{r.anchor.x * screen.x + r.x * s, (1 - r.anchor.y) * screen.y - r.y * s};
+  return {centre.x - r.width * s / 2, centre.y - r.height * s / 2, r.width * s, r.height * s};
+}
+
+// A screen pixel as interface units from the rectangle's centre (y up).
+inline glm::vec2 interfaceOffset(const Rect& r, glm::vec2 screen, glm::vec2 pixel) {
+  ScreenRect on = layoutOnScreen(r, screen);
+  glm::vec2 c = on.centre();
+  float s = interfaceScale(screen);
+  return {(pixel.x - c.x) / s, (c.y - pixel.y) / s};
+}
+
+// World units per interface unit, for widgets that hang in the scene.
+inline constexpr float kWorldUnitsPerInterfaceUnit = 0.01f;
 
 class Widget : public Component {
  public:
   Rect rect;
+  // Hangs in the scene at its object's position (labels and bars over units),
+  // facing the camera; only the rectangle's size counts then.
+  bool inWorld = false;
+  // Whether a pointer stops here; widgets that only show something let it
+  // through to what lies below.
+  bool receivesPointer = true;
+  // Multiplies the widget's look; a clear tint leaves a widget that only
+  // catches pointers (an aim area) unseen.
+  glm::vec4 tint{1, 1, 1, 1};
+
+  // A pointer went down on the widget, moved while holding it, and let go.
+  // Each carries the pointer's offset from the rectangle's centre in
+  // interface units, so a press is also the start of a drag.
+  Event<glm::vec2> pressed, dragged, released;
+
+  bool held() const { return holders_ > 0; }
+  glm::vec2 heldAt() const { return heldAt_; }
+
+  // Called by the pointer router, one call per pointer event.
+  void pointerPressed(glm::vec2 at) {
+    ++holders_;
+    heldAt_ = at;
+    onPointerPressed(at);
+    pressed.raise(at);
+  }
+  void pointerDragged(glm::vec2 at) {
+    glm::vec2 moved = at - heldAt_;
+    heldAt_ = at;
+    onPointerDragged(at, moved);
+    dragged.raise(at);
+  }
+  void pointerReleased(glm::vec2 at, bool inside) {
+    if (holders_ > 0) --holders_;
+    onPointerReleased(at, inside);
+    released.raise(at);
+  }
+
+ protected:
+  virtual void onPointerPressed(glm::vec2) {}
+  // moved: since the press or the last drag, for widgets that scroll by it.
+  virtual void onPointerDragged(glm::vec2 /*at*/, glm::vec2 /*moved*/) {}
+  virtual void onPointerReleased(glm::vec2, bool /*inside*/) {}
+
+ private:
+  int holders_ = 0;
+  glm::vec2 heldAt_{0};
 };
 
 class Text : public Widget {
  public:
+  Text() { receivesPointer = false; }
   std::string text;
 };
 
@@ -41,7 +145,17 @@ class Slider : public Widget {
   }
   Event<float> valueChanged;
 
+ protected:
+  // A held slider follows the pointer along its width.
+  void onPointerPressed(glm::vec2 at) override { followPointer(at); }
+  void onPointerDragged(glm::vec2 at, glm::vec2) override { followPointer(at); }
+
  private:
+  void followPointer(glm::vec2 at) {
+    if (rect.width <= 0) return;
+    float along = std::clamp(at.x / rect.width + 0.5f, 0.0f, 1.0f);
+    setValue(minValue + along * (maxValue - minValue));
+  }
   float value_ = 0;
 };
 
@@ -55,6 +169,19 @@ class Button : public Widget {
     clicked.raise();
     return true;
   }
+
+ protected:
+  // A press counts where it is let go, so a player can slide off to cancel.
+  void onPointerReleased(glm::vec2, bool inside) override {
+    if (inside) click();
+  }
+};
+
+// A control that is held rather than clicked (the fire control): it looks
+// like a button, and the game reads whether a pointer holds it.
+class HoldControl : public Widget {
+ public:
+  std::string label;
 };
 
 class Toggle;
@@ -104,6 +231,12 @@ class Toggle : public Widget {
   }
   void onDestroyed() override { setGroup(nullptr); }
 
+ protected:
+  // Like a button, a toggle switches where the pointer is let go.
+  void onPointerReleased(glm::vec2, bool inside) override {
+    if (inside) click();
+  }
+
  private:
   bool on_ = false;
   Ref<ChoiceGroup> group_;
@@ -118,6 +251,10 @@ inline void ChoiceGroup::switchedOn(Toggle& toggle) {
 // A single line of text the player types.
 class TextField : public Widget {
  public:
+  // The longest text a player may type.
+  static constexpr size_t kMaxTyped = 24;
+  // The player is typing into it: the window shows a caret.
+  bool editing = false;
   Event<const std::string&> valueChanged;
   const std::string& text() const { return text_; }
   void setText(std::string text) {
@@ -151,6 +288,10 @@ class ScrollPanel : public Widget {
     content->transform().setLocalPosition(p);
     valueChanged.raise({p.x, p.y});
   }
+
+ protected:
+  // A pointer held on the panel drags its content along.
+  void onPointerDragged(glm::vec2, glm::vec2 moved) override { scrollBy(moved); }
 };
 
 }  // namespace engine

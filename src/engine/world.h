@@ -113,6 +113,16 @@ class World {
     }
     return out;
   }
+  // Calls f on every T of the objects in creation order (parents before the
+  // children made under them), building no list: for walks every frame.
+  template <class T, class F>
+  void forEachComponent(F&& f, bool includeInactive = false) const {
+    for (auto& o : objects_) {
+      if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
+      for (auto& c : o->components_)
+        if (T* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
+  }
   size_t objectCount() const;
 
   // ---- statics and systems ----

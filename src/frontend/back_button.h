@@ -2,6 +2,7 @@
 // The platform's back key (Escape on a desktop) opens the exit window, and
 // closes it again; the window offers quitting the game.
 
+#include "engine/input.h"
 #include "engine/widgets.h"
 #include "engine/world.h"
 
@@ -9,7 +10,7 @@ namespace frontend {
 
 class backButton : public engine::Behaviour {
  public:
-  static constexpr const char* kBackKey = "escape";
+  static constexpr const char* kBackKey = engine::keys::kBack;
 
   engine::Ref<engine::SceneObject> exitWindow;
   engine::Ref<engine::Button> quitControl;  // in the exit window

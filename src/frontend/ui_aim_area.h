@@ -23,6 +23,12 @@ class UIAimArea : public engine::Widget {
   void EndDrag() { dragging_ = false; }
   bool dragging() const { return dragging_; }
 
+ protected:
+  // A pointer's drag on the area, as a finger's.
+  void onPointerPressed(glm::vec2) override { BeginDrag(); }
+  void onPointerDragged(glm::vec2, glm::vec2 moved) override { Drag(moved); }
+  void onPointerReleased(glm::vec2, bool) override { EndDrag(); }
+
  private:
   bool dragging_ = false;
 };

@@ -8,7 +8,7 @@
 
 namespace frontend {
 
-class UIFireButton : public engine::Widget {
+class UIFireButton : public engine::HoldControl {
  public:
   engine::Event<> pressed;
   engine::Event<> released;
@@ -28,6 +28,11 @@ class UIFireButton : public engine::Widget {
     return true;
   }
   bool held() const { return held_; }
+
+ protected:
+  // A pointer on the control holds it as a finger would, until it lets go.
+  void onPointerPressed(glm::vec2) override { press(); }
+  void onPointerReleased(glm::vec2, bool) override { release(); }
 
  private:
   bool held_ = false;

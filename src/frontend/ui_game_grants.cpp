@@ -7,6 +7,7 @@
 #include "engine/animator.h"
 #include "engine/trace.h"
 #include "frontend/ui_game.h"
+#include "progression/grant_news.h"
 #include "progression/level_grants.h"
 
 namespace frontend {
@@ -40,6 +41,7 @@ void UIGame::grantNextUpgrade() {
   p->upgrades.push_back(*upgrade);
   showIndicator(*upgrade);
   engine::trace(world(), "grant", {{"team", p->team()}, {"upgrade", *upgrade}});
+  progression::grantNews(world()).raise({p->team(), *upgrade});
   // Quick grants pile up on the notice line and go together.
   stopAllRoutines();
   resetText();

@@ -5,6 +5,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <vector>
+
 #include "engine/event.h"
 #include "engine/world.h"
 
@@ -29,7 +31,11 @@ class UIJoystick : public engine::Behaviour {
   // The stick's output for a knob at this offset from the centre.
   static glm::vec2 output(glm::vec2 knob, float radius);
 
+  void onStart() override;
   void onFrame() override;
+
+ private:
+  std::vector<engine::Subscription> pointerSubscriptions_;
 };
 
 }  // namespace frontend

@@ -44,7 +44,6 @@ bool ConfigFile::reload() {
   }
   if (*values == values_) return false;
   values_ = std::move(*values);
-  log_.info("config: " + file_.string() + " changed, " + std::to_string(values_.size()) + " values now served");
   return true;
 }
 

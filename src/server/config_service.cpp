@@ -18,7 +18,11 @@ void ConfigService::poll() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextLook_) return;
   nextLook_ = now + kReloadInterval;
-  if (file_.reload()) http_.setConfig(services::writeConfigDocument(file_.values()));
+  if (!file_.reload()) return;
+  http_.setConfig(services::writeConfigDocument(file_.values()));
+  // Said only once it is true, so whoever waits for the line finds the new values served.
+  log_.info("config: " + file_.path().string() + " changed, " + std::to_string(file_.values().size()) +
+            " values now served");
 }
 
 }  // namespace server

@@ -12,6 +12,7 @@
 #include "common/held_bots.h"
 #include "match/match_fixture.h"
 #include "navigation/nav_agent.h"
+#include "physics/rigidbody.h"
 
 namespace bots_test {
 
@@ -44,10 +45,13 @@ class OneBrain : public ::testing::Test {
     b.stopAllRoutines();
     b.onStart();
   }
-  // Keeps a unit standing next to another, as if it followed it about.
+  // Keeps a unit standing next to another, as if it followed it about. Its
+  // body is stopped too: placed every frame it never lands, and the speed
+  // that gravity gives it would carry it through the floor.
   void pinBeside(combat::Player& follower, combat::Player& leader, glm::vec3 offset) {
     engine::World::Scope in(w());
     follower.transform().setPosition(leader.transform().position() + offset);
+    if (follower.motion.rb) follower.motion.rb->setVelocity(glm::vec3(0));
   }
   void setShared(combat::Player& p, int health, int shield) {
     engine::World::Scope in(w());

@@ -218,3 +218,36 @@ TEST_F(OneBrain, ABotBelowTheArenaIsReplacedAtOnce) {
   EXPECT_TRUE(news[0].fell);
   EXPECT_EQ(news[0].team, kWatched);
 }
+
+// A roaming bot never stands about for long: arriving gives the next
+// destination, and a bot that stands short of its destination (one taken
+// over where it stands, or one whose way is blocked) moves on once it has
+// stood for a second.
+TEST_F(OneBrain, ARoamingBotMovesOnWhenItArrivesOrStandsForASecond) {
+  bots::BotOverride& b = brain(kWatched);
+  {
+    engine::World::Scope in(w());
+    b.stopAllRoutines();  // nobody in sight: it only roams
+    b.inRange.clear();
+  }
+  std::vector<glm::vec3> destinations{b.targetPoint};
+  for (int i = 0; i < 30 * 60; ++i) {
+    s.step();
+    if (b.targetPoint != destinations.back()) destinations.push_back(b.targetPoint);
+  }
+  EXPECT_GE(destinations.size(), 4u) << "arrivals";
+
+  glm::vec3 unreached{1000, 0, 1000};
+  {
+    engine::World::Scope in(w());
+    b.agent->resetPath();  // brakes and stands where it is
+    b.targetPoint = unreached;
+  }
+  ASSERT_TRUE(runUntil(s, 3, [&] { return b.anim->speed < bots::BotOverride::kIdleAnimationSpeed; }));
+  b.idleTimer = 0;
+  s.run(0.9);
+  EXPECT_EQ(b.targetPoint, unreached) << "still standing";
+  EXPECT_LT(b.anim->speed, bots::BotOverride::kIdleAnimationSpeed);
+  s.run(0.3);
+  EXPECT_NE(b.targetPoint, unreached) << "a second of standing";
+}

@@ -44,4 +44,15 @@ TEST(Input, AxesReadZeroUntilSetAndStayWithinOne) {
   EXPECT_EQ(in.axis("Horizontal"), -1.0f);
 }
 
+TEST(Input, AKeyNobodyPressedIsNeitherHeldNorDownAndTheScreenStartsAtTheReference) {
+  engine::World world;
+  engine::Input& in = world.system<engine::Input>();
+  in.press(engine::keys::kBack);
+  world.step(kFrame);
+  EXPECT_TRUE(in.keyDown(engine::keys::kBack));
+  EXPECT_FALSE(in.key("never pressed"));
+  EXPECT_FALSE(in.keyDown("never pressed"));
+  EXPECT_EQ(in.screenSize, engine::kReferenceResolution);
+}
+
 }  // namespace

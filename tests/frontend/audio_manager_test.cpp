@@ -8,6 +8,7 @@
 #include "audio/audio_system.h"
 #include "audio/recording_server.h"
 #include "combat/shooting.h"
+#include "common/held_bots.h"
 #include "connection/keys.h"
 #include "content/scenes.h"
 #include "display_fixture.h"
@@ -75,6 +76,7 @@ TEST_F(Sound, NoClipPlaysNothingAndSpawnsNothing) {
 
 // Overlapping sounds take more emitters; a finished one goes back to its pool and is used again.
 TEST_F(Sound, EmittersComeFromAPoolAndReturnWhenTheirClipHasPlayed) {
+  test_support::holdBots(w());  // no shots, hits or wrecks heard meanwhile
   recorder().addClip({"two seconds", audio::kDefaultSampleRate, std::vector<float>(2 * audio::kDefaultSampleRate)});
   play3D("two seconds", {0, 0, 0}, 0, 1);
   pickups::Pool& pool = *emitters();

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "common/capture.h"
+
+namespace {
+// Parses a command line; nothing when it is refused.
+std::optional<app::Options> parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "torvane");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  int code = 0;
+  std::optional<app::Options> o;
+  // The refusal's message goes to the terminal; the test reads only the result.
+  test_support::capture([&](std::FILE*) { o = app::parseOptions(static_cast<int>(argv.size()), argv.data(), code); });
+  return o;
+}
+}  // namespace
+
+TEST(WindowOptions, TheWindowSizeIsReadAsWidthByHeightWithinBounds) {
+  struct Case {
+    const char* size;
+    bool accepted;
+    int width, height;
+  } cases[] = {
+      {"1280x720", true, 1280, 720}, {"1080X1920", true, 1080, 1920}, {"160x160", true, 160, 160},
+      {"159x720", false, 0, 0},      {"1280*720", false, 0, 0},       {"1280x", false, 0, 0},
+      {"x720", false, 0, 0},         {"1280x720x2", false, 0, 0},     {"99999x720", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto o = parse({"--size", c.size});
+    ASSERT_EQ(o.has_value(), c.accepted) << c.size;
+    if (!o) continue;
+    EXPECT_EQ(o->width, c.width) << c.size;
+    EXPECT_EQ(o->height, c.height) << c.size;
+  }
+  auto defaults = parse({});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->width, 1280);
+  EXPECT_EQ(defaults->height, 720);
+  EXPECT_FALSE(defaults->fullscreen);
+  EXPECT_FALSE(defaults->autopilot);
+}
+
+TEST(WindowOptions, AScreenshotNeedsTheGameTimeToTakeItAt) {
+  EXPECT_FALSE(parse({"--screenshot", "a.png"}));
+  auto o = parse({"--screenshot", "a.png", "--seconds", "10", "--autopilot", "--fullscreen"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->screenshot, "a.png");
+  EXPECT_TRUE(o->autopilot);
+  EXPECT_TRUE(o->fullscreen);
+}

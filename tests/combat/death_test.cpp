@@ -1,0 +1,209 @@
+// A death as three peers see it: every peer hides the unit, scatters its own
+// orbs worth the unit's level and shows the wreck; the master replaces a dead
+// bot at once; a dead human's own peer names the killer, watches it for the
+// respawn time and goes back to the menu.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_system.h"
+#include "audio/recording_server.h"
+#include "combat/bullet.h"
+#include "combat/damage.h"
+#include "combat/death_news.h"
+#include "combat/unit_death.h"
+#include "combat/unit_calls.h"
+#include "common/held_bots.h"
+#include "common/trace_capture.h"
+#include "content/pickups.h"
+#include "content/scenes.h"
+#include "frontend/follow_target.h"
+#include "match/match_fixture.h"
+#include "pickups/pool_manager.h"
+#include "pickups/pool_particle.h"
+#include "pickups/powerup_level.h"
+
+using namespace match_test;
+
+namespace {
+
+constexpr size_t kPeers = 3;
+constexpr int kBotSeat = 7;
+
+// Three online peers seated, nobody moving or fighting unless a test says so.
+class ThreePeerDeaths : public ::testing::Test {
+ protected:
+  ThreePeerDeaths() : s(onlinePeers(kPeers)) {
+    EXPECT_TRUE(runUntil(s, 20, [&] {
+      bool all = true;
+      for (size_t i = 0; i < kPeers; ++i) {
+        test_support::holdBots(s.peer(i));
+        if (s.seated(i))
+          s.pilot(i)->setEnabled(false);
+        else
+          all = false;
+      }
+      return all;
+    }));
+    s.run(0.5);
+    for (size_t i = 0; i < kPeers; ++i) {
+      traces.push_back(std::make_unique<test_support::TraceCapture>(s.peer(i)));
+      news.emplace_back();
+      heard.push_back(combat::deathNews(s.peer(i)).subscribe([this, i](const combat::Death& d) {
+        engine::World::Scope in(s.peer(i));
+        combat::Player* dying = unitSeated(s.peer(i), d.team);
+        news[i].push_back({d, dying && !dying->sceneObject().activeFlag()});
+      }));
+    }
+  }
+  engine::World& master() { return s.peer(0); }
+  // The unit in a seat, shown or hidden (a dead one is hidden until it goes).
+  static combat::Player* unitSeated(engine::World& world, int seat) {
+    engine::World::Scope in(world);
+    for (combat::Player* p : world.findAll<combat::Player>(true))
+      if (!p->sceneObject().destroyQueued() && p->team() == seat) return p;
+    return nullptr;
+  }
+  combat::Player& humanOf(size_t peer, size_t onPeer) { return *unitInSeat(s.peer(onPeer), localSeat(s.peer(peer))); }
+  // The master judges one hit on its copy of the victim, from its copy of the shooter.
+  void killOnMaster(int victimSeat, combat::Player* shooter) {
+    engine::World::Scope in(master());
+    combat::Player& victim = *unitInSeat(master(), victimSeat);
+    connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
+    connection::PlayerExtensions::SetShield(victim.GetView(), 0);
+    engine::SceneObject* copy = pickups::PoolManager::Spawn(*master().templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+    auto& bullet = *copy->component<combat::Bullet>();
+    bullet.owner = shooter ? engine::Ref<engine::SceneObject>(shooter->sceneObject()) : engine::Ref<engine::SceneObject>();
+    combat::TakeDamage(victim, bullet);
+  }
+  void setLevel(int seat, int level) {
+    engine::World::Scope in(master());
+    auto score = *connection::RoomExtensions::GetScore(connection::room());
+    connection::RoomExtensions::AddScore(connection::room(), seat, level - score[static_cast<size_t>(seat)]);
+  }
+  template <class Kind>
+  static int activeCopies(engine::World& world, const std::string& templateName) {
+    engine::World::Scope in(world);
+    int n = 0;
+    for (Kind* k : world.findAll<Kind>())
+      if (k->sceneObject().name().starts_with(templateName + "(Clone)")) ++n;  // pooled copies are numbered
+    return n;
+  }
+  static std::vector<audio::RecordingAudioServer::Played> heardClip(engine::World& world, const std::string& clip) {
+    std::vector<audio::RecordingAudioServer::Played> out;
+    for (auto& p : world.system<audio::AudioSystem>().recorder()->played())
+      if (p.clip == clip) out.push_back(p);
+    return out;
+  }
+  struct Heard {
+    combat::Death death;
+    bool hidden;  // the unit was already hidden when the news went out
+  };
+  app::Session s;
+  std::vector<std::unique_ptr<test_support::TraceCapture>> traces;
+  std::vector<std::vector<Heard>> news;
+  std::vector<engine::Subscription> heard;
+};
+
+}  // namespace
+
+TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAndTheMasterReplacesIt) {
+  setLevel(kBotSeat, 24);
+  s.run(0.3);
+  const std::string big = content::orbTemplate(1), small = content::orbTemplate(0);
+  std::vector<int> bigBefore, smallBefore, wrecksBefore;
+  std::vector<size_t> blastsBefore;
+  for (size_t i = 0; i < kPeers; ++i) {
+    bigBefore.push_back(activeCopies<pickups::PowerupLevel>(s.peer(i), big));
+    smallBefore.push_back(activeCopies<pickups::PowerupLevel>(s.peer(i), small));
+    wrecksBefore.push_back(activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast"));
+    blastsBefore.push_back(heardClip(s.peer(i), "explosion").size());
+  }
+  combat::Player* old = unitInSeat(master(), kBotSeat);
+  glm::vec3 at = old->transform().position();
+  int killerSeat = localSeat(s.peer(1));
+  killOnMaster(kBotSeat, &humanOf(1, 0));
+  EXPECT_NE(unitInSeat(master(), kBotSeat), old) << "replaced within the frame of the death";
+  s.run(0.3);
+  for (size_t i = 0; i < kPeers; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    ASSERT_EQ(news[i].size(), 1u);
+    EXPECT_TRUE(news[i][0].hidden);
+    EXPECT_EQ(news[i][0].death.by, killerSeat);
+    auto deaths = traces[i]->events("death");
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_EQ(deaths[0]["team"], kBotSeat);
+    EXPECT_EQ(deaths[0]["by"], killerSeat);
+    EXPECT_EQ(deaths[0]["level"], 24);
+    int hitsOnTheBot = 0;
+    for (auto& h : traces[i]->events("hit")) hitsOnTheBot += h["team"] == kBotSeat;
+    EXPECT_EQ(hitsOnTheBot, i == 0 ? 1 : 0) << "only the master judges hits";
+    // 24 = 16 + 8: eight orbs of each, every peer its own.
+    EXPECT_EQ(activeCopies<pickups::PowerupLevel>(s.peer(i), big) - bigBefore[i], 8);
+    EXPECT_EQ(activeCopies<pickups::PowerupLevel>(s.peer(i), small) - smallBefore[i], 8);
+    EXPECT_EQ(activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast") - wrecksBefore[i], 1);
+    auto blasts = heardClip(s.peer(i), "explosion");
+    ASSERT_EQ(blasts.size(), blastsBefore[i] + 1);
+    EXPECT_FLOAT_EQ(blasts.back().settings.volume, combat::UnitDeath::kExplosionVolume);
+    EXPECT_LT(glm::distance(blasts.back().settings.position, at), 0.5f);
+    combat::Player* fresh = unitInSeat(s.peer(i), kBotSeat);
+    ASSERT_NE(fresh, nullptr) << "a fresh bot in the seat";
+    EXPECT_TRUE(fresh->isAlive);
+    EXPECT_TRUE(fresh->upgrades.empty());
+    EXPECT_EQ(roomArray(s.peer(i), connection::keys::kScore)[kBotSeat], 8);
+    EXPECT_EQ(roomArray(s.peer(i), connection::keys::kBotSize)[kBotSeat], 1);
+  }
+}
+
+// The human on peer 2 is killed by the master's bot: that peer names the bot,
+// watches it, and five seconds later leaves for the menu; its seat gets a bot.
+TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTheMenu) {
+  int seat = localSeat(s.peer(1));
+  combat::Player& killer = *unitInSeat(master(), kBotSeat);
+  killOnMaster(seat, &killer);
+  s.run(0.2);
+  engine::World& dead = s.peer(1);
+  combat::Player& unitThere = *unitSeated(dead, seat);
+  combat::Player& killerThere = *unitInSeat(dead, kBotSeat);
+  {
+    engine::World::Scope in(dead);
+    auto* gm = connection::GameManager::GetInstance();
+    EXPECT_EQ(gm->ui->deathText->text,
+              "KILLED BY\n" + connection::PlayerExtensions::GetName(killerThere.GetView()) + "\n");
+    ASSERT_TRUE(unitThere.camFollow);
+    EXPECT_EQ(unitThere.camFollow->target.get(), &killerThere.sceneObject());
+  }
+  for (size_t i = 0; i < kPeers; ++i) EXPECT_FALSE(unitSeated(s.peer(i), seat)->sceneObject().activeFlag());
+  s.run(4.6);
+  EXPECT_EQ(dead.activeSceneIndex(), content::kMatchScene);
+  s.run(0.5);
+  EXPECT_EQ(dead.activeSceneIndex(), content::kMenuScene);
+  ASSERT_TRUE(runUntil(s, 2, [&] {
+    combat::Player* p = unitInSeat(master(), seat);
+    return p && p->isAi;
+  })) << "the master seats a bot where the human sat";
+  EXPECT_EQ(roomArray(master(), connection::keys::kScore)[static_cast<size_t>(seat)], 8);
+}
+
+// No killer, or a number that names nobody once cut to 16 bits: the dead
+// player is told it was itself, and the camera stays where it was.
+TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
+  int seat = localSeat(s.peer(1));
+  engine::World& dead = s.peer(1);
+  combat::Player& unit = *unitInSeat(dead, seat);
+  engine::SceneObject* watched = unit.camFollow ? unit.camFollow->target.get() : nullptr;
+  {
+    engine::World::Scope in(master());
+    net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000));
+  }
+  s.run(0.2);
+  {
+    engine::World::Scope in(dead);
+    EXPECT_EQ(connection::GameManager::GetInstance()->ui->deathText->text, "KILLED BY\nYOURSELF\n");
+  }
+  EXPECT_EQ(unit.camFollow ? unit.camFollow->target.get() : nullptr, watched);
+  EXPECT_FALSE(unit.killedBy);
+  for (size_t i = 0; i < kPeers; ++i) EXPECT_EQ(traces[i]->events("death").back()["by"], -1);
+}
