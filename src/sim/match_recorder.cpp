@@ -3,6 +3,7 @@
 #include "connection/net_access.h"
 #include "connection/room_extensions.h"
 #include "content/scenes.h"
+#include "progression/grant_news.h"
 
 namespace sim {
 
@@ -24,6 +25,8 @@ void MatchRecorder::watch(engine::World& world) {
   engine::World::Scope in(world);
   subscriptions_.push_back(combat::deathNews(world).subscribe(
       [this, &world](const combat::Death& death) { died(world.time().timeExact(), death); }));
+  subscriptions_.push_back(progression::grantNews(world).subscribe(
+      [this, &world](const progression::Grant& g) { granted(world.time().timeExact(), g.team, g.upgrade); }));
   subscriptions_.push_back(world.sceneLoaded().subscribe([this, &world](int scene) {
     if (scene != content::kMatchScene) matchLeft(world.time().timeExact());
   }));
@@ -38,11 +41,11 @@ void MatchRecorder::heard(double t, const std::string& event, const nlohmann::or
       seats_[static_cast<size_t>(seat)].record.parts = fields["parts"].get<std::array<int, 5>>();
   } else if (event == "score") {
     levelsChanged(t, fields.value("levels", std::vector<int>{}));
-  } else if (event == "grant") {
-    int seat = fields.value("team", -1);
-    if (Life* life = openLife(seat))
-      life->grants.push_back({fields.value("upgrade", ""), t, seats_[static_cast<size_t>(seat)].level});
   }
+}
+
+void MatchRecorder::granted(double t, int seat, const std::string& upgrade) {
+  if (Life* life = openLife(seat)) life->grants.push_back({upgrade, t, seats_[static_cast<size_t>(seat)].level});
 }
 
 Life* MatchRecorder::openLife(int seat) {

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the record of one match as the game reports it: the match trace
-// tells when a unit takes its seat, its machine, every level change and
-// every grant; the death news tells every death, falls included. A life runs
+// tells when a unit takes its seat, its machine and every level change; the
+// death news tells every death, falls included; the grant news every grant. A life runs
 // from a unit's seat event to its death, to the end of the match, or to the
 // moment the match scene goes (a dead human's peer goes back to the menu).
 
@@ -27,7 +27,7 @@ class MatchRecorder {
 
   // To be installed on the world's trace before its first event.
   engine::Trace::Listener listener();
-  // Deaths and scene changes of the world being recorded.
+  // Deaths, grants and scene changes of the world being recorded.
   void watch(engine::World& world);
 
   // Game time of the next level sample.
@@ -42,6 +42,7 @@ class MatchRecorder {
   // ---- what the game tells, also for tests that play events by hand ----
   void heard(double t, const std::string& event, const nlohmann::ordered_json& fields);
   void died(double t, const combat::Death& death);
+  void granted(double t, int seat, const std::string& upgrade);
   void matchLeft(double t);
 
  private:

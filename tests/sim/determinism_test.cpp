@@ -34,7 +34,10 @@ TEST(SimRun, EightMatchesOnFourThreadsWriteTheBytesOfOneThread) {
   for (size_t i = 0; i < matches.size(); ++i) {
     EXPECT_EQ(matches[i].match, static_cast<int>(i));
     seeds.insert(matches[i].seed);
-    for (const sim::SeatRecord& s : matches[i].seats) deaths += s.deaths;
+    for (const sim::SeatRecord& s : matches[i].seats) {
+      EXPECT_EQ(s.profile, "Bot" + std::to_string(s.seat));  // bots in all twelve seats
+      deaths += s.deaths;
+    }
   }
   EXPECT_EQ(seeds.size(), matches.size());
   EXPECT_GT(deaths, 0);

@@ -25,8 +25,8 @@ TEST(MatchRecorder, LivesRunFromTheSeatToTheDeathAndKillsGoToTheKillersLife) {
   r.heard(1.0, "seat", seat(3, "Tarn"));
   r.heard(1.0, "seat", seat(5, "Ash"));
   r.heard(2.0, "score", levels(3, 16));
-  r.heard(2.0, "grant", {{"team", 3}, {"upgrade", "Rocket"}});
-  r.heard(2.5, "grant", {{"team", 7}, {"upgrade", "Plasma"}});  // nobody sits there: no life to hold it
+  r.granted(2.0, 3, "Rocket");
+  r.granted(2.5, 7, "Plasma");  // nobody sits there: no life to hold it
   r.died(4.0, {5, 3, 8, false});
   r.heard(4.1, "seat", seat(5, "Gauge"));
   r.died(6.0, {5, -1, 8, true});    // a fall is nobody's kill
@@ -73,15 +73,18 @@ TEST(MatchRecorder, ASeatTakenAgainEndsTheLastLifeAndTheEndOfTheMatchEndsTheRest
   EXPECT_EQ(m.seats[0].profile, sim::kAutopilotProfile);
 }
 
-// A minute of bots alone: every seat is a bot from the start, and the record
-// of lives adds up to what the match summary counted.
-TEST(MatchRecorder, ARealMatchOfBotsAgreesWithItsSummary) {
-  sim::MatchRecord m = sim::playMatch({0, sim::matchSeed(7, 0), 60, false});
+// A minute with the autopilot in seat 0 (this seed's autopilot dies, goes
+// back to the menu and plays a second match): the record of lives adds up
+// to what the match summary counted, and the grants are there.
+TEST(MatchRecorder, ARealMatchAgreesWithItsSummary) {
+  sim::MatchRecord m = sim::playMatch({4, sim::matchSeed(7, 4), 60, true});
   ASSERT_EQ(m.seats.size(), static_cast<size_t>(connection::keys::kSeats));
-  int deaths = 0;
+  EXPECT_EQ(m.seats[0].profile, sim::kAutopilotProfile);
+  EXPECT_EQ(m.seats[0].lives.size(), 2u);
+  int deaths = 0, grants = 0;
   for (const sim::SeatRecord& s : m.seats) {
     SCOPED_TRACE(s.seat);
-    EXPECT_EQ(s.profile, "Bot" + std::to_string(s.seat));
+    if (s.seat > 0) EXPECT_EQ(s.profile, "Bot" + std::to_string(s.seat));
     ASSERT_FALSE(s.lives.empty());
     EXPECT_LT(s.lives.front().from, 1.0);
     int kills = 0, ended = 0, best = 0;
@@ -94,6 +97,7 @@ TEST(MatchRecorder, ARealMatchOfBotsAgreesWithItsSummary) {
       kills += static_cast<int>(life.kills.size());
       ended += life.end == sim::kEndDeath || life.end == sim::kEndFall;
       best = std::max(best, life.bestLevel());
+      grants += static_cast<int>(life.grants.size());
     }
     EXPECT_EQ(s.lives.back().end, sim::kEndTime);
     EXPECT_EQ(kills, s.kills);
@@ -103,6 +107,7 @@ TEST(MatchRecorder, ARealMatchOfBotsAgreesWithItsSummary) {
     deaths += s.deaths;
   }
   EXPECT_GT(deaths, 0);
+  EXPECT_GT(grants, 0);
 }
 
 }  // namespace
