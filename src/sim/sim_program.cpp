@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,9 +83,9 @@ int runSim(const SimOptions& options, std::FILE* err, bool terminal) {
   }
   std::filesystem::path matchesFile = options.from.empty() ? dir / "matches.jsonl" : std::filesystem::path(options.from);
   if (options.from.empty()) {
-    Progress clock(0, err, terminal);
+    const auto started = std::chrono::steady_clock::now();
     if (!playMatches(options, matchesFile, err, terminal)) return 1;
-    tellCost(options, clock.elapsedSeconds(), err);
+    tellCost(options, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), err);
   }
   auto text = readFile(matchesFile, err);
   if (!text) return 2;
