@@ -84,24 +84,30 @@ std::vector<net::Event> events() {
       ev::RoomPropsChanged{2, kProps},
       ev::PeerPropsChanged{1, 2, kProps},
       ev::MasterChanged{2, 2},
-      ev::Call{1, 999, "spawnPrefab", {Value::peer(2), Value::i32(1)}},
-      ev::Instantiated{2, "Player", {0, 1, 0}, glm::quat(0, 0, 1, 0), 0, {}, {2001}},
-      ev::Destroyed{0, 2001},
-      ev::OwnershipChanged{1, 2001, 1},
-      ev::Stream{2, 2001, 7.0, {Value::i16(45)}},
-      ev::SceneLoaded{1, 1},
+      ev::Call{1, {999, "spawnPrefab", {Value::peer(2), Value::i32(1)}}},
+      ev::Instantiated{2, {"Player", {0, 1, 0}, glm::quat(0, 0, 1, 0), 0, {}, {2001}}},
+      ev::Destroyed{0, {2001}},
+      ev::OwnershipChanged{1, {2001, 1}},
+      ev::Stream{2, {2001, 7.0, {Value::i16(45)}}},
+      ev::SceneLoaded{1, {1}},
       ev::PeerRenamed{2, "Bobby"},
       ev::Pong{1.0, 2.0},
       ev::Kicked{"malformed message"},
       ev::Dropped{net::DropReason::RateLimit, "messages"},
       ev::Dropped{net::DropReason::SendQueueFull, "270000 bytes waiting"},
+      ev::Moved{"", 27016},
+      ev::Moved{"shard.example", 27017},
   };
 }
 
 std::vector<Value> values() {
   return {Value(), Value::u8(7), Value::i16(-3), Value::i32(40), Value::f32(0.5f), Value::boolean(true),
           Value::text("Zoë"), Value::i16Array({1, -1}), Value::i32Array({8, 8, 40}), Value::vec3({1, 2, 3}),
-          Value::quat({1, 0, 0, 0}), Value::peer(2), Value::list({Value::peer(1), Value::list({Value::i32(1)})})};
+          Value::quat({1, 0, 0, 0}), Value::peer(2), Value::list({Value::peer(1), Value::list({Value::i32(1)})}),
+          Value::packed(net::PackedPosition::from({12.34f, 0.5f, -3.0f})),
+          Value::packed(net::PackedVelocity::from({-1.5f, 0, 2.25f})),
+          Value::packed(net::PackedRotation::from(glm::quat(0.9f, 0.1f, 0.3f, 0.2f))),
+          Value::packed(net::PackedYaw::from(135.0f))};
 }
 
 net::Bytes bytesOf(const net::Operation& o) {

@@ -7,6 +7,10 @@
 #include "combat/player.h"
 #include "combat/shooting.h"
 #include "net/net_view.h"
+#include "pickups/powerup_level.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,9 +27,9 @@ void BM_OfflineMatchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OfflineMatchFrame)->Unit(benchmark::kMicrosecond);
 
-// Stands in for the bots' brains until they land: every unit this peer
-// controls holds its trigger, each turret sweeping round at its own pace.
-// Nobody dies yet, so the twelve units are looked up once.
+// The worst case of shots: every unit this peer controls holds its trigger,
+// each turret sweeping round at its own pace, over the bots' own brains.
+// The units are looked up once; one that dies drops out.
 class FireDriver : public engine::Behaviour {
  public:
   void onStart() override {
@@ -70,6 +74,58 @@ void BM_OfflineMatchFrameAllFiring(benchmark::State& state) {
   state.counters["projectiles"] = static_cast<double>(flying) / kSampleFrames;
 }
 BENCHMARK(BM_OfflineMatchFrameAllFiring)->Unit(benchmark::kMicrosecond);
+
+// The busiest minute of a seeded ten-minute offline match, as the bots and
+// the autopilot play it: first a run to find the minute with the most
+// projectiles and orbs in flight, then the same run again (same seed, same
+// match) up to that minute, whose 3600 frames are timed one by one.
+constexpr int kFramesPerMinute = 3600;
+constexpr int kMinutes = 10;
+
+struct Busy {
+  double projectiles = 0, orbs = 0, units = 0;  // summed over the frames of a minute
+};
+
+Busy countFrame(engine::World& w) {
+  engine::World::Scope in(w);
+  Busy b;
+  b.projectiles = static_cast<double>(w.findAll<combat::Bullet>().size());
+  b.orbs = static_cast<double>(w.findAll<pickups::PowerupLevel>().size());
+  for (combat::Player* p : w.findAll<combat::Player>()) b.units += p->isAlive;
+  return b;
+}
+
+int busiestMinute(std::vector<Busy>& minutes) {
+  app::Session s({});
+  minutes.assign(kMinutes, {});
+  for (int f = 0; f < kMinutes * kFramesPerMinute; ++f) {
+    s.step();
+    Busy b = countFrame(s.peer(0));
+    Busy& m = minutes[static_cast<size_t>(f / kFramesPerMinute)];
+    m.projectiles += b.projectiles;
+    m.orbs += b.orbs;
+    m.units += b.units;
+  }
+  auto weight = [](const Busy& b) { return b.projectiles + b.orbs; };
+  return static_cast<int>(std::max_element(minutes.begin(), minutes.end(),
+                                           [&](auto& a, auto& b) { return weight(a) < weight(b); }) -
+                          minutes.begin());
+}
+
+void BM_BusiestMinuteFrame(benchmark::State& state) {
+  std::vector<Busy> minutes;
+  int busiest = busiestMinute(minutes);
+  app::Session s({});
+  for (int f = 0; f < busiest * kFramesPerMinute; ++f) s.step();
+  for (auto _ : state) s.step();
+  state.SetItemsProcessed(state.iterations());
+  const Busy& m = minutes[static_cast<size_t>(busiest)];
+  state.counters["minute"] = busiest + 1;
+  state.counters["projectiles"] = m.projectiles / kFramesPerMinute;
+  state.counters["orbs"] = m.orbs / kFramesPerMinute;
+  state.counters["units"] = m.units / kFramesPerMinute;
+}
+BENCHMARK(BM_BusiestMinuteFrame)->Iterations(kFramesPerMinute)->Unit(benchmark::kMicrosecond);
 
 // Three peers and the server in one process: one frame of all of them.
 void BM_ThreePeerMatchFrame(benchmark::State& state) {

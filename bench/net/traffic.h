@@ -54,6 +54,14 @@ inline net::op::Stream unitStream(int peerNumber, double sentAt) {
                           net::Value::vec3({1.0f, 0.0f, 2.0f}), net::Value::quat({1, 0, 0, 0})}};
 }
 
+// The same state quantised: turret and body yaw, position to the centimetre.
+inline net::op::Stream packedUnitStream(int peerNumber, double sentAt) {
+  return net::op::Stream{unitViewId(peerNumber), sentAt,
+                         {net::Value::packed(net::PackedYaw::from(static_cast<float>(peerNumber * 10))),
+                          net::Value::packed(net::PackedPosition::from({1.0f, 0.0f, 2.0f})),
+                          net::Value::packed(net::PackedYaw::from(0.0f))}};
+}
+
 // A shot; the last argument carries the send time in microseconds, for latency.
 inline net::op::RemoteCall shotCall(int peerNumber, int32_t sentAtMicros) {
   return net::op::RemoteCall{net::CallTarget::AllViaServer, 0,

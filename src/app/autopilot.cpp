@@ -142,7 +142,8 @@ void Autopilot::drive(combat::Player& unit) {
 // turns it; the camera applies the heading in its late step.
 void Autopilot::aimAndFire(combat::Player& unit) {
   auto* gm = connection::GameManager::GetInstance();
-  auto* area = world().findFirst<frontend::UIAimArea>();
+  if (!aimArea_) aimArea_ = engine::Ref<frontend::UIAimArea>(world().findFirst<frontend::UIAimArea>());
+  frontend::UIAimArea* area = aimArea_.get();
   frontend::FollowTarget* camera = unit.camFollow.get();
   if (!area || !camera || camera->Sensitivity == 0) return;
   if (world().time().timeExact() >= nextScan_) {
@@ -170,8 +171,10 @@ combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
   glm::vec3 from = unit.transform().position() + kEyeHeight;
   combat::Player* best = nullptr;
   float bestDistance = kSightRange;
-  for (combat::Player* other : world().findAll<combat::Player>()) {
-    if (other == &unit || !other->isAlive || other->sceneObject().destroyQueued()) continue;
+  // Units are root objects: looking at the roots spares a walk through every machine's parts.
+  for (engine::SceneObject* root : world().rootObjects()) {
+    combat::Player* other = root->activeInTree() ? root->component<combat::Player>() : nullptr;
+    if (!other || other == &unit || !other->isAlive || root->destroyQueued()) continue;
     glm::vec3 at = other->transform().position() + kEyeHeight;
     float d = glm::length(at - from);
     if (d >= bestDistance) continue;

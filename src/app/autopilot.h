@@ -12,6 +12,7 @@
 
 #include "app/menu_pilot.h"
 #include "engine/world.h"
+#include "frontend/ui_aim_area.h"
 
 namespace combat {
 class Player;
@@ -65,6 +66,7 @@ class Autopilot : public engine::Behaviour {
   engine::Ref<combat::Player> enemy_;
   engine::Ref<engine::SceneObject> orb_;
   double nextScan_ = 0;
+  engine::Ref<frontend::UIAimArea> aimArea_;  // the match screen's, found once per match
 };
 
 }  // namespace app

@@ -79,12 +79,16 @@ void World::wake(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
   c.onWake();
-  if (c.isBehaviour_) pendingStarts_.emplace_back(static_cast<Behaviour*>(&c));
+  if (c.isBehaviour_) {
+    pendingStarts_.emplace_back(static_cast<Behaviour*>(&c));
+    startsDue_ = true;
+  }
 }
 
 void World::deliverEnable(Component& c) {
   if (c.enableDelivered_ || !c.enabled_ || !c.awoken_ || !c.owner_->activeInTree_) return;
   c.enableDelivered_ = true;
+  if (c.isBehaviour_) startsDue_ = true;
   c.onEnabled();
 }
 
@@ -209,12 +213,18 @@ void World::destroyTree(SceneObject& root) {
 
 void World::forgetObject(SceneObject& object) {
   size_t slot = object.slot_;
-  if (slot < objects_.size() && objects_[slot].get() == &object) objects_[slot].reset();
+  if (slot < objects_.size() && objects_[slot].get() == &object) {
+    objects_[slot].reset();
+    holesLeft_ = true;
+  }
 }
 
 void World::behaviourDestroyed(Behaviour& b) {
   stopAllRoutines(b);
-  if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) behaviours_[b.slot_] = nullptr;
+  if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) {
+    behaviours_[b.slot_] = nullptr;
+    holesLeft_ = true;
+  }
 }
 
 void World::keepAcrossLoads(SceneObject& object) {
@@ -333,6 +343,8 @@ std::vector<SceneObject*> World::rootObjects() const {
 }
 
 void World::compact() {
+  if (!holesLeft_) return;
+  holesLeft_ = false;
   size_t w = 0;
   for (size_t r = 0; r < objects_.size(); ++r) {
     if (!objects_[r]) continue;

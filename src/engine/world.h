@@ -278,6 +278,11 @@ class World {
   std::vector<Behaviour*> behaviours_;
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Behaviour>> pendingStarts_;
+  // Whether a behaviour may have become ready to start since the last look:
+  // pooled copies lie woken but disabled for a long time, and going through
+  // them all twice a frame for nothing is most of a quiet frame.
+  bool startsDue_ = false;
+  bool holesLeft_ = false;  // a destroyed object or behaviour left an empty slot for compact()
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;

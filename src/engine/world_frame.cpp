@@ -67,7 +67,8 @@ void World::framePhase() {
 
 // Starts every behaviour that has woken and is enabled; the others wait.
 void World::runPendingStarts() {
-  if (pendingStarts_.empty()) return;
+  if (pendingStarts_.empty() || !startsDue_) return;
+  startsDue_ = false;
   auto pending = std::move(pendingStarts_);
   pendingStarts_.clear();
   for (auto& ref : pending) {

@@ -66,6 +66,22 @@ void EnetClientTransport::close() {
   pending_.clear();
 }
 
+// Nothing is in flight to the old shard that matters (the client was only
+// asking for a room), so it is dropped without waiting for a goodbye.
+bool EnetClientTransport::moveTo(const std::string& host, uint16_t port) {
+  if (peer_) enet_peer_disconnect_now(peer_, 0);
+  if (enet_) enet_host_flush(enet_);
+  peer_ = nullptr;
+  connected_ = false;
+  if (enet_) enet_host_destroy(enet_);
+  enet_ = nullptr;
+  pending_.clear();
+  if (!host.empty()) host_ = host;
+  port_ = port;
+  open();
+  return true;
+}
+
 bool EnetClientTransport::poll(TransportEvent& out) {
   while (pending_.empty() && enet_) {
     ENetEvent e;

@@ -28,6 +28,7 @@ class EnetClientTransport : public ClientTransport {
   void send(Channel channel, Packet packet) override;
   void close() override;
   bool poll(TransportEvent& out) override;
+  bool moveTo(const std::string& host, uint16_t port) override;
 
  private:
   void fail(std::string reason);

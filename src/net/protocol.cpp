@@ -66,7 +66,8 @@ const char* eventName(size_t index) {
   static constexpr const char* kNames[] = {
       "welcome", "lobby joined", "refused", "room created", "joined", "peer entered", "peer left",
       "room properties changed", "peer properties changed", "master changed", "call", "instantiated",
-      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked", "dropped"};
+      "destroyed", "ownership changed", "stream", "scene loaded", "peer renamed", "pong", "kicked", "dropped",
+      "moved"};
   static_assert(std::size(kNames) == std::variant_size_v<Event>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }

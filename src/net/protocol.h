@@ -24,7 +24,8 @@
 namespace net {
 
 // 2: refusals and drops with reasons, random join that passes rooms by.
-inline constexpr uint16_t kProtocolVersion = 2;
+// 3: moved answers to another shard or server, quantised vectors and rotations.
+inline constexpr uint16_t kProtocolVersion = 3;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
@@ -384,13 +385,23 @@ struct Dropped {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.reason), a(s.detail); }
 };
+// The answer to a random join, a create or a join by name that another shard
+// or server serves: connect to host:port and ask again there. An empty host
+// is the host the client reached us at.
+struct Moved {
+  std::string host;
+  uint16_t port = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a(s.host), a(s.port); }
+};
 
 }  // namespace ev
 
 using Event = std::variant<ev::Welcome, ev::LobbyJoined, ev::Refused, ev::RoomCreated, ev::Joined,
                            ev::PeerEntered, ev::PeerLeft, ev::RoomPropsChanged, ev::PeerPropsChanged,
                            ev::MasterChanged, ev::Call, ev::Instantiated, ev::Destroyed, ev::OwnershipChanged,
-                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked, ev::Dropped>;
+                           ev::Stream, ev::SceneLoaded, ev::PeerRenamed, ev::Pong, ev::Kicked, ev::Dropped,
+                           ev::Moved>;
 
 // The position of message type T in its variant, i.e. its wire kind minus one.
 template <class T, class V>

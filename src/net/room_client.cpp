@@ -31,6 +31,8 @@ void RoomClient::start(std::unique_ptr<ClientTransport> transport, bool offline)
   clock_.reset();
   kickReason_.clear();
   createdPending_ = false;
+  matchmaking_.reset();
+  moving_ = false;
   transport_ = std::move(transport);
   state_ = State::Connecting;
   transport_->open();
@@ -162,23 +164,31 @@ bool RoomClient::joinLobby() {
 // The state changes before sending: a server in this process answers within the send.
 bool RoomClient::joinRandomRoom(const std::vector<std::string>& passBy) {
   if (state_ != State::Connected) return false;
-  state_ = State::Joining;
-  if (passBy.empty()) return send(op::JoinRandom{ownProps_});
+  if (passBy.empty()) return startMatchmaking(op::JoinRandom{ownProps_});
   // The newest ones matter most: the server takes only so many.
   const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
-  return send(op::JoinRandomPassingBy{ownProps_, {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
+  return startMatchmaking(
+      op::JoinRandomPassingBy{ownProps_, {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
   if (state_ != State::Connected) return false;
-  state_ = State::Joining;
-  return send(op::CreateRoom{name, options, roomProps, ownProps_});
+  return startMatchmaking(op::CreateRoom{name, options, roomProps, ownProps_});
 }
 
 bool RoomClient::joinRoom(const std::string& name) {
   if (state_ != State::Connected) return false;
+  return startMatchmaking(op::JoinRoom{name, ownProps_});
+}
+
+// Kept, so that a move to another shard can ask again. A copy is sent: a
+// server in this process answers (and the answer clears what is kept)
+// within the send.
+bool RoomClient::startMatchmaking(Operation op) {
   state_ = State::Joining;
-  return send(op::JoinRoom{name, ownProps_});
+  matchmaking_ = op;
+  moves_ = 0;
+  return send(op);
 }
 
 bool RoomClient::leaveRoom() {

@@ -51,6 +51,8 @@ struct ViewState {
 class RoomClient {
  public:
   enum class State { Disconnected, Connecting, Connected, Joining, InRoom };
+  // How often one random join, create or join may be sent on to another shard.
+  static constexpr int kMaxMoves = 3;
 
   explicit RoomClient(engine::Log* log = nullptr);
   ~RoomClient();
@@ -150,6 +152,7 @@ class RoomClient {
   };
 
   bool send(const Operation& op, Channel channel = Channel::Reliable);
+  bool startMatchmaking(Operation op);
   // Null when there is no connection or a value is over its cap (with a log line).
   Packet encodeForSending(const Operation& op) const;
   // Sends; a server in this process has answered, and been heard, when it returns.
@@ -187,6 +190,7 @@ class RoomClient {
   void on(const ev::Pong& e);
   void on(const ev::Kicked& e);
   void on(const ev::Dropped& e);
+  void on(const ev::Moved& e);
 
   engine::Log* log_;
   RoomEvents events_;
@@ -199,6 +203,10 @@ class RoomClient {
   std::vector<Deferred> deferred_;
   std::string kickReason_;
   bool createdPending_ = false;  // the server made our room; its join follows
+  // A random join, create or join by name in flight; sent again after a move.
+  std::optional<Operation> matchmaking_;
+  bool moving_ = false;  // reconnecting to the shard that serves our room
+  int moves_ = 0;
   double now_ = 0.0;
   double helloSentAt_ = 0.0;
   ClockSync clock_;

@@ -21,6 +21,15 @@ void RoomClient::apply(const Event& event) {
 }
 
 void RoomClient::on(const ev::Welcome& e) {
+  if (moving_ && matchmaking_) {
+    // At the shard that serves the room: ask again; the game heard one
+    // "connected" already and hears one "joined".
+    moving_ = false;
+    clock_.addSample(helloSentAt_, e.serverTime, now_);
+    const Operation again = *matchmaking_;  // the answer may clear what is kept
+    send(again);
+    return;
+  }
   if (state_ != State::Connecting) return;
   clock_.addSample(helloSentAt_, e.serverTime, now_);
   state_ = State::Connected;
@@ -34,6 +43,7 @@ void RoomClient::on(const ev::Refused& e) {
   const bool random = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::JoinRandomPassingBy>;
   const bool joining = random || op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinRoom>;
   if (joining && state_ == State::Joining) state_ = State::Connected;
+  if (joining) matchmaking_.reset();
   if (random) return events_.joinRandomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::CreateRoom>) return events_.createRoomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::JoinRoom>) return events_.joinRoomFailed.raise(e.reason, e.detail);
@@ -49,6 +59,7 @@ void RoomClient::on(const ev::Refused& e) {
 void RoomClient::on(const ev::RoomCreated&) { createdPending_ = true; }
 
 void RoomClient::on(const ev::Joined& e) {
+  matchmaking_.reset();
   resetRoom();
   roomName_ = e.room;
   options_ = e.options;
@@ -159,6 +170,20 @@ void RoomClient::on(const ev::PeerRenamed& e) {
 }
 
 void RoomClient::on(const ev::Pong& e) { clock_.addSample(e.clientTime, e.serverTime, now_); }
+
+void RoomClient::on(const ev::Moved& e) {
+  if (state_ != State::Joining || !matchmaking_) return;
+  // A front that keeps sending us on is broken or being played with; stop.
+  if (++moves_ > kMaxMoves || !transport_->moveTo(e.host, e.port)) {
+    warn("the server sent us on to " + (e.host.empty() ? std::string("its port") : e.host) + " " +
+         std::to_string(e.port) + " and that could not be followed");
+    dropConnection("could not reach the shard that serves the room");
+    return;
+  }
+  // Each shard keeps its own clock, so the old samples say nothing here.
+  clock_.reset();
+  moving_ = true;
+}
 
 void RoomClient::on(const ev::Kicked& e) {
   kickReason_ = "dropped by the server: " + e.reason;

@@ -42,6 +42,10 @@ class ClientTransport {
   virtual void close() = 0;
   // Non-blocking: takes the next event, if any.
   virtual bool poll(TransportEvent& out) = 0;
+  // Drops this connection and opens one to `host` (empty: the same host) and
+  // `port`, for a server that sends the client to another shard; Connected
+  // follows as after open(). False when this transport cannot move.
+  virtual bool moveTo(const std::string& /*host*/, uint16_t /*port*/) { return false; }
   // Whether what is sent is answered inside the send call itself (a server in
   // this process): the client then takes the answers at once instead of at
   // its next update.

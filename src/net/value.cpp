@@ -19,6 +19,10 @@ const char* valueTypeName(ValueType type) {
     case ValueType::Quat: return "quat";
     case ValueType::PeerRef: return "peer";
     case ValueType::List: return "list";
+    case ValueType::PackedPosition: return "packed position";
+    case ValueType::PackedVelocity: return "packed velocity";
+    case ValueType::PackedRotation: return "packed rotation";
+    case ValueType::PackedYaw: return "packed yaw";
   }
   return "?";
 }

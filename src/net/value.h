@@ -13,6 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "net/quantised.h"
+
 namespace net {
 
 // Wire tags; the numbers are the wire vocabulary, so they are only ever appended to.
@@ -30,7 +32,12 @@ enum class ValueType : uint8_t {
   Quat = 10,
   PeerRef = 11,
   List = 12,
-  Last = List,
+  // Quantised forms for state updates.
+  PackedPosition = 13,
+  PackedVelocity = 14,
+  PackedRotation = 15,
+  PackedYaw = 16,
+  Last = PackedYaw,
 };
 
 const char* valueTypeName(ValueType type);
@@ -46,7 +53,8 @@ class Value {
   using List = std::vector<Value>;
   // Alternatives in ValueType order, so index() == tag.
   using Data = std::variant<std::monostate, uint8_t, int16_t, int32_t, float, bool, std::string,
-                            std::vector<int16_t>, std::vector<int32_t>, glm::vec3, glm::quat, PeerRef, List>;
+                            std::vector<int16_t>, std::vector<int32_t>, glm::vec3, glm::quat, PeerRef, List, PackedPosition, PackedVelocity,
+                            PackedRotation, PackedYaw>;
 
   Value() = default;  // nil
 
@@ -62,6 +70,10 @@ class Value {
   static Value quat(glm::quat v) { return Value(Data(std::in_place_index<10>, v)); }
   static Value peer(int32_t number) { return Value(Data(std::in_place_index<11>, PeerRef{number})); }
   static Value list(List v) { return Value(Data(std::in_place_index<12>, std::move(v))); }
+  static Value packed(PackedPosition v) { return Value(Data(std::in_place_index<13>, v)); }
+  static Value packed(PackedVelocity v) { return Value(Data(std::in_place_index<14>, v)); }
+  static Value packed(PackedRotation v) { return Value(Data(std::in_place_index<15>, v)); }
+  static Value packed(PackedYaw v) { return Value(Data(std::in_place_index<16>, v)); }
 
   ValueType type() const { return static_cast<ValueType>(data_.index()); }
   bool isNil() const { return type() == ValueType::Nil; }

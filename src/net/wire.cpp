@@ -78,6 +78,14 @@ void WireWriter::value(const Value& v, size_t depth) {
       if (ok_) for (const Value& item : list) value(item, depth + 1);
       break;
     }
+    case ValueType::PackedPosition:
+      for (int16_t c : v.get<PackedPosition>()->cm) i16(c);
+      break;
+    case ValueType::PackedVelocity:
+      for (int16_t c : v.get<PackedVelocity>()->cmPerSecond) i16(c);
+      break;
+    case ValueType::PackedRotation: u32(v.get<PackedRotation>()->bits); break;
+    case ValueType::PackedYaw: u16(v.get<PackedYaw>()->steps); break;
   }
 }
 
@@ -218,6 +226,18 @@ Value WireReader::value(size_t depth) {
       for (Value& item : list) item = value(depth + 1);
       return Value::list(std::move(list));
     }
+    case ValueType::PackedPosition: {
+      PackedPosition p;
+      for (int16_t& c : p.cm) c = i16();
+      return Value::packed(p);
+    }
+    case ValueType::PackedVelocity: {
+      PackedVelocity p;
+      for (int16_t& c : p.cmPerSecond) c = i16();
+      return Value::packed(p);
+    }
+    case ValueType::PackedRotation: return Value::packed(PackedRotation{u32()});
+    case ValueType::PackedYaw: return Value::packed(PackedYaw{u16()});
   }
   return {};
 }
@@ -286,6 +306,34 @@ Bytes encodeValue(const Value& v) {
   WireWriter w(out);
   w.value(v);
   return w.ok() ? out : Bytes{};
+}
+
+size_t encodedValueSize(const Value& v) {
+  constexpr size_t kTag = 1, kCount = 2;
+  switch (v.type()) {
+    case ValueType::Nil: return kTag;
+    case ValueType::U8:
+    case ValueType::Bool: return kTag + 1;
+    case ValueType::I16: return kTag + 2;
+    case ValueType::I32:
+    case ValueType::F32:
+    case ValueType::PeerRef: return kTag + 4;
+    case ValueType::Text: return kTag + kCount + v.get<std::string>()->size();
+    case ValueType::I16Array: return kTag + kCount + 2 * v.get<std::vector<int16_t>>()->size();
+    case ValueType::I32Array: return kTag + kCount + 4 * v.get<std::vector<int32_t>>()->size();
+    case ValueType::Vec3: return kTag + 12;
+    case ValueType::Quat: return kTag + 16;
+    case ValueType::List: {
+      size_t total = kTag + kCount;
+      for (const Value& item : *v.get<Value::List>()) total += encodedValueSize(item);
+      return total;
+    }
+    case ValueType::PackedPosition:
+    case ValueType::PackedVelocity: return kTag + 6;
+    case ValueType::PackedRotation: return kTag + 4;
+    case ValueType::PackedYaw: return kTag + 2;
+  }
+  return 0;
 }
 
 bool decodeValue(std::span<const uint8_t> data, Value& out, std::string* error) {

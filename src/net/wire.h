@@ -99,6 +99,9 @@ bool isUtf8(std::string_view text);
 
 // One tagged value on its own; used by tests and the fuzz targets.
 Bytes encodeValue(const Value& v);
+// What encodeValue(v).size() would be for a value within the caps, counted
+// without writing anything (the server checks sizes on its relay path).
+size_t encodedValueSize(const Value& v);
 // False (with `error` set) when `data` is not exactly one well-formed value.
 bool decodeValue(std::span<const uint8_t> data, Value& out, std::string* error = nullptr);
 

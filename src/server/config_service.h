@@ -27,6 +27,8 @@ class ConfigService {
   // Called from the server's main loop; looks at the file now and then.
   void poll();
   int port() const { return http_.port(); }
+  // The HTTP port, for the routes of other services (before start()).
+  HttpService& http() { return http_; }
 
  private:
   engine::Log& log_;

@@ -86,6 +86,11 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
   // ENet refuses silently; the core tells the one over the address's cap why,
   // so ENet's own cap sits above it and only holds back a handshake flood.
   host_->duplicatePeers = std::min<size_t>(2 * maxConnectionsPerAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  // A busy machine can leave the thread off the core for some milliseconds;
+  // ENet's 256 KB of socket buffer then overflows at a few hundred rooms and
+  // the kernel drops what does not fit. The kernel caps what is asked for.
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -110,29 +115,50 @@ int EnetServer::interceptDatagram(ENetHost* host, ENetEvent*) {
   return 1;  // taken: ENet never sets memory aside for the message
 }
 
-void EnetServer::serviceTick(uint32_t tickMs) {
-  if (!host_) return;
-  // Every enet_host_service walks all peers, so the tick lets datagrams pile
-  // up in the socket and then takes them in a few large batches, rather than
-  // one walk per datagram.
-  std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
+std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
+  if (!host_) return {};
+  ENetEvent e;
+  int got = 0;
+  servicing = this;
+  if (tickMs > 0) {
+    // Every enet_host_service walks all peers, so the tick lets datagrams pile
+    // up in the socket and then takes them in a few large batches, rather than
+    // one walk per datagram.
+    std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
+  } else {
+    got = enet_host_service(host_, &e, 1);
+  }
   tickStart_ = std::chrono::steady_clock::now();
   core_.tick(now());
-  int handled = 0;
-  ENetEvent e;
-  servicing = this;
-  for (int got = enet_host_service(host_, &e, 0); got > 0 && handled < kMaxEventsPerTick;
-       got = enet_host_service(host_, &e, 0)) {
-    do {
-      handleEvent(e);
-      ++handled;
-    } while (enet_host_check_events(host_, &e) > 0);
-  }
+  if (tickMs > 0) got = enet_host_service(host_, &e, 0);
+  takeIn(e, got);
   servicing = nullptr;
   reportOversized();
   reportSendQueues();
   flushOutgoing();
   resetLingering(false);
+  return std::chrono::steady_clock::now() - tickStart_;
+}
+
+// A call reads at most 256 datagrams; when they were all acknowledgements it
+// reports no event, though more may wait in the socket. So the pass goes on
+// while datagrams keep coming, not only while events do: stopping at the
+// first quiet call left the rest for the next tick, and at a few hundred
+// rooms the socket then overflowed. A pass that could go on for ever under
+// steady traffic ends after kMaxPassTime, so replies still go out at least
+// that often.
+void EnetServer::takeIn(ENetEvent& e, int got) {
+  int handled = 0;
+  for (;;) {
+    for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_check_events(host_, &e)) {
+      handleEvent(e);
+      ++handled;
+    }
+    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= kMaxPassTime) break;
+    const enet_uint32 datagramsBefore = host_->totalReceivedPackets;
+    got = enet_host_service(host_, &e, 0);
+    if (got <= 0 && host_->totalReceivedPackets == datagramsBefore) break;
+  }
 }
 
 void EnetServer::handleEvent(const ENetEvent& e) {
@@ -181,8 +207,20 @@ void EnetServer::reportSendQueues() {
   for (const auto& [id, bytes] : queues) core_.sendQueue(id, bytes);
 }
 
+// The core hands out one shared packet per fan-out, so consecutive sends of
+// the same packet share one ENet packet too: ENet counts its references and
+// frees it once the last receiver's copy is out. The fan-out holds a
+// reference of its own while it lasts: a receiver dropped in its middle
+// (its queue thrown away) would otherwise free the packet under the rest.
 void EnetServer::flushOutgoing() {
   core_.takeOutgoing(outgoing_);
+  ENetPacket* shared = nullptr;
+  const net::Bytes* sharedFrom = nullptr;
+  net::Channel sharedChannel = net::Channel::Reliable;
+  auto release = [&shared] {
+    if (shared && --shared->referenceCount == 0) enet_packet_destroy(shared);
+    shared = nullptr;
+  };
   for (const net::Outgoing& o : outgoing_) {
     auto it = peers_.find(o.to);
     if (it == peers_.end()) continue;
@@ -192,10 +230,17 @@ void EnetServer::flushOutgoing() {
       letGo(peer, o.discardQueued);
       continue;
     }
-    const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-    ENetPacket* p = enet_packet_create(o.packet->data(), o.packet->size(), flags);
-    if (p && enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), p) != 0) enet_packet_destroy(p);
+    if (o.packet.get() != sharedFrom || o.channel != sharedChannel) {
+      release();
+      const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+      shared = enet_packet_create(o.packet->data(), o.packet->size(), flags);
+      if (shared) ++shared->referenceCount;
+      sharedFrom = o.packet.get();
+      sharedChannel = o.channel;
+    }
+    if (shared) enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), shared);
   }
+  release();
   outgoing_.clear();
   enet_host_flush(host_);
 }
@@ -237,14 +282,24 @@ void EnetServer::shutdown(uint32_t timeoutMs) {
   }
   peers_.clear();
   flushOutgoing();
-  // Give the goodbyes a moment to go out; whatever does not answer times out on its side.
+  // Give the goodbyes a moment to be acknowledged. A peer that has not taken
+  // its goodbye in by half time (its program busy, or gone) is sent the
+  // disconnect itself, so that it hears the server went rather than timing
+  // out; whatever does not answer at all times out on its side.
+  const enet_uint32 start = enet_time_get();
+  awaitLeavers(start + timeoutMs / 2);
+  for (const auto& [peer, resetAt] : leaving_) enet_peer_disconnect(peer, 0);
+  enet_host_flush(host_);
+  awaitLeavers(start + timeoutMs);
+  resetLingering(true);
+}
+
+void EnetServer::awaitLeavers(uint32_t deadline) {
   ENetEvent e;
-  const enet_uint32 deadline = enet_time_get() + timeoutMs;
   while (!leaving_.empty() && ENET_TIME_LESS(enet_time_get(), deadline) && enet_host_service(host_, &e, 10) >= 0) {
     if (e.type == ENET_EVENT_TYPE_DISCONNECT) leaving_.erase(e.peer);
     if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
   }
-  resetLingering(true);
 }
 
 }  // namespace server

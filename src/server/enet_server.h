@@ -30,6 +30,7 @@ class EnetServer {
   // What the server may send in one message: a room snapshot is the largest,
   // and a client takes in up to this much.
   static constexpr size_t kMaxOutgoingBytes = 1024 * 1024;
+  static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
   EnetServer(net::PacketServer& core, engine::Log& log);
   ~EnetServer();
@@ -44,8 +45,10 @@ class EnetServer {
   uint16_t port() const { return port_; }
   // One server tick: for `tickMs` takes in traffic and hands it to the core,
   // then sends everything the core answered at once, so that what goes to a
-  // peer in one tick travels in as few datagrams as possible.
-  void serviceTick(uint32_t tickMs);
+  // peer in one tick travels in as few datagrams as possible. With `tickMs`
+  // 0 it waits on the socket (at most 1 ms) instead, and sends as soon as
+  // what arrived is handled. Returns the time spent working, not waiting.
+  std::chrono::steady_clock::duration serviceTick(uint32_t tickMs);
   // Seconds since start(): the core's clock.
   double now() const;
   // Sends what the core still has to say (its goodbyes), lets every connection
@@ -57,14 +60,18 @@ class EnetServer {
   static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
   static constexpr uint32_t kQueueReportMs = 100;   // how often each peer's backlog goes to the core
   static constexpr uint32_t kLeaveGraceMs = 1000;   // a dropped peer's time to take in its goodbye
+  static constexpr std::chrono::milliseconds kMaxPassTime{1};
 
   static int interceptDatagram(ENetHost* host, ENetEvent* event);
   void handleEvent(const ENetEvent& e);
+  void takeIn(ENetEvent& e, int got);
   void reportOversized();
   void reportSendQueues();
   void flushOutgoing();
   void letGo(ENetPeer* peer, bool discardQueued);
   void resetLingering(bool all);
+  // Services until every leaving peer is gone or ENet's clock reaches `deadline`.
+  void awaitLeavers(uint32_t deadline);
 
   net::PacketServer& core_;
   engine::Log& log_;

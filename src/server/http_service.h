@@ -29,6 +29,9 @@ class HttpService {
   int port() const { return port_; }
   void stop();
 
+  // Where other services of the port (health, metrics) add their routes, before start().
+  httplib::Server& routes() { return *http_; }
+
   // The body that GET /config answers from now on.
   void setConfig(std::string json);
 

@@ -56,6 +56,7 @@ std::vector<Event> sampleEvents() {
       ev::Pong{1.0, 2.0},
       ev::Kicked{"malformed message"},
       ev::Dropped{DropReason::RateLimit, "messages"},
+      ev::Moved{"shard.example", 27017},
   };
 }
 

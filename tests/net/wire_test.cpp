@@ -40,6 +40,8 @@ TEST(WireValue, EveryTypeComesBackWithItsWidth) {
     const Value back = roundTrip(v);
     EXPECT_EQ(back.type(), v.type()) << valueTypeName(v.type());
     EXPECT_EQ(back, v) << valueTypeName(v.type());
+    // The server's size checks count instead of encoding; the two must agree.
+    EXPECT_EQ(encodedValueSize(v), encodeValue(v).size()) << valueTypeName(v.type());
   }
 }
 

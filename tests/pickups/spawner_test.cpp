@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/held_bots.h"
 #include "content/pickups.h"
 #include "pickups/pickup_calls.h"
 #include "pickups/pickup_sound.h"
@@ -112,6 +113,7 @@ TEST(Spawners, ANewMasterPlacesTheNextObjectWhenItWasDueAndOnlyOnce) {
   s.run(4);
   s.removePeer(0);
   ASSERT_TRUE(runUntil(s, 2, [&] { return match_test::masterOf(s.peer(1)) == match_test::localOf(s.peer(1)); }));
+  test_support::holdBots(s.peer(1));  // the bots it took over would roam onto the power-ups
   ASSERT_TRUE(runUntil(s, kRespawn, [&] { return holds(second); }));
   EXPECT_NEAR(sharedTime(s.peer(1)) - takenAt, kRespawn, 4 * kFrame);
   s.run(kRespawn + 5);

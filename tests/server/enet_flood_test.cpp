@@ -104,7 +104,9 @@ double percentile(std::vector<double> samples, double p) {
 
 TEST(EnetFlood, APeerThatNeverAcknowledgesIsDroppedAndAnotherRoomKeepsItsRoundTrips) {
   keepSanitizerQuarantineSmall();
-  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--max-send-queue-kib", kSendQueueKiB});
+  // One shard, so that the calm room shares the flooded room's thread.
+  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0", "--threads", "1",
+                "--max-send-queue-kib", kSendQueueKiB});
   ASSERT_TRUE(server.started());
   const auto listening = server.waitFor("listening on 127.0.0.1:", 10);
   ASSERT_TRUE(listening) << server.transcript();

@@ -16,7 +16,7 @@ constexpr size_t kPeerOverheadBytes = 512;
 }  // namespace
 
 size_t encodedSize(const std::string& key, const net::Value& value) {
-  return 2 + key.size() + net::encodeValue(value).size();
+  return 2 + key.size() + net::encodedValueSize(value);
 }
 
 size_t encodedSize(const Properties& props) {

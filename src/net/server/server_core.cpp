@@ -187,7 +187,7 @@ struct ServerCore::Handler {
   Verdict operator()(const op::Stream& m) {
     if (!c.room) return Verdict::ignore("stream outside a room");
     size_t bytes = 0;
-    for (const net::Value& v : m.payload) bytes += net::encodeValue(v).size();
+    for (const net::Value& v : m.payload) bytes += net::encodedValueSize(v);
     if (bytes > core.limits_.maxStreamBytes) return Verdict::dropSender(DropReason::Oversized, "stream");
     return c.room->stream(c.peer, m, core.outbox_);
   }
@@ -206,7 +206,11 @@ struct ServerCore::Handler {
   Verdict inRoom(Room& r, const op::Destroy& m) { return r.destroy(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::TransferOwnership& m) { return r.transferOwnership(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::SetMaster& m) { return r.setMaster(c.peer, m, core.outbox_); }
-  Verdict inRoom(Room& r, const op::LoadScene& m) { return r.loadScene(c.peer, m, core.outbox_); }
+  Verdict inRoom(Room& r, const op::LoadScene& m) {
+    Verdict v = r.loadScene(c.peer, m, core.outbox_);
+    if (v.ok() && core.watcher_) core.watcher_->roomChanged(r);  // a room with a scene is offered
+    return v;
+  }
 };
 
 Verdict ServerCore::dispatch(ConnectionId conn, Connection& c, const net::Operation& op) {

@@ -26,6 +26,15 @@
 
 namespace server {
 
+// Told when a room opens, its membership changes, or it goes; the room
+// directory listens, so that other shards and servers can send players here.
+class RoomWatcher {
+ public:
+  virtual ~RoomWatcher() = default;
+  virtual void roomChanged(const Room& room) = 0;
+  virtual void roomRemoved(const std::string& name) = 0;
+};
+
 class ServerCore : public net::PacketServer {
  public:
   explicit ServerCore(engine::Log& log, Limits limits = {}, uint64_t seed = 1);
@@ -44,6 +53,9 @@ class ServerCore : public net::PacketServer {
   // Tells every connection that the server is going and lets go of it.
   void shutdown();
 
+  void setRoomWatcher(RoomWatcher* watcher) { watcher_ = watcher; }
+  // Greeted and in no room: a random join, create or join may be asked for.
+  bool mayMatchmake(ConnectionId conn) const;
   // A random join that finds no open room makes one with this name and the
   // default options, instead of being refused: a server with a single player
   // (offline mode) has nobody to wait for. Empty, the default: refused.
@@ -112,6 +124,7 @@ class ServerCore : public net::PacketServer {
   std::unordered_map<std::string, uint64_t> roomIds_;
   uint64_t nextRoomId_ = 1;
   uint64_t droppedStreams_ = 0;
+  RoomWatcher* watcher_ = nullptr;
   std::string randomJoinRoom_;
 };
 

@@ -59,6 +59,7 @@ Verdict ServerCore::enter(ConnectionId conn, Connection& c, Room& room, const ne
   c.inLobby = false;
   c.room = &room;
   c.peer = room.admit(conn, c.nickname, c.address, playerProps, outbox_);
+  if (watcher_) watcher_->roomChanged(room);
   return Verdict::done();
 }
 
@@ -68,6 +69,7 @@ void ServerCore::leaveRoom(Connection& c) {
   room.remove(c.peer, outbox_);
   c.room = nullptr;
   c.peer = 0;
+  if (watcher_) watcher_->roomChanged(room);
   removeRoomIfDone(room);
 }
 
@@ -92,6 +94,7 @@ void ServerCore::removeRoomIfDone(Room& room) {
 ServerCore::RoomList::iterator ServerCore::removeRoom(RoomList::iterator it) {
   Room& room = *it->second;
   log_.info("room " + printable(room.name()) + " removed");
+  if (watcher_) watcher_->roomRemoved(room.name());
   if (auto maker = connections_.find(room.creator()); room.creator() != 0 && maker != connections_.end())
     std::erase(maker->second.roomsMade, it->first);
   roomIds_.erase(room.name());
@@ -115,6 +118,7 @@ void ServerCore::sweepRooms() {
     }
     if (!room.closed() && room.sceneIndex() < 0 && now_ - room.createdAt() >= limits_.sceneSeconds) {
       room.close();
+      if (watcher_) watcher_->roomChanged(room);
       log_.info("room " + printable(room.name()) + " closed: no scene loaded in " +
                 std::to_string(static_cast<int>(limits_.sceneSeconds)) + " s");
     }
@@ -141,6 +145,11 @@ std::string ServerCore::makeRoomName() {
     }
     if (!roomIds_.count(name)) return name;
   }
+}
+
+bool ServerCore::mayMatchmake(ConnectionId conn) const {
+  auto it = connections_.find(conn);
+  return it != connections_.end() && it->second.greeted && it->second.room == nullptr;
 }
 
 const Room* ServerCore::findRoom(const std::string& name) const {

@@ -1,20 +1,20 @@
-// torvane-server: the room server on a UDP port.
+// torvane-server: the room server on UDP ports, one shard per thread.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
-#include "engine/log.h"
-#include "server/config_service.h"
-#include "server/enet_server.h"
-#include "net/server/server_core.h"
+#include "server/server_program.h"
 
 namespace {
 
-// Set by the signal handler; the only thing a handler may safely touch.
-volatile std::sig_atomic_t stopRequested = 0;
+// Set by the signal handler; a lock-free atomic is safe to touch there.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int) { stopRequested = true; }
 
 constexpr size_t kKiB = 1024;
 
@@ -61,54 +61,43 @@ void addLimitFlags(CLI::App& app, server::Limits& l, FlagUnits& u) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torvane-server: rooms, properties, calls and state streams for Torvane Clash peers"};
-  uint16_t port = 27015;
-  std::string host = "0.0.0.0";
-  size_t maxConnections = 4000;
-  uint32_t tickMs = server::EnetServer::kDefaultTickMs;
-  int httpPort = server::ConfigService::kDefaultPort;
-  std::string configFile;
-  server::Limits limits;
+  server::ServerSettings s;
+  s.threads = std::max(1u, std::thread::hardware_concurrency());
+  server::Limits& limits = s.limits;
   FlagUnits units{limits.maxPacketBytes / kKiB, limits.maxSendQueueBytes / kKiB,
                   limits.roomStateBudgetBytes / (kKiB * kKiB), limits.maxPeersPerRoom};
-  app.add_option("--port", port, "UDP port to listen on (0: any free port)")->capture_default_str();
-  app.add_option("--host", host, "Address to bind")->capture_default_str();
-  app.add_option("--max-connections", maxConnections, "Connections served at once")->capture_default_str();
-  app.add_option("--tick-ms", tickMs, "Milliseconds between the server's sends (more: fewer datagrams, more delay)")
+  app.add_option("--port", s.port, "UDP port of the front shard; shard i listens on port + i (0: any free ports)")
+      ->capture_default_str();
+  app.add_option("--host", s.host, "Address to bind")->capture_default_str();
+  app.add_option("--threads", s.threads, "Shards, each a thread with its own port (default: the machine's cores)")
       ->capture_default_str()
-      ->check(CLI::Range(1u, 100u));
-  app.add_option("--http-port", httpPort, "TCP port of the remote configuration (0: any free port)")
+      ->check(CLI::Range(size_t{1}, size_t{256}));
+  app.add_option("--max-connections", s.maxConnections, "Connections served at once by one shard")->capture_default_str();
+  app.add_option("--tick-ms", s.tickMs,
+                 "Milliseconds between a shard's sends (more: fewer datagrams, more delay; 0: send as traffic comes)")
       ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
-  app.add_option("--config", configFile, "Remote configuration: a JSON object of text values, reloaded when it changes");
+      ->check(CLI::Range(0u, 100u));
+  app.add_option("--redis", s.redisUrl, "Share the room directory with other servers: redis://[:password@]host[:port][/db]");
+  app.add_option("--redis-ttl-ms", s.redisTtlMs, "How long a silent server's rooms stay in the shared directory")
+      ->capture_default_str()
+      ->check(CLI::Range(300, 60000));
+  app.add_option("--http-port", s.httpPort,
+                 "TCP port for /health, /metrics and the remote configuration (0: any free port, -1: none)")
+      ->capture_default_str()
+      ->check(CLI::Range(-1, 65535));
+  app.add_option("--config", s.configFile, "Remote configuration: a JSON object of text values, reloaded when it changes");
+  app.add_option("--public-host", s.publicHost, "Address clients of other servers are sent to (default: the bound one)");
+  app.add_option("--server-id", s.serverId, "This server's name in the shared directory (default: host, process, draw)");
+  app.add_flag("--log-json", s.logJson, "Log one JSON object per line");
   addLimitFlags(app, limits, units);
   CLI11_PARSE(app, argc, argv);
   limits.maxPacketBytes = units.packetKiB * kKiB;
   limits.maxSendQueueBytes = units.queueKiB * kKiB;
   limits.roomStateBudgetBytes = units.budgetMiB * kKiB * kKiB;
   limits.maxPeersPerRoom = static_cast<uint8_t>(units.peersPerRoom);
-
-  engine::Log log;
-  log.echoTo(stdout, "[server] ");
-  log.setCapacity(1000);  // the lines are on stdout; memory keeps only the latest
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-  server::ServerCore core(log, limits);
-  server::EnetServer enet(core, log);
-  server::ConfigService config(log);
-  if (!config.start(host, httpPort, configFile)) return 1;
-  if (!enet.start(host, port, maxConnections, limits.maxPacketBytes, limits.maxConnectionsPerAddress)) return 1;
 
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
-  while (!stopRequested) {
-    enet.serviceTick(tickMs);
-    config.poll();
-  }
-
-  log.info("shutting down");
-  core.shutdown();
-  enet.shutdown(500);
-  core.tick(enet.now());
-  log.info("stopped");
-  return 0;
+  return server::runServer(s, stopRequested);
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# One figure: torvane-server with THREADS shards on 127.0.0.1 and torvane-load
+# with ROOMS rooms against it for SECONDS, printing torvane-load's JSON line.
+#   bench/load/run_once.sh THREADS ROOMS [SECONDS] [extra server args...]
+# Environment: BUILD (default build-release), PORT (default 28000), LOAD_ARGS,
+# REFERENCE_SERVER (another torvane-server binary to measure instead).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+threads=$1 rooms=$2 seconds=${3:-20}
+shift $(( $# < 3 ? $# : 3 ))
+build=${BUILD:-build-release}
+port=${PORT:-28000}
+http=$((port + 999))
+if [ -n "${REFERENCE_SERVER:-}" ]; then
+  # An older build without shards or /metrics, as a reference: read from /proc.
+  "$REFERENCE_SERVER" --host 127.0.0.1 --port "$port" "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
+  server=$!
+  LOAD_ARGS="${LOAD_ARGS:-} --server-pid $server"
+  ready="listening on"
+else
+  "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port "$http" --threads "$threads" \
+    --max-connections 20000 "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
+  server=$!
+fi
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q "${ready:-serving with}" "/tmp/torvane-server-$port.log" && break
+  sleep 0.05
+done
+"$build/bench/load/torvane-load" --server "127.0.0.1:$port" --http-port "$http" --rooms "$rooms" \
+  --seconds "$seconds" --json ${LOAD_ARGS:-}

@@ -1,0 +1,44 @@
+#pragma once
+// torvane-server as a whole: its shards, the room directory they share (in
+// memory, or in Redis with --redis), the HTTP port for health and metrics,
+// and a clean stop when asked.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "net/server/limits.h"
+#include "server/enet_server.h"
+
+namespace server {
+
+struct ServerSettings {
+  std::string host = "0.0.0.0";
+  uint16_t port = 27015;  // the front port; shard i listens on port + i
+  size_t threads = 1;
+  size_t maxConnections = 4000;  // per shard
+  // Sending as soon as what arrived is handled measured best: at 250 rooms on
+  // one shard a 4 ms tick fell behind and lost a third of the streams, while
+  // servicing as traffic comes delivered all but 0.04 % with p99 under 8 ms.
+  uint32_t tickMs = 0;
+  std::string redisUrl;          // empty: the directory lives in memory
+  int redisTtlMs = 3000;
+  int httpPort = 27016;          // health, metrics and the remote configuration; 0: any free port; -1: none
+  std::string configFile;        // the remote configuration; empty: an empty one
+  bool logJson = false;
+  std::string publicHost;        // the address other servers' clients are sent to
+  std::string serverId;          // empty: host name and front port
+  Limits limits;                 // for the whole server; each shard holds its part of the server-wide ones
+};
+
+// One shard's limits: the server's rooms and room-state budget are shared out
+// evenly, since new rooms go round the shards in turn; the rest hold as they are
+// on every shard.
+Limits shardLimits(const Limits& server, size_t shards);
+
+inline constexpr uint32_t kGoodbyeMs = 500;  // of the 2 s a clean stop may take
+
+// Runs until `stop` turns true; the process's exit code.
+int runServer(const ServerSettings& settings, const std::atomic<bool>& stop);
+
+}  // namespace server
