@@ -67,6 +67,8 @@ std::vector<net::Operation> operations() {
       op::Ping{3.25},
       op::JoinRandomPassingBy{{}, {"r"}},
       op::JoinRandomPassingBy{kProps, {"room-x", "room-y"}},
+      op::JoinOrCreateRoom{gameOptions(), {}, kProps, {}},
+      op::JoinOrCreateRoom{gameOptions(), kProps, {}, {"room-x"}},
   };
 }
 

@@ -80,7 +80,7 @@ class OperationMaker {
 
   net::Operation operation() {
     namespace op = net::op;
-    switch (in_.ConsumeIntegralInRange<int>(0, 18)) {
+    switch (in_.ConsumeIntegralInRange<int>(0, 19)) {
       case 0: return op::Hello{in_.ConsumeBool() ? net::kProtocolVersion : uint16_t{9}, name()};
       case 1: return op::JoinLobby{};
       case 2: return op::JoinRandom{props()};
@@ -107,7 +107,8 @@ class OperationMaker {
       case 15: return op::Stream{viewId(), 0.0, values()};
       case 16: return op::LoadScene{in_.ConsumeIntegralInRange<int32_t>(-1, 2)};
       case 17: return op::Ping{in_.ConsumeFloatingPoint<double>()};
-      default: return op::JoinRandomPassingBy{props(), {name(), name()}};
+      case 18: return op::JoinRandomPassingBy{props(), {name(), name()}};
+      default: return op::JoinOrCreateRoom{options(), props(), props(), {name()}};
     }
   }
 

@@ -7,6 +7,7 @@
 #include "app/match_table.h"
 #include "app/run_setup.h"
 #include "app/session.h"
+#include "net/network.h"
 #include "engine/application.h"
 
 namespace app {
@@ -17,20 +18,58 @@ constexpr double kDefaultSeconds = 60;
 // Banking takes three seconds a fill; a run that has not banked after this much more game time ends anyway.
 constexpr double kBankingSeconds = 300;
 
-// Steps until the first peer's clock reaches `until` or `done` holds. Against
-// a real server the frames keep to the wall clock, so that the handshake, the
-// other processes and their timers meet this peer's time. False when a
-// pilot refused its menu plan.
+// Whether a peer talks to a room server over a real network, where the
+// handshake, the other processes and their timers keep the wall clock.
+bool onARealNetwork(Session& session) {
+  if (session.loopback()) return false;
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    const net::RoomClient& room = session.peer(i).system<net::Network>().client();
+    if (!room.isOffline() && room.state() != net::RoomClient::State::Disconnected) return true;
+  }
+  return false;
+}
+
+// The first peer whose match cannot come any more, or null.
+const MatchOutcome* failedOutcome(Session& session) {
+  for (size_t i = 0; i < session.peerCount(); ++i)
+    if (session.alive(i) && session.outcome(i).failed()) return &session.outcome(i);
+  return nullptr;
+}
+
+// Steps until the first peer's clock reaches `until`, `done` holds or a
+// peer's connection fails. On a real network the frames keep to the wall
+// clock from the moment the peer goes online; offline they run as fast as
+// they can. False when a pilot refused its menu plan.
 template <class Done>
-bool stepUntil(Session& session, double until, bool paced, Done done) {
+bool stepUntil(Session& session, double until, Done done) {
   engine::World& first = session.peer(0);
-  const auto started = std::chrono::steady_clock::now() - std::chrono::duration<double>(first.time().timeExact());
-  while (first.time().timeExact() + 1e-9 < until && !done() && !engine::quitRequested(first)) {
-    if (paced) std::this_thread::sleep_until(started + std::chrono::duration<double>(first.time().timeExact()));
+  using Clock = std::chrono::steady_clock;
+  auto base = Clock::now();
+  bool paced = false;
+  while (first.time().timeExact() + 1e-9 < until && !done() && !failedOutcome(session) &&
+         !engine::quitRequested(first)) {
+    const bool online = onARealNetwork(session);
+    if (online && !paced) base = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(first.time().timeExact()));
+    paced = online;
+    if (paced) std::this_thread::sleep_until(base + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(first.time().timeExact())));
     session.step();
     if (!session.refusal().empty()) return false;
   }
   return true;
+}
+
+// Why the run played no match, or "" when it played one (or never tried).
+std::string noMatchReason(Session& session, double seconds) {
+  if (const MatchOutcome* failed = failedOutcome(session)) return failed->failure();
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    if (session.alive(i) && session.outcome(i).stillConnecting()) {
+      return "no match had started when the run ended after " + std::to_string(static_cast<int>(seconds)) +
+             " s: still on the way into one";
+    }
+  }
+  return {};
 }
 
 void logRunEnd(Session& session) {
@@ -56,26 +95,30 @@ bool writeSummary(const MatchSummary& summary, const std::string& file) {
 }
 }  // namespace
 
-int runHeadless(const Options& options, std::FILE* out) {
-  std::optional<SessionOptions> so = sessionOptionsFor(options, out);
+int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
+  std::optional<SessionOptions> so = sessionOptionsFor(options, out, err);
   if (!so) return 2;
   Session session(*so);
   if (!session.ready()) return 2;
   MatchSummary summary(session.peer(0));
 
   const double seconds = options.seconds > 0 ? options.seconds : kDefaultSeconds;
-  const bool paced = !options.server.empty();
-  bool carriedOut = stepUntil(session, seconds, paced, [] { return false; });
+  bool carriedOut = stepUntil(session, seconds, [] { return false; });
   if (carriedOut && options.menu.bank) {
     session.finishByBanking();
     const double deadline = session.peer(0).time().timeExact() + kBankingSeconds;
-    carriedOut = stepUntil(session, deadline, paced, [&] { return session.finished(); });
+    carriedOut = stepUntil(session, deadline, [&] { return session.finished(); });
     if (carriedOut && !session.finished()) session.peer(0).log().warning("--bank: banking had not ended; the run ends anyway");
   }
   if (!carriedOut) {
     session.peer(0).log().error(session.refusal());
-    std::fprintf(stderr, "torvane: %s\n", session.refusal().c_str());
+    std::fprintf(err, "torvane: %s\n", session.refusal().c_str());
     return kRefusedExitCode;
+  }
+  if (std::string why = noMatchReason(session, seconds); !why.empty()) {
+    session.saveAll();
+    std::fprintf(err, "torvane: no match: %s\n", why.c_str());
+    return kNoMatchExitCode;
   }
 
   session.saveAll();

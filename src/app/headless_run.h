@@ -3,11 +3,14 @@
 
 #include <cstdio>
 
+#include "app/match_outcome.h"
 #include "app/options.h"
 
 namespace app {
 
-// Runs the game as the options say and writes its log to out. Returns the exit code.
-int runHeadless(const Options& options, std::FILE* out);
+// Runs the game as the options say, writes its log to out and what went
+// wrong to err. Returns the exit code: 0 after a match, kNoMatchExitCode when
+// no match could be played, 2 for options that could not be applied.
+int runHeadless(const Options& options, std::FILE* out, std::FILE* err = stderr);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/menu_plan.h"
+#include "net/loopback.h"
 
 namespace app {
 
@@ -19,6 +20,9 @@ struct Options {
   std::string server;  // HOST:PORT, empty: offline
   int peers = 1;
   bool unlockAll = false;
+  bool keepUnlocks = false;  // --unlock-all stores its unlocks
+  bool noHost = false;       // never host a room server in this game
+  std::optional<net::LinkPair> net;  // --net: the loopback's conditions for a --peers run
   MenuPlan menu;  // --bank, --garage, --prioritise
   // The window.
   bool autopilot = false;   // the autopilot plays the windowed game too

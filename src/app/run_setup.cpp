@@ -1,22 +1,26 @@
 #include "app/run_setup.h"
 
+#include "app/trace_file.h"
+
 namespace app {
 
-std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log) {
+std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log, std::FILE* err) {
   SessionOptions so;
   so.peers = options.peers;
   so.seed = options.seed;
   so.unlockAll = options.unlockAll;
+  so.keepUnlocks = options.keepUnlocks;
+  so.hostWhenAbsent = !options.noHost && options.server.empty();
+  if (options.net) so.loopback.link = *options.net;
   so.server = options.server;
   so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
   so.log = log;
   so.menu = options.menu;
   if (!options.traceFile.empty()) {
-    so.trace.reset(std::fopen(options.traceFile.c_str(), "w"), [](std::FILE* f) {
-      if (f) std::fclose(f);
-    });
+    std::string why;
+    so.trace = openTraceFile(options.traceFile, why);
     if (!so.trace) {
-      std::fprintf(stderr, "torvane: cannot write the trace file %s\n", options.traceFile.c_str());
+      std::fprintf(err, "torvane: cannot write the trace file %s: %s\n", options.traceFile.c_str(), why.c_str());
       return std::nullopt;
     }
   }

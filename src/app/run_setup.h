@@ -10,7 +10,7 @@
 
 namespace app {
 
-// Nothing when the trace file cannot be written (said on stderr).
-std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log);
+// Nothing when the trace file cannot be written (said on `err`).
+std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log, std::FILE* err = stderr);
 
 }  // namespace app

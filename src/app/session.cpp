@@ -2,12 +2,15 @@
 
 #include <limits>
 
+#include "app/option_values.h"
 #include "combat/player.h"
 #include "connection/keys.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
+#include "connection/net_access.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
+#include "net/enet_client.h"
 #include "net/network.h"
 #include "progression/upgrade_manager.h"
 #include "services/platform_services.h"
@@ -23,29 +26,46 @@ std::filesystem::path prefsPathFor(const SessionOptions& options, size_t index) 
   return base.parent_path() / (base.stem().string() + "-peer" + std::to_string(index + 1) + base.extension().string());
 }
 
-void unlockEverything(engine::Prefs& prefs) {
-  for (std::string_view entry : progression::upgradeManager::upgradeList)
-    if (!prefs.hasKey(std::string(entry))) prefs.setInt(std::string(entry), progression::upgradeManager::kUnlocked);
+// For this run only, unless the player asks to keep them: a trial of the
+// whole catalogue must not turn every later run into an online one.
+void unlockEverything(engine::Prefs& prefs, bool keep) {
+  for (std::string_view name : progression::upgradeManager::upgradeList) {
+    const std::string entry(name);
+    if (prefs.hasKey(entry)) continue;
+    if (keep)
+      prefs.setInt(entry, progression::upgradeManager::kUnlocked);
+    else
+      prefs.setForThisRun(entry, progression::upgradeManager::kUnlocked);
+  }
 }
 
+// The run's server stands in for the stored one; the stored setting stays.
 bool applyServerSetting(const std::string& server, engine::Prefs& prefs, engine::Log& log) {
-  size_t colon = server.rfind(':');
-  std::string host = colon == std::string::npos ? server : server.substr(0, colon);
-  int port = net::kDefaultServerPort;
-  if (colon != std::string::npos) {
-    try {
-      port = std::stoi(server.substr(colon + 1));
-    } catch (...) {
-      port = -1;
-    }
-  }
-  if (host.empty() || port <= 0 || port > std::numeric_limits<uint16_t>::max()) {
-    log.error("--server wants HOST:PORT, got: " + server);
+  std::string error;
+  std::optional<ServerAddress> address = readServerAddress(server, error);
+  if (!address) {
+    log.error("--server " + server + ": " + error);
     return false;
   }
-  prefs.setString(connection::PrefsKeys::serverAddress, host);
-  prefs.setInt(connection::PrefsKeys::serverPort, port);
+  prefs.setForThisRun(connection::PrefsKeys::serverAddress, address->host);
+  prefs.setForThisRun(connection::PrefsKeys::serverPort, address->port);
   return true;
+}
+
+std::string storedServerOf(engine::World& world) {
+  const connection::ServerSetting server = connection::storedServer(world.prefs());
+  return server.host + ":" + std::to_string(server.port);
+}
+
+// Online play needs as many unlocks as Play asks for; with fewer, the run
+// plays offline and says so, instead of leaving the player to wonder.
+void noteAnOfflineServer(engine::World& world, const std::string& server) {
+  using progression::upgradeManager;
+  const int unlocked = upgradeManager::populateUpgradePool(true);
+  if (upgradeManager::unlocksOnlinePlay(unlocked)) return;
+  world.log().warning("--server " + server + " is not used: this run plays offline, as " + std::to_string(unlocked) +
+                      " catalogue entries are unlocked and online play needs " +
+                      std::to_string(upgradeManager::kOnlineUnlocks) + " (--unlock-all unlocks every entry)");
 }
 }  // namespace
 
@@ -60,8 +80,9 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
-  // Peers go before the network that carries them.
+  // Peers go before the network that carries them, and before the server they may be playing on.
   for (Peer& p : peers_) p.world.reset();
+  hosted_.reset();
 }
 
 void Session::makePeer(size_t index) {
@@ -73,11 +94,16 @@ void Session::makePeer(size_t index) {
   if (options_.log) world.log().echoTo(options_.log, "[" + world.label + "] ");
   engine::Prefs prefs = options_.prefsFile.empty() ? engine::Prefs() : engine::Prefs(prefsPathFor(options_, index));
   prefs.load(world.log());
-  if (options_.unlockAll) unlockEverything(prefs);
+  if (options_.unlockAll) unlockEverything(prefs, options_.keepUnlocks);
   if (!options_.server.empty() && !applyServerSetting(options_.server, prefs, world.log())) ready_ = false;
   world.setPrefs(std::move(prefs));
   auto& network = world.system<net::Network>();
-  if (loopback_) network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
+  peer.outcome = std::make_unique<MatchOutcome>(world, loopback_ ? std::string() : storedServerOf(world));
+  if (loopback_)
+    network.setTransportFactory([this](const std::string&, uint16_t) { return loopback_->makeClient(); });
+  else
+    network.setTransportFactory(
+        [this](const std::string& host, uint16_t port) { return connectOverTheNetwork(host, port); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
   if (options_.traceListener && index == 0) world.statics<engine::Trace>().listen(options_.traceListener);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
@@ -114,6 +140,14 @@ void Session::watch(engine::World& world) {
   connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Offline);
 }
 
+std::unique_ptr<net::ClientTransport> Session::connectOverTheNetwork(const std::string& host, uint16_t port) {
+  if (options_.hostWhenAbsent && host == connection::kDefaultServerAddress) {
+    if (!hosted_) hosted_ = std::make_unique<HostedServer>(options_.log, options_.seed);
+    hosted_->serveIfFree(port);
+  }
+  return std::make_unique<net::EnetClientTransport>(host, port);
+}
+
 bool Session::seated(size_t index) {
   if (!alive(index)) return false;
   engine::World::Scope scope(*peers_[index].world);
@@ -135,6 +169,11 @@ void Session::stepOnly(const std::vector<size_t>& indices, double frame) {
     if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay && (!alive(i - 1) || seated(i - 1)))
       p.pilot->allowedToPlay = true;
     p.world->step(frame);
+    if (!options_.server.empty() && !p.notedOffline && p.world->system<net::Network>().client().isOffline()) {
+      engine::World::Scope scope(*p.world);
+      noteAnOfflineServer(*p.world, options_.server);
+      p.notedOffline = true;
+    }
   }
 }
 
@@ -148,6 +187,7 @@ void Session::run(double seconds) {
 
 void Session::removePeer(size_t index) {
   if (!alive(index)) return;
+  peers_[index].outcome.reset();
   peers_[index].pilot.reset();
   peers_[index].joined.reset();
   peers_[index].created.reset();

@@ -11,6 +11,8 @@
 
 #include "app/autopilot.h"
 #include "engine/trace.h"
+#include "app/hosted_server.h"
+#include "app/match_outcome.h"
 #include "engine/world.h"
 #include "net/loopback.h"
 #include "net/server/server_core.h"
@@ -21,6 +23,10 @@ struct SessionOptions {
   int peers = 1;
   uint64_t seed = 1;
   bool unlockAll = false;
+  bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
+  // When a peer goes online to the default address and nothing serves its
+  // port, this process serves it (see hosted_server.h).
+  bool hostWhenAbsent = false;
   std::string server;      // HOST:PORT of a real server; empty: offline or in-process
   std::string prefsFile;   // empty: in memory only
   std::shared_ptr<std::FILE> trace;
@@ -45,6 +51,7 @@ class Session {
   engine::World& peer(size_t index) { return *peers_.at(index).world; }
   bool alive(size_t index) const { return index < peers_.size() && peers_[index].world != nullptr; }
   Autopilot* pilot(size_t index) { return peers_.at(index).pilot.get(); }
+  const MatchOutcome& outcome(size_t index) const { return *peers_.at(index).outcome; }
   server::ServerCore* server() { return core_.get(); }
   net::LoopbackNetwork* loopback() { return loopback_.get(); }
 
@@ -70,15 +77,19 @@ class Session {
   struct Peer {
     std::unique_ptr<engine::World> world;
     engine::Ref<Autopilot> pilot;
+    std::unique_ptr<MatchOutcome> outcome;
+    bool notedOffline = false;  // told why a run with a server plays offline
     engine::Subscription created, joined;
   };
   void makePeer(size_t index);
   void watch(engine::World& world);
+  std::unique_ptr<net::ClientTransport> connectOverTheNetwork(const std::string& host, uint16_t port);
 
   SessionOptions options_;
   engine::Log serverLog_;
   std::unique_ptr<server::ServerCore> core_;
   std::unique_ptr<net::LoopbackNetwork> loopback_;
+  std::unique_ptr<HostedServer> hosted_;  // made when a peer first goes online to the default address
   std::vector<Peer> peers_;
   bool ready_ = true;
 };

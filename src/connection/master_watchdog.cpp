@@ -46,12 +46,14 @@ void MasterWatchdog::ping(float dt, net::PeerNumber next) {
 }
 
 // Only the peer after the master counts the silence, and only for a unit whose owner is still here.
+// Late pings alone prove nothing on a slow or lossy network: the role moves
+// only once nothing at all has come from the master for as long.
 void MasterWatchdog::waitForPing(float dt, net::PeerNumber next) {
   net::RoomClient& r = room();
   const net::PeerState* owner = r.peer(view_->owner());
   if (!owner || !owner->inRoom || r.localPeer() != next) return;
   lagTimer += dt;
-  if (lagTimer <= kSilenceLimit) return;
+  if (lagTimer <= kSilenceLimit || r.silenceOf(r.masterPeer()) <= kSilenceLimit) return;
   lagTimer = 0;
   r.setMaster(r.localPeer());
 }

@@ -24,12 +24,16 @@ void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
 net::NetView* findView(int32_t viewId) { return network().findView(viewId); }
 void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
 // A stored port out of range means the default one.
-void connectUsingSettings() {
-  const engine::Prefs& prefs = engine::World::currentOrDie().prefs();
+ServerSetting storedServer(const engine::Prefs& prefs) {
   std::string host = prefs.getString(PrefsKeys::serverAddress, kDefaultServerAddress);
   int port = prefs.getInt(PrefsKeys::serverPort, net::kDefaultServerPort);
   if (port <= 0 || port > std::numeric_limits<uint16_t>::max()) port = net::kDefaultServerPort;
-  network().connect(host, static_cast<uint16_t>(port));
+  return {host, static_cast<uint16_t>(port)};
+}
+
+void connectUsingSettings() {
+  const ServerSetting server = storedServer(engine::World::currentOrDie().prefs());
+  network().connect(server.host, server.port);
 }
 
 }  // namespace connection

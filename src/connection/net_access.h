@@ -41,6 +41,12 @@ net::NetView* findView(int32_t viewId);
 namespace connection {
 // Peers that join a room load the scene its master loaded.
 void setAutomaticallySyncScene(bool sync);
-// Connects to the room server named by the stored settings (PrefsKeys::serverAddress, serverPort).
+// The room server the stored settings name (PrefsKeys::serverAddress, serverPort).
+struct ServerSetting {
+  std::string host;
+  uint16_t port = 0;
+};
+ServerSetting storedServer(const engine::Prefs& prefs);
+// Connects to the room server named by the stored settings.
 void connectUsingSettings();
 }  // namespace connection

@@ -52,7 +52,7 @@ void NetworkManagerCustom::onDestroyed() { subscriptions_.clear(); }
 void NetworkManagerCustom::subscribe() {
   NetEvents& ev = netEvents();
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
-  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { room().joinRandomRoom(passedBy_); }));
+  subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { findOrMakeRoom(); }));
   subscriptions_.push_back(
       ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
   subscriptions_.push_back(
@@ -76,24 +76,33 @@ void NetworkManagerCustom::subscribe() {
 void NetworkManagerCustom::StartMatch(NetworkMode mode) {
   setAutomaticallySyncScene(true);
   room().setNickname(storedNickname());
+  PlayerExtensions::ForgetTeam();  // a seat belongs to one room: the next is entered with none
   if (mode == NetworkMode::Offline) {
     room().startOffline();
     return;
   }
   if (mode != NetworkMode::Online) return;
-  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true)))
+  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true))) {
+    if (auto* manager = GetInstance()) manager->joining_ = true;
     connectUsingSettings();
-  else
+  } else {
     room().startOffline();
+  }
 }
 
 void NetworkManagerCustom::onConnected() {
   room().setNickname(storedNickname());
-  room().joinRandomRoom(passedBy_);
+  findOrMakeRoom();
 }
 
-void NetworkManagerCustom::onJoinRandomFailed() {
-  world().log().info("No open room found: creating a new room");
+// Joining a random room and making one when there is none are one request:
+// asked one after the other, two players pressing Play at once would make a
+// room each.
+void NetworkManagerCustom::findOrMakeRoom() { room().joinOrCreateRoom(matchRoomOptions(), passedBy_); }
+
+void NetworkManagerCustom::onJoinRandomFailed() { room().createRoom("", matchRoomOptions()); }
+
+net::RoomOptions NetworkManagerCustom::matchRoomOptions() const {
   net::RoomOptions options;
   options.visible = true;
   options.open = true;
@@ -102,15 +111,21 @@ void NetworkManagerCustom::onJoinRandomFailed() {
   options.emptyRoomTtlMs = 0;
   options.cleanupOnLeave = false;  // a leaving human's unit stays until the master removes it
   options.echoProperties = true;
-  room().createRoom("", options);
+  return options;
 }
 
+// Only the peer that made the room hears this: no open room was found.
 void NetworkManagerCustom::onRoomCreated() {
+  world().log().info("No open room found: creating a new room");
   room().setRoomProperties(RoomExtensions::InitialArrays());
   netLoadScene(onlineSceneIndex);
 }
 
 void NetworkManagerCustom::onRoomJoined() {
+  joining_ = false;
+  // Peer numbers start again in every room: what was decided in the last one is forgotten.
+  offeredSeats_.clear();
+  handedOverTo_ = 0;
   if (room().isMaster()) startRoutine(WaitForSceneChange());
 }
 
@@ -135,10 +150,11 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
     return;
   }
+  if (seatOf(player)) return;  // seated already: its call answered or on its way
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the
-  // newcomer takes over and seats itself; the old master's watch seats it later.
-  if (player != localPeer() && team == PlayerExtensions::GetTeam(localPeer())) {
+  // newcomer takes over and seats itself, then every peer still without a seat.
+  if (player != localPeer() && !PlayerExtensions::HasTeam(localPeer()) && team == PlayerExtensions::GetTeam(localPeer())) {
     if (room().setMaster(player)) handedOverTo_ = player;
     return;
   }
@@ -147,9 +163,53 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   offeredSeats_[player] = team;
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
-  if (room().peerCount() == 1)
+  if (isFirstSeating())
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
   RemoveAI(team);
+}
+
+// The room's first seating brings a bot into every other seat. Usually the
+// room then holds one peer; when two pressed Play together it holds both,
+// and the second takes a bot's seat like any later joiner.
+bool NetworkManagerCustom::isFirstSeating() const {
+  if (room().peerCount() == 1) return true;
+  auto bots = RoomExtensions::GetSize(room(), true);
+  return bots && std::all_of(bots->begin(), bots->end(), [](int32_t n) { return n == 0; });
+}
+
+// A master without a unit takes the seat it was given, or else a free one.
+void NetworkManagerCustom::seatSelf() {
+  if (GetPlayerUnit(localPeer())) return;
+  if (PlayerExtensions::HasTeam(localPeer()))
+    spawnPrefab(localPeer(), PlayerExtensions::GetTeam(localPeer()));
+  else
+    onPeerEntered(localPeer());
+}
+
+// On gaining the role: seat itself, then whoever entered while the role was elsewhere.
+void NetworkManagerCustom::takeCharge() {
+  seatSelf();
+  if (!seatingUnseated_) startRoutine(SeatTheUnseated());
+}
+
+// Seats the previous master sent out just before the role moved still
+// arrive, and their peers answer with their "team"; whoever has none after
+// that was never seated.
+engine::Routine NetworkManagerCustom::SeatTheUnseated() {
+  seatingUnseated_ = true;
+  co_await engine::WaitForSeconds(kSeatsInFlightSeconds);
+  seatingUnseated_ = false;
+  for (const net::PeerState* p : room().peers())
+    if (p->number != localPeer()) onPeerEntered(p->number);
+}
+
+// The seat a peer holds: the one it wrote, or, before that write came, the
+// one this master offered it. A peer that never got one has none: its "team"
+// reads 0, and freeing slot 0 for it would take the seat of whoever is there.
+std::optional<int> NetworkManagerCustom::seatOf(net::PeerNumber player) const {
+  if (PlayerExtensions::HasTeam(player)) return PlayerExtensions::GetTeam(player);
+  if (auto it = offeredSeats_.find(player); it != offeredSeats_.end()) return it->second;
+  return std::nullopt;
 }
 
 glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rotation) const {
@@ -163,6 +223,11 @@ glm::vec3 NetworkManagerCustom::spawnPointPosition(int teamIndex, glm::quat& rot
 }
 
 void NetworkManagerCustom::spawnPrefab(net::PeerNumber player, int teamIndex) {
+  // A second call comes when the role moved while the first was on its way: one unit per peer.
+  if (GetPlayerUnit(localPeer())) {
+    world().log().info("spawnPrefab for seat " + std::to_string(teamIndex) + " ignored: this peer has its unit");
+    return;
+  }
   PlayerExtensions::SetTeam(player, teamIndex);
   PlayerExtensions::Clear(player);
   glm::quat rotation;
@@ -223,6 +288,10 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
   if (room().masterPeer() == player && handedOverTo_ == 0) co_return;
   co_await engine::WaitForSeconds(kSeatingWatchSeconds);
   if (GetPlayerUnit(player)) co_return;
+  if (room().isMaster()) {
+    seatSelf();
+    co_return;
+  }
   claimingSeat_ = true;
   room().setMaster(player);
 }
@@ -245,47 +314,50 @@ void NetworkManagerCustom::onMasterClaimRefused() {
 // Once the match scene is gone, so that the next room's objects come into a fresh one.
 engine::Routine NetworkManagerCustom::JoinAnotherRoom() {
   while (world().activeSceneIndex() != offlineSceneIndex) co_await engine::NextFrame();
-  if (room().state() == net::RoomClient::State::Connected) room().joinRandomRoom(passedBy_);
+  if (room().state() == net::RoomClient::State::Connected) findOrMakeRoom();
 }
 
 void NetworkManagerCustom::onMasterChanged(net::PeerNumber master) {
   handedOverTo_ = 0;
   if (master == localPeer()) claimingSeat_ = false;
   engine::trace(world(), "master", {{"actor", master}});
-  if (master == localPeer() && !GetPlayerUnit(localPeer())) onPeerEntered(localPeer());
-}
-
-// The seat a peer holds: the one it wrote, or, before that write came, the
-// one this master offered it. A peer that never got one has none: its "team"
-// reads 0, and freeing slot 0 for it would take the seat of whoever is there.
-std::optional<int> NetworkManagerCustom::seatOf(net::PeerNumber player) const {
-  if (const net::PeerState* p = room().peer(player); p && p->props.count(keys::kTeam))
-    return PlayerExtensions::GetTeam(player);
-  if (auto it = offeredSeats_.find(player); it != offeredSeats_.end()) return it->second;
-  return std::nullopt;
+  if (master == localPeer()) takeCharge();
 }
 
 void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
   const std::optional<int> seat = seatOf(player);
   offeredSeats_.erase(player);
-  engine::trace(world(), "left", {{"actor", player}, {"team", seat.value_or(-1)}});
-  if (!seat) {
-    if (engine::SceneObject* unit = room().isMaster() ? GetPlayerUnit(player) : nullptr) netDestroy(*unit);
-    return;
-  }
-  const int team = *seat;
-  if (GameManager* gm = GameManager::GetInstance(); gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
+  const int team = seat.value_or(-1);
+  engine::trace(world(), "left", {{"actor", player}, {"team", team}});
+  if (GameManager* gm = GameManager::GetInstance(); gm && seat && team >= 0 && team < static_cast<int>(gm->teams.size()))
     gm->teams[static_cast<size_t>(team)].name.clear();
+  // The peer the role was being handed to is gone: the role stays here, and so do its decisions.
+  const bool handoverFailed = handedOverTo_ == player;
+  if (handoverFailed) handedOverTo_ = 0;
   if (!room().isMaster()) return;
-  RoomExtensions::AddSize(room(), team, -1, false);
+  if (seat) {
+    freeSeat(player, team);
+  } else if (engine::SceneObject* unit = GetPlayerUnit(player)) {
+    netDestroy(*unit);  // a unit made without a seat goes with its maker
+  }
+  if (handoverFailed) takeCharge();
+}
+
+void NetworkManagerCustom::freeSeat(net::PeerNumber player, int team) {
+  auto humans = RoomExtensions::GetSize(room(), false);
+  if (humans && team < static_cast<int>(humans->size()) && (*humans)[static_cast<size_t>(team)] > 0)
+    RoomExtensions::AddSize(room(), team, -1, false);
   RoomExtensions::ResetScore(room(), team);
   if (engine::SceneObject* unit = GetPlayerUnit(player)) netDestroy(*unit);
   respawnAI(team);
 }
 
+// A connection that fails on the way into a match is reported too: the menu
+// shows its error at once instead of a loading window until its time-out.
 void NetworkManagerCustom::onDisconnected() {
   auto& failed = connectionFailedEvent();
-  if (failed.size() > 0 && disconnected) failed.raise();
+  if (failed.size() > 0 && (disconnected || joining_)) failed.raise();
+  joining_ = false;
   if (world().activeSceneIndex() != offlineSceneIndex) world().loadScene(offlineSceneIndex);
 }
 

@@ -34,6 +34,8 @@ class NetworkManagerCustom : public engine::Behaviour {
  public:
   static constexpr int kViewId = 999;  // the same on every peer, so calls through it meet
   static constexpr double kSeatingWatchSeconds = 30;
+  // How long a new master waits for seats sent out by the one before it to be answered.
+  static constexpr double kSeatsInFlightSeconds = 3;
 
   struct Statics {
     engine::Ref<NetworkManagerCustom> instance;
@@ -70,6 +72,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   void subscribe();
   void onConnected();
   void onJoinRandomFailed();
+  void findOrMakeRoom();
+  net::RoomOptions matchRoomOptions() const;
   void onRoomCreated();
   void onRoomJoined();
   void onPeerEntered(net::PeerNumber player);
@@ -78,13 +82,20 @@ class NetworkManagerCustom : public engine::Behaviour {
   void onDisconnected();
   void onMasterClaimRefused();
   void spawnPrefab(net::PeerNumber player, int teamIndex);
+  bool isFirstSeating() const;
+  void seatSelf();
+  void takeCharge();
+  engine::Routine SeatTheUnseated();
+  std::optional<int> seatOf(net::PeerNumber player) const;
+  void freeSeat(net::PeerNumber player, int team);
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
-  std::optional<int> seatOf(net::PeerNumber player) const;
 
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
   std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
+  bool seatingUnseated_ = false;                 // SeatTheUnseated is waiting
+  bool joining_ = false;                         // connecting for a match, not in its room yet
   bool claimingSeat_ = false;                     // the seating watch asked for the role
   std::vector<std::string> passedBy_;             // rooms where no seat came; random join skips them
 };

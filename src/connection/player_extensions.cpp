@@ -38,6 +38,13 @@ int PlayerExtensions::GetTeam(net::PeerNumber peer) {
 }
 
 void PlayerExtensions::SetTeam(net::PeerNumber peer, int teamIndex) { setPeerValues(peer, {{keys::kTeam, asByte(teamIndex)}}); }
+
+bool PlayerExtensions::HasTeam(net::PeerNumber peer) {
+  const net::PeerState* p = room().peer(peer);
+  return p && p->props.count(keys::kTeam) != 0;
+}
+
+void PlayerExtensions::ForgetTeam() { setPeerValues(room().localPeer(), {{keys::kTeam, net::Value()}}); }
 int PlayerExtensions::GetHealth(net::PeerNumber peer) { return peerValue(peer, keys::kHealth); }
 void PlayerExtensions::SetHealth(net::PeerNumber peer, int value) { setPeerValues(peer, {{keys::kHealth, asByte(value)}}); }
 int PlayerExtensions::GetShield(net::PeerNumber peer) { return peerValue(peer, keys::kShield); }

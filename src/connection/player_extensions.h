@@ -21,6 +21,10 @@ struct PlayerExtensions {
   // Also records the peer's nickname as the name of its seat.
   static int GetTeam(net::PeerNumber peer);
   static void SetTeam(net::PeerNumber peer, int teamIndex);
+  // Whether the peer has been given a seat in this room: its "team" is written.
+  static bool HasTeam(net::PeerNumber peer);
+  // Forgets the local peer's seat before it enters a room, where it has none yet.
+  static void ForgetTeam();
   static int GetHealth(net::PeerNumber peer);
   static void SetHealth(net::PeerNumber peer, int value);
   static int GetShield(net::PeerNumber peer);

@@ -97,7 +97,11 @@ void buildWindows(engine::SceneObject& canvas, frontend::UIMain& menu) {
   menu.loadingWindow = &loading;
   engine::SceneObject& error = kit::panel(world, &canvas.transform(), "Connection Error", {0, 0, 640, 320}, false);
   kit::text(error.transform(), "Message", "Could not connect. Check your connection and try again.", {0, 40, 600, 120});
-  kit::showOnClick(kit::button(error.transform(), "Close", "OK", {0, -100, 200, 60}), error, false);
+  kit::showOnClick(kit::button(error.transform(), "Close", "OK", {-120, -100, 200, 60}), error, false);
+  // Offline play stays one press away whatever the network does.
+  engine::Button& offline = kit::button(error.transform(), "Offline", "PLAY OFFLINE", {120, -100, 220, 60});
+  kit::showOnClick(offline, error, false);
+  kit::onClick(offline, [] { connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Offline); });
   menu.connectionErrorWindow = &error;
 }
 

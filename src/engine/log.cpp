@@ -19,6 +19,7 @@ void Log::write(LogLevel level, std::string_view text) {
   if (echo_) {
     std::fprintf(echo_, "%s%s: %.*s\n", prefix_.c_str(), logLevelName(level), static_cast<int>(text.size()),
                  text.data());
+    std::fflush(echo_);  // a line at a time: a run that is killed keeps its log
   }
 }
 

@@ -240,6 +240,7 @@ fs::path Prefs::defaultPath() {
 
 bool Prefs::load(Log& log) {
   values_.clear();
+  runOnly_.clear();
   if (file_.empty()) return true;
   removeStrayTemporaries(file_, log);
   std::string bytes, reason;
@@ -269,7 +270,9 @@ bool Prefs::save(Log* log) const {
   if (file_.empty()) return true;
   std::string bytes, reason;
   try {
-    bytes = encodeFile(values_);
+    std::map<std::string, Value> stored = values_;
+    for (const std::string& key : runOnly_) stored.erase(key);
+    bytes = encodeFile(stored);
   } catch (const json::exception& e) {
     reason = std::string("a key or text is not valid UTF-8 (") + e.what() + ")";
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -36,19 +37,37 @@ class Prefs {
   int getInt(const std::string& key, int fallback = 0) const;
   float getFloat(const std::string& key, float fallback = 0.0f) const;
   std::string getString(const std::string& key, const std::string& fallback = {}) const;
-  void setInt(const std::string& key, int value) { values_[key] = value; }
-  void setFloat(const std::string& key, float value) { values_[key] = value; }
-  void setString(const std::string& key, std::string value) { values_[key] = std::move(value); }
+  void setInt(const std::string& key, int value) { store(key, value); }
+  void setFloat(const std::string& key, float value) { store(key, value); }
+  void setString(const std::string& key, std::string value) { store(key, std::move(value)); }
+  // A value that this run reads like a stored one but that save() leaves
+  // out; setting the key the usual way later stores it after all.
+  void setForThisRun(const std::string& key, Value value) {
+    values_[key] = std::move(value);
+    runOnly_.insert(key);
+  }
   bool hasKey(const std::string& key) const { return values_.count(key) != 0; }
-  void deleteKey(const std::string& key) { values_.erase(key); }
-  void deleteAll() { values_.clear(); }
+  void deleteKey(const std::string& key) {
+    values_.erase(key);
+    runOnly_.erase(key);
+  }
+  void deleteAll() {
+    values_.clear();
+    runOnly_.clear();
+  }
 
   const std::filesystem::path& file() const { return file_; }
   const std::map<std::string, Value>& values() const { return values_; }
 
  private:
+  void store(const std::string& key, Value value) {
+    values_[key] = std::move(value);
+    runOnly_.erase(key);
+  }
+
   std::filesystem::path file_;
   std::map<std::string, Value> values_;
+  std::set<std::string> runOnly_;
 };
 
 }  // namespace engine

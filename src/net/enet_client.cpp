@@ -32,6 +32,8 @@ void EnetClientTransport::open() {
   address.port = port_;
   peer_ = enet_host_connect(enet_, &address, kChannelCount, 0);
   if (!peer_) return fail("cannot connect");
+  // A server that does not answer is known to be gone after this, not after ENet's half a minute.
+  enet_peer_timeout(peer_, 0, 0, kConnectTimeoutMs);
   enet_host_flush(enet_);
 }
 
@@ -89,6 +91,7 @@ bool EnetClientTransport::poll(TransportEvent& out) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
         connected_ = true;
+        enet_peer_timeout(peer_, 0, 0, 0);  // ENet's own, more patient timeouts once connected
         pending_.push_back({TransportEvent::Kind::Connected, Channel::Reliable, nullptr, {}});
         break;
       case ENET_EVENT_TYPE_RECEIVE: {

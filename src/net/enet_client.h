@@ -18,6 +18,8 @@ class EnetClientTransport : public ClientTransport {
   static constexpr size_t kMaxIncomingBytes = 1024 * 1024;
   // How long close() waits for the server to acknowledge the goodbye.
   static constexpr uint32_t kGoodbyeMs = 300;
+  // How long a connection attempt waits for the server's answer.
+  static constexpr uint32_t kConnectTimeoutMs = 5000;
 
   EnetClientTransport(std::string host, uint16_t port);
   ~EnetClientTransport() override;

@@ -1,7 +1,10 @@
 #include "net/loopback.h"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <optional>
 
 #include "engine/splitmix.h"
 
@@ -14,16 +17,39 @@ struct InFlight {
   Kind kind = Kind::Data;
   Channel channel = Channel::Reliable;
   Packet packet;
+  const char* reason = "disconnected by server";  // Disconnect towards a client
   uint64_t dueFrame = 0;
   double dueTime = 0.0;
-  const char* reason = "disconnected by server";  // Disconnect towards a client
+  uint64_t order = 0;     // send order over the whole network: ties go to the earlier send
+  uint64_t sequence = 0;  // unreliable only: its place among its direction's unreliable packets
+
+  bool reliable() const { return kind != Kind::Data || channel == Channel::Reliable; }
+};
+
+InFlight item(InFlight::Kind kind, Channel channel = Channel::Reliable, Packet packet = nullptr) {
+  InFlight i;
+  i.kind = kind;
+  i.channel = channel;
+  i.packet = std::move(packet);
+  return i;
+}
+
+// One direction of one connection.
+struct Direction {
+  std::deque<InFlight> reliable;    // due times never decrease: the channel keeps its order
+  std::vector<InFlight> unreliable;  // any order; late ones are dropped on arrival
+  uint64_t lastReliableFrame = 0;
+  double lastReliableTime = 0.0;
+  uint64_t nextSequence = 1;
+  uint64_t newestDelivered = 0;
 };
 
 struct Link {
-  std::string address;
-  std::deque<InFlight> toServer;
-  std::deque<InFlight> toClient;
+  std::string address;  // the machine the server sees the client come from
+  Direction toServer;
+  Direction toClient;
   std::deque<TransportEvent> inbox;  // delivered, waiting for the client's poll
+  std::optional<LinkPair> own;       // conditions of this link alone
   bool opened = false;
   bool connected = false;     // the client has heard Connected
   bool serverKnows = false;   // the server has heard connected()
@@ -38,42 +64,96 @@ struct LoopbackNetwork::Hub {
   uint64_t frame = 0;
   double now = 0.0;
   uint64_t rng;
+  uint64_t nextOrder = 1;
   ConnectionId nextId = 1;
   std::map<ConnectionId, Link> links;
   std::vector<Outgoing> outgoing;
 
   Hub(PacketServer& s, const LoopbackOptions& o) : server(s), options(o), rng(o.seed) {}
 
-  InFlight schedule(InFlight item) const {
-    item.dueFrame = frame + static_cast<uint64_t>(options.delayFrames > 0 ? options.delayFrames : 0);
-    item.dueTime = now + options.delaySeconds;
-    return item;
-  }
-  bool due(const InFlight& item) const { return item.dueFrame <= frame && item.dueTime <= now + 1e-9; }
+  const LinkPair& conditions(const Link& link) const { return link.own ? *link.own : options.link; }
 
-  // A seeded coin for lost unreliable packets: the top 53 bits as a fraction of 1.
-  bool lose(Channel channel) {
-    if (channel != Channel::Unreliable || options.unreliableLoss <= 0.0) return false;
-    return static_cast<double>(engine::splitmix64(rng) >> 11) / 9007199254740992.0 < options.unreliableLoss;
+  // A seeded draw in [0, 1): the top 53 bits as a fraction.
+  double draw() { return static_cast<double>(engine::splitmix64(rng) >> 11) / 9007199254740992.0; }
+  bool lost(double chance) { return chance > 0.0 && draw() < chance; }
+
+  double retransmitTimeout(const LinkPair& pair) const {
+    const double roundTrip = pair.up.latency + pair.down.latency;
+    return std::max(kMinRetransmitSeconds, roundTrip + 2.0 * (pair.up.jitter + pair.down.jitter));
   }
 
+  void send(Link& link, bool towardsServer, InFlight i);
+  void takeDue(Direction& dir, std::vector<InFlight>& due);
   void deliverToServer(ConnectionId id, Link& link);
   void routeOutgoing();
   void deliverToClient(Link& link);
 };
 
+// Puts a packet on its way, or loses it. A reliable one is never lost: each
+// lost send costs a retransmission timeout, and it cannot overtake the one
+// before it.
+void LoopbackNetwork::Hub::send(Link& link, bool towardsServer, InFlight i) {
+  const LinkPair& pair = conditions(link);
+  const LinkConditions& c = towardsServer ? pair.up : pair.down;
+  Direction& dir = towardsServer ? link.toServer : link.toClient;
+  i.order = nextOrder++;
+  i.dueFrame = frame + static_cast<uint64_t>(std::max(options.delayFrames, 0));
+  double sentAt = now;
+  if (i.reliable()) {
+    const double base = retransmitTimeout(pair);
+    for (double timeout = base; lost(c.loss); timeout = std::min(2 * timeout, kMaxBackoff * base)) sentAt += timeout;
+  } else if (lost(c.loss)) {
+    return;
+  }
+  i.dueTime = sentAt + c.latency + (c.jitter > 0.0 ? c.jitter * draw() : 0.0);
+  if (!i.reliable()) {
+    i.sequence = dir.nextSequence++;
+    dir.unreliable.push_back(std::move(i));
+    return;
+  }
+  i.dueFrame = std::max(i.dueFrame, dir.lastReliableFrame);
+  i.dueTime = std::max(i.dueTime, dir.lastReliableTime);
+  dir.lastReliableFrame = i.dueFrame;
+  dir.lastReliableTime = i.dueTime;
+  dir.reliable.push_back(std::move(i));
+}
+
+// What has arrived by now, in arrival order; a sequenced packet that arrives
+// after a newer one of its direction is dropped.
+void LoopbackNetwork::Hub::takeDue(Direction& dir, std::vector<InFlight>& due) {
+  due.clear();
+  auto isDue = [this](const InFlight& i) { return i.dueFrame <= frame && i.dueTime <= now + 1e-9; };
+  while (!dir.reliable.empty() && isDue(dir.reliable.front())) {
+    due.push_back(std::move(dir.reliable.front()));
+    dir.reliable.pop_front();
+  }
+  auto arrived = std::stable_partition(dir.unreliable.begin(), dir.unreliable.end(),
+                                       [&](const InFlight& i) { return !isDue(i); });
+  std::move(arrived, dir.unreliable.end(), std::back_inserter(due));
+  dir.unreliable.erase(arrived, dir.unreliable.end());
+  std::stable_sort(due.begin(), due.end(), [](const InFlight& a, const InFlight& b) {
+    return a.dueTime != b.dueTime ? a.dueTime < b.dueTime : a.order < b.order;
+  });
+  std::erase_if(due, [&dir](const InFlight& i) {
+    if (i.reliable()) return false;
+    if (i.sequence < dir.newestDelivered) return true;
+    dir.newestDelivered = i.sequence;
+    return false;
+  });
+}
+
 void LoopbackNetwork::Hub::deliverToServer(ConnectionId id, Link& link) {
-  while (!link.toServer.empty() && due(link.toServer.front())) {
-    InFlight item = std::move(link.toServer.front());
-    link.toServer.pop_front();
-    switch (item.kind) {
+  std::vector<InFlight> due;
+  takeDue(link.toServer, due);
+  for (InFlight& i : due) {
+    switch (i.kind) {
       case InFlight::Kind::Connect:
         link.serverKnows = true;
         server.connected(id, link.address);
-        link.toClient.push_back(schedule({InFlight::Kind::Connect, Channel::Reliable, nullptr}));
+        send(link, false, item(InFlight::Kind::Connect));
         break;
       case InFlight::Kind::Data:
-        if (link.serverKnows) server.received(id, item.channel, *item.packet);
+        if (link.serverKnows) server.received(id, i.channel, *i.packet);
         break;
       case InFlight::Kind::Disconnect:
         if (link.serverKnows) server.disconnected(id);
@@ -92,28 +172,28 @@ void LoopbackNetwork::Hub::routeOutgoing() {
     Link& link = it->second;
     if (o.disconnect) {
       link.serverKnows = false;  // the server has let go; later client packets go nowhere
-      link.toClient.push_back(schedule({InFlight::Kind::Disconnect, Channel::Reliable, nullptr}));
-    } else if (!lose(o.channel)) {
-      link.toClient.push_back(schedule({InFlight::Kind::Data, o.channel, o.packet}));
+      send(link, false, item(InFlight::Kind::Disconnect));
+    } else {
+      send(link, false, item(InFlight::Kind::Data, o.channel, o.packet));
     }
   }
 }
 
 void LoopbackNetwork::Hub::deliverToClient(Link& link) {
-  while (!link.toClient.empty() && due(link.toClient.front())) {
-    InFlight item = std::move(link.toClient.front());
-    link.toClient.pop_front();
+  std::vector<InFlight> due;
+  takeDue(link.toClient, due);
+  for (InFlight& i : due) {
     if (link.closed) continue;
-    switch (item.kind) {
+    switch (i.kind) {
       case InFlight::Kind::Connect:
         link.connected = true;
         link.inbox.push_back({TransportEvent::Kind::Connected, Channel::Reliable, nullptr, {}});
         break;
       case InFlight::Kind::Data:
-        link.inbox.push_back({TransportEvent::Kind::Received, item.channel, item.packet, {}});
+        link.inbox.push_back({TransportEvent::Kind::Received, i.channel, i.packet, {}});
         break;
       case InFlight::Kind::Disconnect:
-        link.inbox.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, nullptr, item.reason});
+        link.inbox.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, nullptr, i.reason});
         link.closed = true;
         link.connected = false;
         break;
@@ -132,16 +212,16 @@ class LoopbackClient : public ClientTransport {
     Link& l = link();
     if (l.opened) return;
     l.opened = true;
-    l.toServer.push_back(hub_->schedule({InFlight::Kind::Connect, Channel::Reliable, nullptr}));
+    hub_->send(l, true, item(InFlight::Kind::Connect));
   }
   void send(Channel channel, Packet packet) override {
     Link& l = link();
-    if (!l.connected || l.closed || !packet || hub_->lose(channel)) return;
-    l.toServer.push_back(hub_->schedule({InFlight::Kind::Data, channel, std::move(packet)}));
+    if (!l.connected || l.closed || !packet) return;
+    hub_->send(l, true, item(InFlight::Kind::Data, channel, std::move(packet)));
   }
   void close() override {
     Link& l = link();
-    if (l.opened && !l.closed) l.toServer.push_back(hub_->schedule({InFlight::Kind::Disconnect, Channel::Reliable, nullptr}));
+    if (l.opened && !l.closed) hub_->send(l, true, item(InFlight::Kind::Disconnect));
     l.closed = true;
     l.connected = false;
     l.inbox.clear();
@@ -185,17 +265,25 @@ void LoopbackNetwork::step(double dt) {
 
 double LoopbackNetwork::now() const { return hub_->now; }
 uint64_t LoopbackNetwork::frame() const { return hub_->frame; }
-void LoopbackNetwork::setOptions(const LoopbackOptions& options) { hub_->options = options; }
 ConnectionId LoopbackNetwork::lastConnectionId() const { return hub_->nextId - 1; }
+
+// The seed stays: a run that changes its conditions part way is still one seeded run.
+void LoopbackNetwork::setOptions(const LoopbackOptions& options) {
+  const uint64_t rng = hub_->rng;
+  hub_->options = options;
+  hub_->rng = rng;
+}
+
+void LoopbackNetwork::setLink(ConnectionId conn, const LinkPair& link) { hub_->links[conn].own = link; }
 
 void LoopbackNetwork::cut(ConnectionId conn) {
   auto it = hub_->links.find(conn);
   if (it == hub_->links.end() || it->second.closed) return;
   Link& link = it->second;
-  link.toServer.push_back(hub_->schedule({InFlight::Kind::Disconnect, Channel::Reliable, nullptr}));
-  InFlight lost{InFlight::Kind::Disconnect, Channel::Reliable, nullptr};
+  hub_->send(link, true, item(InFlight::Kind::Disconnect));
+  InFlight lost = item(InFlight::Kind::Disconnect);
   lost.reason = "connection lost";
-  link.toClient.push_back(hub_->schedule(lost));
+  hub_->send(link, false, std::move(lost));
   link.connected = false;  // nothing more goes out from the client
 }
 

@@ -3,10 +3,16 @@
 // one process, stepped by hand. Tests and multi-peer runs use it to get the
 // same traffic as over UDP, in a fixed order, frame by frame.
 //
-// A packet sent during a frame is delivered by a later step(): after at least
-// `delayFrames` steps and `delaySeconds` of loopback time. Delivery keeps the
-// order of each direction of each connection. Channel 1 packets may be lost on
-// purpose (`unreliableLoss`, seeded), never reordered.
+// A packet sent during a frame is delivered by a later step(), after at least
+// `delayFrames` steps and the latency of its direction. A network can be made
+// to behave like a phone's: each direction of each connection has its own
+// latency, jitter and loss, drawn from one seeded source, so the same seed
+// gives the same run. What each channel promises still holds:
+//  - reliable packets (and connect / disconnect) are never lost and keep
+//    their order; a lost send is sent again after a retransmission timeout,
+//    and what was sent after it waits for it, as on a real ordered channel;
+//  - unreliable packets may be lost, and one that arrives after a newer one
+//    of its direction is dropped (sequenced), never delivered out of order.
 
 #include <cstdint>
 #include <memory>
@@ -15,15 +21,36 @@
 
 namespace net {
 
+// What one direction of a link does to the packets that cross it.
+struct LinkConditions {
+  double latency = 0.0;  // seconds added to every packet
+  double jitter = 0.0;   // up to this many seconds more, drawn per packet
+  double loss = 0.0;     // chance that one send of a packet is lost, 0..1
+
+  bool operator==(const LinkConditions&) const = default;
+};
+
+// Both directions of a connection: up is client to server, down the way back.
+struct LinkPair {
+  LinkConditions up, down;
+  static LinkPair both(const LinkConditions& c) { return {c, c}; }
+  bool operator==(const LinkPair&) const = default;
+};
+
 struct LoopbackOptions {
   int delayFrames = 0;
-  double delaySeconds = 0.0;
-  double unreliableLoss = 0.0;
+  LinkPair link;  // every connection's, unless set for one
   uint64_t seed = 1;
 };
 
 class LoopbackNetwork {
  public:
+  // A lost reliable send goes again after about one round trip of its link,
+  // never sooner than this; each further loss of the same packet doubles the
+  // wait, up to kMaxBackoff times the first.
+  static constexpr double kMinRetransmitSeconds = 0.03;
+  static constexpr double kMaxBackoff = 4.0;
+
   explicit LoopbackNetwork(PacketServer& server, LoopbackOptions options = {});
   ~LoopbackNetwork();
   LoopbackNetwork(const LoopbackNetwork&) = delete;
@@ -39,7 +66,10 @@ class LoopbackNetwork {
 
   double now() const;
   uint64_t frame() const;
+  // Applies to packets sent from now on; ones in flight keep their times.
   void setOptions(const LoopbackOptions& options);
+  // One connection's own conditions, in place of the network's.
+  void setLink(ConnectionId conn, const LinkPair& link);
   // Cuts a connection as a broken cable would: each side hears of it after the delay.
   void cut(ConnectionId conn);
   // Client connection ids, in the order the ends were made; ids start at 1.

@@ -57,6 +57,11 @@ void NetView::deliverCall(const IncomingCall& call) {
                        " ignored: only the owner of " + name() + " sends it");
     return;
   }
+  if (it->second.from == From::RecentMaster && !network(world()).client().isRecentMaster(call.sender)) {
+    world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
+                       " ignored: only the master sends it");
+    return;
+  }
   if (it->second.from == From::MasterOrOwner && call.sender != network(world()).client().masterPeer() &&
       call.sender != owner()) {
     world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +

@@ -30,7 +30,9 @@ class NetView : public engine::Component {
 
   // Who may send a call: anyone, the master, the peer that made the view's
   // object, the view's current owner, or either the master or the owner.
-  enum class From { Anyone, Master, Creator, Owner, MasterOrOwner };
+  // RecentMaster is the master or the peer that held the role until a moment
+  // ago, for a call that must not be lost when the role moves while it travels.
+  enum class From { Anyone, Master, Creator, Owner, MasterOrOwner, RecentMaster };
   // Answers calls of this method that arrive through the view. A call that
   // only the master may send is ignored, with a log line, from anyone else.
   void onRpc(const std::string& method, CallHandler handler, From from = From::Anyone) {

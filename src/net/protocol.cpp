@@ -57,7 +57,7 @@ const char* operationName(size_t index) {
       "hello",       "join lobby", "join random",  "create room",         "join room",   "leave room",
       "set nickname", "set room properties", "set peer properties", "remote call", "remove buffered calls",
       "instantiate", "destroy",    "transfer ownership", "set master", "stream", "load scene", "ping",
-      "join random passing by"};
+      "join random passing by", "join or create room"};
   static_assert(std::size(kNames) == std::variant_size_v<Operation>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }

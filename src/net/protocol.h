@@ -25,13 +25,20 @@ namespace net {
 
 // 2: refusals and drops with reasons, random join that passes rooms by.
 // 3: moved answers to another shard or server, quantised vectors and rotations.
-inline constexpr uint16_t kProtocolVersion = 3;
+// 4: join or create as one request.
+inline constexpr uint16_t kProtocolVersion = 4;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
 inline constexpr size_t kMaxViewsPerObject = 16;
 
 using PeerNumber = int32_t;  // the lowest free one (1, 2, 3 ...) as a peer enters a room; 0 is "nobody" / "the room"
+
+// What the master sent before it heard that the role had moved is still on
+// its way for about one of its round trips: for this long after a change the
+// previous master's writes (on the server) and calls (on the peers) still
+// count as the master's. Nobody else gains a right by it.
+inline constexpr double kPreviousMasterGraceSeconds = 2.0;
 
 // View ids: peer n allocates its objects' views from n * kViewsPerPeer + 1 up to
 // (n + 1) * kViewsPerPeer - 1; ids 1 .. kViewsPerPeer - 1 are scene views, fixed
@@ -257,6 +264,20 @@ struct JoinRandomPassingBy {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.playerProps), a.names(s.passBy, kMaxRoomsPassedBy); }
 };
+// Joins an open room, or one that is being made for a match, and only when
+// there is neither makes a room with these options and values: one answer,
+// so two players who ask at the same moment meet in one room. A room it
+// makes is reported as made (RoomCreated) before the join.
+struct JoinOrCreateRoom {
+  RoomOptions options;
+  Properties roomProps;
+  Properties playerProps;
+  std::vector<std::string> passBy;
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    a(s.options), a(s.roomProps), a(s.playerProps), a.names(s.passBy, kMaxRoomsPassedBy);
+  }
+};
 
 }  // namespace op
 
@@ -264,7 +285,7 @@ using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::Cre
                                op::LeaveRoom, op::SetNickname, op::SetRoomProps, op::SetPeerProps,
                                op::RemoteCall, op::RemoveBufferedCalls, op::Instantiate, op::Destroy,
                                op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping,
-                               op::JoinRandomPassingBy>;
+                               op::JoinRandomPassingBy, op::JoinOrCreateRoom>;
 
 // ---- events (server to client) ----
 namespace ev {

@@ -1,6 +1,8 @@
 // The room client's connection and the operations of the local peer.
 #include "net/room_client.h"
 
+#include <limits>
+
 #include "engine/log.h"
 #include "net/offline_transport.h"
 
@@ -41,7 +43,7 @@ void RoomClient::start(std::unique_ptr<ClientTransport> transport, bool offline)
 
 void RoomClient::disconnect() {
   if (state_ == State::Disconnected) return;
-  dropConnection("disconnected");
+  dropConnection(kAskedToDisconnect);
 }
 
 void RoomClient::dropConnection(const std::string& reason) {
@@ -60,9 +62,11 @@ void RoomClient::resetRoom() {
   if (const PeerState* me = peer(localPeer_)) ownProps_ = me->props;
   localPeer_ = 0;
   master_ = 0;
+  previousMaster_ = 0;
   epoch_ = 0.0;
   sceneIndex_ = -1;
   peers_.clear();
+  heardAt_.clear();
   roomProps_.clear();
   // Scene views are facts of the local scene, not of the room: they stay,
   // back in the room's hands; every object's view goes.
@@ -169,6 +173,14 @@ bool RoomClient::joinRandomRoom(const std::vector<std::string>& passBy) {
   const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
   return startMatchmaking(
       op::JoinRandomPassingBy{ownProps_, {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
+}
+
+bool RoomClient::joinOrCreateRoom(const RoomOptions& options, const std::vector<std::string>& passBy,
+                                  const Properties& roomProps) {
+  if (state_ != State::Connected) return false;
+  const size_t skip = passBy.size() > kMaxRoomsPassedBy ? passBy.size() - kMaxRoomsPassedBy : 0;
+  return startMatchmaking(op::JoinOrCreateRoom{options, roomProps, ownProps_,
+                                               {passBy.begin() + static_cast<std::ptrdiff_t>(skip), passBy.end()}});
 }
 
 bool RoomClient::createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps) {
@@ -384,6 +396,23 @@ bool RoomClient::removeBufferedCalls(int32_t viewId) {
 bool RoomClient::sendStream(int32_t viewId, std::vector<Value> payload) {
   if (!inRoom() || !isMine(viewId)) return false;
   return send(op::Stream{viewId, sharedTime(), std::move(payload)}, Channel::Unreliable);
+}
+
+bool RoomClient::isRecentMaster(PeerNumber peer) const {
+  if (peer == 0) return false;
+  return peer == master_ || (peer == previousMaster_ && now_ - masterChangedAt_ < kPreviousMasterGraceSeconds);
+}
+
+void RoomClient::changeMaster(PeerNumber master) {
+  previousMaster_ = master_;
+  masterChangedAt_ = now_;
+  master_ = master;
+}
+
+double RoomClient::silenceOf(PeerNumber peer) const {
+  if (peer == localPeer_ && inRoom()) return 0.0;
+  auto it = heardAt_.find(peer);
+  return it == heardAt_.end() ? std::numeric_limits<double>::infinity() : now_ - it->second;
 }
 
 double RoomClient::sharedTime() const { return clock_.serverTime(now_) - epoch_; }

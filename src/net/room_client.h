@@ -67,6 +67,8 @@ class RoomClient {
   // Connects to a room server of its own in this process: reports connected
   // at once, and a random join makes the room, with the local peer as master.
   void startOffline();
+  // Reported as the reason of a disconnect that this peer asked for.
+  static constexpr const char* kAskedToDisconnect = "disconnected";
   void disconnect();
   // Polls the transport, applies what arrived and reports it; `now` is the
   // local clock in seconds (the same clock on every call).
@@ -87,6 +89,11 @@ class RoomClient {
   bool joinLobby();
   // A room named in `passBy` is never chosen (a room where this peer found no place).
   bool joinRandomRoom(const std::vector<std::string>& passBy = {});
+  // Joins an open room or makes one, as one request the server answers: two
+  // peers asking at once meet. roomCreated comes first when it made the room;
+  // a refusal comes as createRoomFailed.
+  bool joinOrCreateRoom(const RoomOptions& options, const std::vector<std::string>& passBy = {},
+                        const Properties& roomProps = {});
   bool createRoom(const std::string& name, const RoomOptions& options, const Properties& roomProps = {});
   bool joinRoom(const std::string& name);
   bool leaveRoom();
@@ -97,6 +104,9 @@ class RoomClient {
   PeerNumber localPeer() const { return localPeer_; }
   PeerNumber masterPeer() const { return master_; }
   bool isMaster() const { return inRoom() && localPeer_ != 0 && localPeer_ == master_; }
+  // The master, or the peer that held the role until less than
+  // kPreviousMasterGraceSeconds ago: what it sent before it heard of the change.
+  bool isRecentMaster(PeerNumber peer) const;
   // Peers in the room, by number.
   std::vector<const PeerState*> peers() const;
   size_t peerCount() const;
@@ -137,6 +147,11 @@ class RoomClient {
   bool removeBufferedCalls(int32_t viewId);
   // Sends the view's state on the unreliable channel, stamped with the shared clock.
   bool sendStream(int32_t viewId, std::vector<Value> payload);
+
+  // Seconds since anything that `peer` sent reached this client (a call, a
+  // write, a stream, an object): a peer whose pings are late but that still
+  // speaks is slow, not silent. 0 for the local peer; infinite if never heard.
+  double silenceOf(PeerNumber peer) const;
 
   // ---- shared clock ----
   // Seconds on the room's clock, the same on every peer of the room.
@@ -189,6 +204,7 @@ class RoomClient {
   void on(const ev::PeerRenamed& e);
   void on(const ev::Pong& e);
   void on(const ev::Kicked& e);
+  void changeMaster(PeerNumber master);
   void on(const ev::Dropped& e);
   void on(const ev::Moved& e);
 
@@ -217,11 +233,14 @@ class RoomClient {
   RoomOptions options_;
   PeerNumber localPeer_ = 0;
   PeerNumber master_ = 0;
+  PeerNumber previousMaster_ = 0;
+  double masterChangedAt_ = 0.0;
   double epoch_ = 0.0;
   int32_t sceneIndex_ = -1;
   std::map<PeerNumber, PeerState> peers_;  // present and departed
   Properties roomProps_;
   std::map<int32_t, ViewState> views_;
+  std::map<PeerNumber, double> heardAt_;  // local time each peer was last heard from
 };
 
 }  // namespace net

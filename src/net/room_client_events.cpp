@@ -17,7 +17,14 @@ void RoomClient::handlePacket(const Packet& packet) {
 }
 
 void RoomClient::apply(const Event& event) {
-  std::visit([this](const auto& e) { on(e); }, event);
+  std::visit(
+      [this](const auto& e) {
+        if constexpr (requires { e.sender; }) {
+          if (e.sender != 0) heardAt_[e.sender] = now_;
+        }
+        on(e);
+      },
+      event);
 }
 
 void RoomClient::on(const ev::Welcome& e) {
@@ -41,11 +48,12 @@ void RoomClient::on(const ev::LobbyJoined&) { events_.lobbyJoined.raise(); }
 void RoomClient::on(const ev::Refused& e) {
   const size_t op = e.operation;
   const bool random = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::JoinRandomPassingBy>;
-  const bool joining = random || op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinRoom>;
+  const bool creating = op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinOrCreateRoom>;
+  const bool joining = random || creating || op == kOperationIndex<op::JoinRoom>;
   if (joining && state_ == State::Joining) state_ = State::Connected;
   if (joining) matchmaking_.reset();
   if (random) return events_.joinRandomFailed.raise(e.reason, e.detail);
-  if (op == kOperationIndex<op::CreateRoom>) return events_.createRoomFailed.raise(e.reason, e.detail);
+  if (creating) return events_.createRoomFailed.raise(e.reason, e.detail);
   if (op == kOperationIndex<op::JoinRoom>) return events_.joinRoomFailed.raise(e.reason, e.detail);
   if (log_) {
     log_->info(std::string("network: server refused ") + operationName(op) + ": " + refusalName(e.reason) +
@@ -91,7 +99,7 @@ void RoomClient::on(const ev::PeerLeft& e) {
     if (v.owner == e.peer) v.owner = 0;
   }
   const bool masterChanged = e.newMaster != 0 && e.newMaster != master_;
-  if (e.newMaster != 0) master_ = e.newMaster;
+  if (masterChanged) changeMaster(e.newMaster);
   if (masterChanged) events_.masterChanged.raise(master_);
   events_.peerLeft.raise(e.peer);
 }
@@ -111,7 +119,7 @@ void RoomClient::on(const ev::PeerPropsChanged& e) {
 
 void RoomClient::on(const ev::MasterChanged& e) {
   if (!inRoom() || e.master == master_) return;
-  master_ = e.master;
+  changeMaster(e.master);
   events_.masterChanged.raise(master_);
 }
 

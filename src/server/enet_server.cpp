@@ -4,7 +4,9 @@
 #include <enet/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "net/enet_support.h"
@@ -52,6 +54,28 @@ size_t unacknowledgedBytes(ENetPeer* peer) {
 // this thread is named here for the length of one service call.
 thread_local EnetServer* servicing = nullptr;
 
+// The address to bind, from a dotted address or a host name; false with the
+// reason. Our UDP library speaks IPv4 only, so an IPv6 address is named as such.
+bool bindAddress(const std::string& host, ENetAddress& address, std::string& why) {
+  if (host.find(':') != std::string::npos) {
+    why = "cannot bind the IPv6 address " + host + ": this server listens on IPv4 only (0.0.0.0 or 127.0.0.1)";
+    return false;
+  }
+  if (enet_address_set_host_ip(&address, host.c_str()) == 0 || enet_address_set_host(&address, host.c_str()) == 0)
+    return true;
+  why = "not an address or a known host name: " + host;
+  return false;
+}
+
+// Why a socket could not be bound, from the error the bind left.
+std::string bindFailure(const std::string& host, uint16_t port, int error) {
+  const std::string where = host + ":" + std::to_string(port);
+  if (error == EADDRINUSE) return "cannot listen on " + where + ": the port is in use (another server on it?)";
+  if (error == EADDRNOTAVAIL) return "cannot listen on " + where + ": that address is not one of this machine's";
+  if (error == EACCES) return "cannot listen on " + where + ": not allowed to use that port";
+  return "cannot listen on " + where + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
 }  // namespace
 
 EnetServer::EnetServer(net::PacketServer& core, engine::Log& log) : core_(core), log_(log) {}
@@ -67,15 +91,16 @@ bool EnetServer::start(const std::string& host, uint16_t port, size_t maxConnect
     return false;
   }
   ENetAddress address{};
-  if (enet_address_set_host_ip(&address, host.c_str()) != 0) {
-    log_.error("not an address: " + host);
+  if (std::string why; !bindAddress(host, address, why)) {
+    log_.error(why);
     return false;
   }
   address.port = port;
   const size_t peerCount = std::min<size_t>(maxConnections, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  errno = 0;
   host_ = enet_host_create(&address, peerCount, net::kChannelCount, 0, 0);
   if (!host_) {
-    log_.error("cannot listen on " + host + ":" + std::to_string(port));
+    log_.error(bindFailure(host, port, errno));
     return false;
   }
   // Incoming messages are held to their cap by the intercept, which can tell

@@ -7,7 +7,8 @@ namespace {
 bool isMatchmaking(uint8_t kind) {
   auto is = [kind](size_t index) { return kind == index + 1; };
   return is(net::kOperationIndex<net::op::JoinRandom>) || is(net::kOperationIndex<net::op::JoinRandomPassingBy>) ||
-         is(net::kOperationIndex<net::op::JoinRoom>) || is(net::kOperationIndex<net::op::CreateRoom>);
+         is(net::kOperationIndex<net::op::JoinRoom>) || is(net::kOperationIndex<net::op::CreateRoom>) ||
+         is(net::kOperationIndex<net::op::JoinOrCreateRoom>);
 }
 
 }  // namespace
@@ -39,6 +40,7 @@ bool FrontDoor::place(net::ConnectionId conn, const net::Operation& op) {
     move(conn, listing->host, listing->port);
     return true;
   }
+  if (auto* either = std::get_if<net::op::JoinOrCreateRoom>(&op)) return placeJoinOrCreate(conn, *either);
   if (auto* join = std::get_if<net::op::JoinRoom>(&op)) {
     const auto listing = directory_.find(join->name);
     if (!listing || here(*listing)) return false;
@@ -57,6 +59,22 @@ bool FrontDoor::place(net::ConnectionId conn, const net::Operation& op) {
   const size_t target = shards_.shardForNewRoom();
   if (target == shard_) return false;
   move(conn, {}, shards_.port(target));
+  return true;
+}
+
+// A room under way anywhere first, as a random join finds it. Else the shard
+// that a join-or-create was sent to a moment ago, to make its room there:
+// players who ask together meet on it, where the room logic lets the later
+// ones into the room the first one made. Else the next shard in turn.
+bool FrontDoor::placeJoinOrCreate(net::ConnectionId conn, const net::op::JoinOrCreateRoom& op) {
+  if (const auto listing = directory_.findOpen(op.passBy)) {
+    if (here(*listing)) return false;
+    move(conn, listing->host, listing->port);
+    return true;
+  }
+  if (!meeting_ || now_ >= meeting_->until) meeting_ = Meeting{shards_.shardForNewRoom(), now_ + core_.limits().sceneSeconds};
+  if (meeting_->shard == shard_) return false;
+  move(conn, {}, shards_.port(meeting_->shard));
   return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The front port's matchmaking: a random join, a join by name or a create
+// The front port's matchmaking: a random join, a join by name, a create or a join-or-create
 // that another shard (or, through a shared directory, another server)
 // should serve is answered with "moved" and where to go; everything else,
 // and whatever this shard serves itself, goes on to the room logic
@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ class FrontDoor : public net::PacketServer {
   void disconnected(net::ConnectionId conn) override { core_.disconnected(conn); }
   void sendQueue(net::ConnectionId conn, size_t bytes) override { core_.sendQueue(conn, bytes); }
   void oversized(net::ConnectionId conn, size_t bytes) override { core_.oversized(conn, bytes); }
-  void tick(double now) override { core_.tick(now); }
+  void tick(double now) override {
+    now_ = now;
+    core_.tick(now);
+  }
   void takeOutgoing(std::vector<net::Outgoing>& out) override;
 
  private:
@@ -52,7 +56,16 @@ class FrontDoor : public net::PacketServer {
   bool here(const RoomListing& listing) const;
   // True when it answered `op` itself.
   bool place(net::ConnectionId conn, const net::Operation& op);
+  bool placeJoinOrCreate(net::ConnectionId conn, const net::op::JoinOrCreateRoom& op);
   void move(net::ConnectionId conn, const std::string& host, uint16_t port);
+
+  // The shard where a join-or-create with no room to join went to make one,
+  // and until when others who ask are sent there too: as long as a room
+  // made that way waits for its scene.
+  struct Meeting {
+    size_t shard;
+    double until;
+  };
 
   ServerCore& core_;
   const RoomDirectory& directory_;
@@ -60,6 +73,8 @@ class FrontDoor : public net::PacketServer {
   std::string serverId_;
   size_t shard_;
   Outbox outbox_;
+  std::optional<Meeting> meeting_;
+  double now_ = 0.0;
 };
 
 }  // namespace server

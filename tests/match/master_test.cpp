@@ -84,3 +84,18 @@ TEST(LateJoiner, BuildsEveryUnitOnceFromTheBufferedCalls) {
   auto* gm = connection::GameManager::GetInstance();
   EXPECT_FALSE(gm->ui->loadingScreen->activeFlag());
 }
+
+// One phone on a bad line (a third of its packets lost each way) moves the
+// role nowhere, whichever peer it is: the master, the peer after it or the last.
+TEST(MasterWatchdog, OneLossyPeerDoesNotMoveTheRole) {
+  for (net::ConnectionId lossy : {1u, 2u, 3u}) {
+    SCOPED_TRACE("lossy connection " + std::to_string(lossy));
+    app::Session s(onlinePeers(3));
+    MasterChanges changes(s);
+    s.loopback()->setLink(lossy, net::LinkPair::both({0.05, 0.02, 0.3}));
+    ASSERT_TRUE(runUntil(s, 60, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+    s.run(20);
+    EXPECT_EQ(changes.total(), 0u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(masterOf(s.peer(i)), 1);
+  }
+}

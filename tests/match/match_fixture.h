@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for match tests: read a peer's view of the shared state.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,45 @@ bool runUntil(app::Session& s, double seconds, F condition) {
     s.step();
   }
   return condition();
+}
+
+// Every master change each peer hears, from the moment it is made.
+struct MasterChanges {
+  std::vector<std::vector<net::PeerNumber>> heard;
+  std::vector<engine::Subscription> subscriptions;
+  explicit MasterChanges(app::Session& s) : heard(s.peerCount()) {
+    for (size_t i = 0; i < s.peerCount(); ++i) {
+      engine::World::Scope in(s.peer(i));
+      subscriptions.push_back(
+          connection::netEvents().masterChanged.subscribe([this, i](net::PeerNumber m) { heard[i].push_back(m); }));
+    }
+  }
+  size_t total() const {
+    size_t n = 0;
+    for (const auto& h : heard) n += h.size();
+    return n;
+  }
+};
+
+// The live units on a peer, by seat: a seat held by none or by two shows here.
+inline std::vector<int> unitsPerSeat(engine::World& world) {
+  engine::World::Scope in(world);
+  std::vector<int> perSeat(connection::keys::kSeats, 0);
+  for (combat::Player* p : world.findAll<combat::Player>()) {
+    if (p->sceneObject().destroyQueued()) continue;
+    const int seat = p->team();
+    if (seat >= 0 && seat < connection::keys::kSeats) ++perSeat[static_cast<size_t>(seat)];
+  }
+  return perSeat;
+}
+
+// The human units on a peer, by the peer that made each.
+inline std::map<net::PeerNumber, int> humanUnitsByMaker(engine::World& world) {
+  engine::World::Scope in(world);
+  std::map<net::PeerNumber, int> count;
+  for (combat::Player* p : world.findAll<combat::Player>())
+    if (!p->isAi && !p->sceneObject().destroyQueued()) ++count[p->GetView().creator()];
+  return count;
 }
 
 // A room client of the test's own on the session's in-process server: a

@@ -83,9 +83,11 @@ TEST(Seating, ASecondHumanTakesTheLowestBotSlotAndKeepsItsLevel) {
 }
 
 // The joiner arrives while the creator is still loading the match scene: the
-// creator hands the master role over, the joiner seats itself in slot 0, and
-// the creator's seating watch takes the role back 30 seconds later and seats
-// it in slot 1. Neither seating happens alone in the room, so no bots appear.
+// creator hands the master role over, the joiner seats itself in slot 0 and,
+// as the new master, seats the creator a moment later in slot 1: the creator
+// has no role to win back and waits for no watch. The joiner's seating is the
+// room's first, so bots come into the other seats, and the creator takes bot
+// 1's seat as any later joiner would.
 TEST(Seating, TheCreatorAndJoinerRace) {
   app::Session s(onlinePeers(2, false));
   s.pilot(1)->allowedToPlay = false;
@@ -98,16 +100,15 @@ TEST(Seating, TheCreatorAndJoinerRace) {
     if (connection::room().inRoom()) break;
   }
   s.stepOnly({1});  // the server tells the creator of the joiner
-  ASSERT_TRUE(runUntil(s, 5, [&] { return s.seated(1); }));
+  ASSERT_TRUE(runUntil(s, 5, [&] { return s.seated(0) && s.seated(1); }));
   EXPECT_EQ(masterOf(s.peer(0)), 2);
+  EXPECT_EQ(masterOf(s.peer(1)), 2);
   EXPECT_EQ(localSeat(s.peer(1)), 0);
-  EXPECT_FALSE(s.seated(0));
-  ASSERT_TRUE(runUntil(s, 35, [&] { return s.seated(0); }));
-  EXPECT_EQ(masterOf(s.peer(1)), 1) << "the watch made the creator master again";
   EXPECT_EQ(localSeat(s.peer(0)), 1);
   s.run(1);
   EXPECT_EQ(roomArray(s.peer(0), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(roomArray(s.peer(0), kBotSize), std::vector<int>(12, 0));
+  EXPECT_EQ(roomArray(s.peer(0), kBotSize), (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(unitsPerSeat(s.peer(0)), std::vector<int>(12, 1));
 }
 
 // A peer that leaves before its seat is written reads as seat 0; freeing slot

@@ -172,6 +172,31 @@ TEST_F(Room, CallsReachTheHandlerOfTheirMethodAndMasterOnlyCallsCheckTheSender) 
                                      "network: spawnPrefab from peer 3 ignored: only the master sends it"));
 }
 
+// A seating call sent just before the master role moved is not lost on the
+// way; after a moment, the previous master is a peer like any other again.
+TEST_F(Room, ACallFromThePreviousMasterCountsForAMomentAfterTheRoleMoved) {
+  Peer& a = enter();
+  Peer& b = enter();
+  Peer& c = enter();
+  std::vector<PeerNumber> heard;
+  NetView& atC = *c.manager->sceneObject().component<NetView>();
+  atC.onRpc("Seat", [&](const IncomingCall& call) { heard.push_back(call.sender); }, NetView::From::RecentMaster);
+  auto seatFrom = [](Peer& p) { p.manager->sceneObject().component<NetView>()->rpc("Seat", CallTarget::Peer, {}, 3); };
+  a.client().setMaster(2);
+  step(3);
+  ASSERT_EQ(c.client().masterPeer(), 2);
+  seatFrom(a);  // sent before it heard; arrives after the change
+  seatFrom(b);
+  step(3);
+  EXPECT_EQ(heard, (std::vector<PeerNumber>{1, 2}));
+  step(static_cast<int>(kPreviousMasterGraceSeconds / kFrame));
+  seatFrom(a);
+  seatFrom(c);
+  step(3);
+  EXPECT_EQ(heard, (std::vector<PeerNumber>{1, 2})) << "the moment has passed, and a peer never was master";
+  EXPECT_TRUE(c.world.log().contains(engine::LogLevel::Info, "network: Seat from peer 1 ignored: only the master sends it"));
+}
+
 constexpr RemoteCall<int16_t, std::string> kTaunt{"Taunt", CallTarget::Others, Sender::Anyone};
 
 // A wrong argument count or type does not build.

@@ -30,6 +30,7 @@ std::vector<Operation> sampleOperations() {
       op::LoadScene{1},
       op::Ping{3.25},
       op::JoinRandomPassingBy{kProps, {"room-x", "room-y"}},
+      op::JoinOrCreateRoom{RoomOptions{true, true, 12, 0, 0, false, true}, kProps, kProps, {"room-x"}},
   };
 }
 

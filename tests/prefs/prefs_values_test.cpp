@@ -153,6 +153,24 @@ TEST(PrefsKeys, DeletedKeysStayDeletedInTheFile) {
   EXPECT_TRUE(saveAndReload(in).values().empty());
 }
 
+// Values for one run read like stored ones and never reach the file, unless
+// the key is set the usual way afterwards.
+TEST(PrefsKeys, ValuesForThisRunAreReadButNotSaved) {
+  ScratchFolder dir;
+  Prefs out(dir.path() / "prefs.json");
+  out.setInt("Rocket", 0);
+  out.setForThisRun("Railgun", 0);
+  out.setForThisRun("Plasma", 0);
+  out.setForThisRun("VRK_playerName", std::string("Ada"));
+  EXPECT_TRUE(out.hasKey("Railgun"));
+  EXPECT_EQ(out.getString("VRK_playerName"), "Ada");
+  EXPECT_EQ(out.values().size(), 4u) << "readers that walk every value see them too";
+  out.setInt("Plasma", 1);  // stored after all
+
+  Prefs in = saveAndReload(out);
+  EXPECT_EQ(in.values(), (Values{{"Rocket", 0}, {"Plasma", 1}}));
+}
+
 TEST(PrefsLoad, ReplacesWhatWasInMemory) {
   ScratchFolder dir;
   Prefs writer(dir.path() / "prefs.json");

@@ -40,3 +40,39 @@ TEST(ServerProcess, HelpDescribesThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+// What torvane-server says about an address or port it cannot serve on.
+TEST(ServerProcess, NamesWhatIsWrongWithTheAddressOrPortItWasGiven) {
+  Child holder({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "-1", "--threads", "1"});
+  const auto listening = holder.waitFor("listening on 127.0.0.1:", 10);
+  ASSERT_TRUE(listening) << holder.transcript();
+  const std::string taken = listening->substr(listening->rfind(':') + 1);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--port", "70000"}, "--port: Value 70000 not in range 0 to 65535"},
+      {{"--host", "::1", "--port", "0"}, "cannot bind the IPv6 address ::1: this server listens on IPv4 only"},
+      {{"--host", "no-such-host.invalid", "--port", "0"}, "not an address or a known host name: no-such-host.invalid"},
+      {{"--host", "127.0.0.1", "--port", taken}, "the port is in use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {TORVANE_SERVER_BIN, "--http-port", "-1", "--threads", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child server(args);
+    EXPECT_NE(server.waitExit(10).value_or(0), 0);
+    EXPECT_TRUE(server.waitFor(c.says, 0)) << server.transcript();
+  }
+
+  Child named({TORVANE_SERVER_BIN, "--host", "localhost", "--port", "0", "--http-port", "-1", "--threads", "1"});
+  EXPECT_TRUE(named.waitFor("listening on localhost:", 10)) << named.transcript();
+  named.signal(SIGTERM);
+  EXPECT_EQ(named.waitExit(10), 0) << named.transcript();
+}
+
+}  // namespace

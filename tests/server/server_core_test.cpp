@@ -126,6 +126,44 @@ TEST(ServerMatchmaking, ARoomWithoutASceneClosesAndRandomJoinPassesRoomsItIsTold
   EXPECT_EQ(h.take<ev::Call>(early).size(), 1u);  // those inside carry on
 }
 
+// Join or create is one answer: a room under way, else one that matchmaking
+// made a moment ago while its maker loads the match, else a new one. So two
+// players asking together meet; a room made on purpose, one passed by, a
+// full or closed one is not a meeting place.
+TEST(ServerMatchmaking, JoinOrCreateMeetsInTheRoomAnotherJustMade) {
+  CoreHarness h;
+  net::RoomOptions game;
+  game.maxPeers = 2;
+  const auto joinOrCreate = [&](ConnectionId conn, std::vector<std::string> passBy = {}) {
+    h.send(conn, op::JoinOrCreateRoom{game, {{"score", net::Value::i32(8)}}, {}, passBy});
+    const auto made = h.take<ev::RoomCreated>(conn);
+    const auto joined = h.take<ev::Joined>(conn);
+    EXPECT_EQ(joined.size(), 1u);
+    return std::make_pair(joined.empty() ? std::string() : joined[0].room, !made.empty());
+  };
+  const ConnectionId own = h.connect("own");
+  h.create(own, "private");  // made by name, no scene yet: nobody else's to join
+
+  const ConnectionId first = h.connect("first"), second = h.connect("second");
+  const auto [room, made] = joinOrCreate(first);
+  EXPECT_TRUE(made);
+  EXPECT_NE(room, "private");
+  EXPECT_EQ(h.core.findRoom(room)->props().count("score"), 1u) << "made with the values asked for";
+  EXPECT_EQ(joinOrCreate(second), std::make_pair(room, false)) << "its maker is still loading the match";
+
+  const ConnectionId third = h.connect("third");
+  const auto [thirds, thirdMade] = joinOrCreate(third);
+  EXPECT_TRUE(thirdMade) << "the first room is full";
+  const ConnectionId fourth = h.connect("fourth");
+  const auto [fourths, fourthMade] = joinOrCreate(fourth, {thirds});
+  EXPECT_TRUE(fourthMade) << "the room it was told to pass by has a free seat but is not taken";
+  EXPECT_NE(fourths, thirds);
+  h.core.tick(h.core.limits().sceneSeconds + 0.1);  // nobody loaded a match in the rooms made
+  const ConnectionId late = h.connect("late");
+  EXPECT_TRUE(joinOrCreate(late).second) << "closed rooms are no meeting place";
+  EXPECT_TRUE(h.dropped.empty());
+}
+
 TEST(ServerMatchmaking, RoomIsRemovedWhenItsLastPeerLeavesOrAfterItsTimeToLive) {
   CoreHarness h;
   const ConnectionId a = h.connect("a");

@@ -137,3 +137,34 @@ TEST(MasterRights, AMasterCannotLoadOtherScenesTakeOverUnitsOrEraseOthersCalls) 
 
 }  // namespace
 }  // namespace server
+
+namespace server {
+namespace {
+
+// A master writes a newcomer's health just as the role moves: the write it
+// sent before it heard of the change lands. After a moment it is a peer like
+// any other again, and no peer ever writes another's values.
+TEST(MasterRights, ThePreviousMastersWritesLandForAMomentAfterTheChange) {
+  Arena arena;
+  CoreHarness& h = arena.h;
+  const ConnectionId third = arena.join("Cy");  // peer 3
+  auto writeHealth = [&](ConnectionId from, net::PeerNumber of) {
+    h.send(from, op::SetPeerProps{of, {{"health", net::Value::u8(10)}}, {}});
+    return h.take<ev::Refused>(from);
+  };
+  h.core.tick(10.0);
+  h.send(arena.master, op::SetMaster{2});
+  h.core.tick(10.0 + net::kPreviousMasterGraceSeconds - 0.1);
+  EXPECT_TRUE(writeHealth(arena.master, 3).empty()) << "sent before it heard";
+  EXPECT_EQ(h.take<ev::PeerPropsChanged>(third).back().sender, 1);
+  EXPECT_EQ(writeHealth(third, 2).at(0).reason, Refusal::NotAllowed) << "never a master";
+  h.send(arena.master, op::SetPeerProps{3, {{"team", net::Value::u8(4)}}, {}});
+  EXPECT_EQ(h.take<ev::Refused>(arena.master).at(0).reason, Refusal::NotAllowed) << "a seat is a peer's own";
+  h.core.tick(10.0 + net::kPreviousMasterGraceSeconds);
+  EXPECT_EQ(writeHealth(arena.master, 3).at(0).reason, Refusal::NotAllowed) << "the moment has passed";
+  EXPECT_TRUE(writeHealth(arena.peer, 3).empty()) << "the new master writes";
+  arena.expectUnharmed("writes around a handover");
+}
+
+}  // namespace
+}  // namespace server

@@ -165,7 +165,7 @@ Verdict Room::setPeerProps(PeerNumber sender, const net::op::SetPeerProps& op, O
   // A peer's properties are its own; only the master may write another's, and
   // not those that only the peer itself decides (its seat).
   if (op.peer != sender) {
-    if (sender != master_) return Verdict::refuse(net::Refusal::NotAllowed, "peer properties");
+    if (!writesAsMaster(sender)) return Verdict::refuse(net::Refusal::NotAllowed, "peer properties");
     for (const auto& [key, value] : op.changes)
       if (limits_.ownPeerKeys.count(key)) return Verdict::refuse(net::Refusal::NotAllowed, "peer property " + key);
   }

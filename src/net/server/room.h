@@ -88,6 +88,13 @@ class Room {
   // A closed room takes no one else in; those in it stay.
   bool closed() const { return closed_; }
   void close() { closed_ = true; }
+  // Made by a join-or-create: while its maker loads the match, others who
+  // ask to join or create come in too, rather than each making a room.
+  bool madeByMatchmaking() const { return madeByMatchmaking_; }
+  void markMadeByMatchmaking() { madeByMatchmaking_ = true; }
+  bool acceptsJoinWhileStarting() const {
+    return options_.visible && options_.open && !closed_ && sceneIndex_ < 0 && !full() && !empty();
+  }
 
   // Membership. `admit` sends the newcomer the room and what it kept, and tells
   // everyone else; the number is the lowest one free (see freeNumber).
@@ -134,6 +141,9 @@ class Room {
   net::PeerNumber freeNumber() const;
   void appoint(net::PeerNumber master, net::PeerNumber handedBy);
   Verdict checkClaim(net::PeerNumber claimant) const;
+  // The master, or the one before it for a moment after the change: its
+  // writes sent before it heard of the change still land.
+  bool writesAsMaster(net::PeerNumber sender) const;
 
   // Kept state against the caps, the shares and the server's budget (room_state.cpp).
   Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
@@ -160,6 +170,7 @@ class Room {
   double masterSince_ = 0.0;     // when the current master got the role
   double masterHeardAt_ = 0.0;   // when it last pinged a peer (see remoteCall)
   net::PeerNumber handedBy_ = 0;  // who handed the role over to it, if it was handed
+  net::PeerNumber previousMaster_ = 0;  // who held the role until masterSince_
 
   net::Properties props_;
   size_t propBytes_ = 0;
@@ -167,6 +178,7 @@ class Room {
   Shares valueShares_;
   int32_t sceneIndex_ = -1;
   bool closed_ = false;
+  bool madeByMatchmaking_ = false;
   std::map<int32_t, ViewRecord> views_;
   RoomBuffer buffer_;
   double emptySince_ = 0.0;

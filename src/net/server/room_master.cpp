@@ -27,6 +27,7 @@ PeerNumber Room::freeNumber() const {
 }
 
 void Room::appoint(PeerNumber master, PeerNumber handedBy) {
+  previousMaster_ = master_;
   master_ = master;
   masterSince_ = now();
   masterHeardAt_ = now();
@@ -46,6 +47,12 @@ Verdict Room::checkClaim(PeerNumber claimant) const {
   return Verdict::refuse(net::Refusal::MasterActive,
                          "master " + std::to_string(master_) + " heard from " +
                              std::to_string(static_cast<int>(silence * 1000)) + " ms ago");
+}
+
+bool Room::writesAsMaster(PeerNumber sender) const {
+  if (sender == master_) return true;
+  return sender != 0 && sender == previousMaster_ && isMember(sender) &&
+         now() - masterSince_ < net::kPreviousMasterGraceSeconds;
 }
 
 Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox& out) {

@@ -169,6 +169,7 @@ struct ServerCore::Handler {
   Verdict operator()(const op::JoinRandom& m) { return core.joinRandom(conn, c, m.playerProps, {}); }
   Verdict operator()(const op::JoinRandomPassingBy& m) { return core.joinRandom(conn, c, m.playerProps, m.passBy); }
   Verdict operator()(const op::CreateRoom& m) { return core.createRoom(conn, c, m); }
+  Verdict operator()(const op::JoinOrCreateRoom& m) { return core.joinOrCreate(conn, c, m); }
   Verdict operator()(const op::JoinRoom& m) { return core.joinRoom(conn, c, m); }
   Verdict operator()(const op::LeaveRoom&) {
     if (!c.room) return Verdict::refuse(Refusal::NotInRoom);

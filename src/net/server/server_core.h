@@ -98,6 +98,7 @@ class ServerCore : public net::PacketServer {
   Verdict joinRandom(ConnectionId conn, Connection& c, const net::Properties& playerProps,
                      const std::vector<std::string>& passBy);
   Verdict createRoom(ConnectionId conn, Connection& c, const net::op::CreateRoom& op);
+  Verdict joinOrCreate(ConnectionId conn, Connection& c, const net::op::JoinOrCreateRoom& op);
   Verdict joinRoom(ConnectionId conn, Connection& c, const net::op::JoinRoom& op);
   Verdict enter(ConnectionId conn, Connection& c, Room& room, const net::Properties& playerProps);
   void leaveRoom(Connection& c);

@@ -22,6 +22,25 @@ Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const net::Prop
   return Verdict::refuse(Refusal::NoRoomFound);
 }
 
+// A room under way first, as random join takes it; else one that matchmaking
+// made a moment ago and whose maker is still loading the match (it is closed
+// if none ever comes); else a new one. The server answers one request at a
+// time, so of two players asking at once the second finds the first's room.
+Verdict ServerCore::joinOrCreate(ConnectionId conn, Connection& c, const op::JoinOrCreateRoom& m) {
+  if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
+  auto passed = [&](const Room& room) { return std::find(m.passBy.begin(), m.passBy.end(), room.name()) != m.passBy.end(); };
+  Room* starting = nullptr;
+  for (auto& [id, room] : rooms_) {
+    if (passed(*room) || !room->checkAdmission(false).ok()) continue;
+    if (room->acceptsRandomJoin()) return enter(conn, c, *room, m.playerProps);
+    if (!starting && room->madeByMatchmaking() && room->acceptsJoinWhileStarting()) starting = room.get();
+  }
+  if (starting) return enter(conn, c, *starting, m.playerProps);
+  Verdict made = createRoom(conn, c, op::CreateRoom{"", m.options, m.roomProps, m.playerProps});
+  if (made.ok() && c.room) c.room->markMadeByMatchmaking();
+  return made;
+}
+
 Verdict ServerCore::joinRoom(ConnectionId conn, Connection& c, const op::JoinRoom& m) {
   if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
   auto it = roomIds_.find(m.name);

@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   server::Limits& limits = s.limits;
   FlagUnits units{limits.maxPacketBytes / kKiB, limits.maxSendQueueBytes / kKiB,
                   limits.roomStateBudgetBytes / (kKiB * kKiB), limits.maxPeersPerRoom};
-  app.add_option("--port", s.port, "UDP port of the front shard; shard i listens on port + i (0: any free ports)")
-      ->capture_default_str();
+  int port = s.port;  // read wide, so that a number past 65535 is named as out of range
+  app.add_option("--port", port, "UDP port of the front shard; shard i listens on port + i (0: any free ports)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
   app.add_option("--host", s.host, "Address to bind")->capture_default_str();
   app.add_option("--threads", s.threads, "Shards, each a thread with its own port (default: the machine's cores)")
       ->capture_default_str()
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   app.add_flag("--log-json", s.logJson, "Log one JSON object per line");
   addLimitFlags(app, limits, units);
   CLI11_PARSE(app, argc, argv);
+  s.port = static_cast<uint16_t>(port);
   limits.maxPacketBytes = units.packetKiB * kKiB;
   limits.maxSendQueueBytes = units.queueKiB * kKiB;
   limits.roomStateBudgetBytes = units.budgetMiB * kKiB * kKiB;

@@ -1,0 +1,45 @@
+#pragma once
+// Whether a peer's match started, and when it never did or its connection
+// went, why: a headless run that played no match says so in one line and
+// ends with kNoMatchExitCode, so a script can tell it from one that played.
+
+#include <string>
+
+#include "engine/event.h"
+#include "engine/world.h"
+#include "net/room_client.h"
+
+namespace app {
+
+constexpr int kNoMatchExitCode = 3;
+
+class MatchOutcome {
+ public:
+  // Follows the peer's network and scenes; `server` names the room server for
+  // the messages ("127.0.0.1:27015"), empty when the peer plays in process.
+  MatchOutcome(engine::World& world, std::string server);
+
+  // The peer has been in a room with the match loaded.
+  bool started() const { return started_; }
+  // The connection failed, was refused or went: the run has nothing more to play.
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  // The peer went online and is still on its way into a match.
+  bool stillConnecting() const;
+
+ private:
+  void onDisconnected(const std::string& reason);
+  void onRoomRefused(const std::string& what);
+  std::string serverName() const;
+
+  engine::World& world_;
+  const net::RoomClient& room_;
+  std::string server_;
+  bool connected_ = false;
+  bool started_ = false;
+  bool inRoom_ = false;
+  std::string failure_;
+  std::vector<engine::Subscription> subscriptions_;
+};
+
+}  // namespace app

@@ -1,0 +1,134 @@
+// Headless runs that tell the player what happened: a run that played no
+// match ends with exit 3 and one line why; what --unlock-all and --server
+// change lasts for that run only; a trace finds its folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/headless_run.h"
+#include "common/capture.h"
+#include "common/scratch_folder.h"
+#include "connection/keys.h"
+#include "progression/upgrade_manager.h"
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;  // log and errors together, as a terminal shows them
+};
+
+RunResult run(const app::Options& options) {
+  RunResult r;
+  r.out = test_support::capture([&](std::FILE* out) { r.exitCode = app::runHeadless(options, out, out); });
+  return r;
+}
+
+app::Options headless(const test_support::ScratchFolder& dir, double seconds) {
+  app::Options o;
+  o.headless = true;
+  o.seconds = seconds;
+  o.prefsFile = dir.file("prefs.json");
+  return o;
+}
+
+int storedUnlocks(const std::filesystem::path& file) {
+  engine::Prefs prefs(file);
+  engine::Log log;
+  EXPECT_TRUE(prefs.load(log));
+  int n = 0;
+  for (std::string_view entry : progression::upgradeManager::upgradeList) n += prefs.hasKey(std::string(entry));
+  return n;
+}
+
+// A UDP port on this machine that nothing listens on.
+uint16_t silentPort() {
+  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+int countLines(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(HeadlessOutcome, ARunThatFindsNoServerEndsWithThreeAndSaysWhyOnce) {
+  struct Case {
+    std::string server;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"nosuchhost.invalid:27015", "torvane: no match: cannot find the room server at nosuchhost.invalid:27015"},
+      {"127.0.0.1:" + std::to_string(silentPort()), "torvane: no match: no room server answered at 127.0.0.1:"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchFolder dir;
+    app::Options o = headless(dir, 60);
+    o.unlockAll = true;
+    o.server = c.server;
+    RunResult r = run(o);
+    EXPECT_EQ(r.exitCode, app::kNoMatchExitCode) << r.out;
+    EXPECT_EQ(countLines(r.out, "torvane: no match:"), 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("run ended"), std::string::npos) << "it ends at once, not at --seconds";
+  }
+}
+
+TEST(HeadlessOutcome, UnlockAllLastsOneRunUnlessKept) {
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 2);
+  o.peers = 2;  // online, through the room server in this process
+  o.unlockAll = true;
+  ASSERT_EQ(run(o).exitCode, 0);
+  const int starters = storedUnlocks(dir.file("prefs-peer1.json"));
+  EXPECT_LT(starters, progression::upgradeManager::kOnlineUnlocks) << "a later plain run still plays offline";
+  o.keepUnlocks = true;
+  ASSERT_EQ(run(o).exitCode, 0);
+  EXPECT_EQ(storedUnlocks(dir.file("prefs-peer1.json")), progression::upgradeManager::kCatalogueSize);
+}
+
+TEST(HeadlessOutcome, AServerNeedsTheUnlocksForOnlinePlayAndTheRunSaysSo) {
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 3);
+  o.server = "127.0.0.1:1";  // never asked: the run is offline
+  RunResult r = run(o);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("warning: --server 127.0.0.1:1 is not used: this run plays offline, as 21 catalogue entries "
+                       "are unlocked and online play needs 25 (--unlock-all unlocks every entry)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("0     User"), std::string::npos) << "an offline match was played";
+  engine::Prefs stored(dir.file("prefs.json"));
+  engine::Log log;
+  ASSERT_TRUE(stored.load(log));
+  EXPECT_NE(stored.getString(connection::PrefsKeys::serverAddress), "127.0.0.1") << "nor is it stored";
+}
+
+TEST(HeadlessOutcome, ATraceMakesItsFolderOrSaysWhyItCannot) {
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 1);
+  o.traceFile = dir.file("runs/today/t.jsonl").string();
+  EXPECT_EQ(run(o).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(o.traceFile));
+
+  std::ofstream(dir.file("plain")) << "a file, not a folder";
+  o.traceFile = dir.file("plain/t.jsonl").string();
+  RunResult r = run(o);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("torvane: cannot write the trace file " + o.traceFile + ": cannot make the folder "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Not a directory"), std::string::npos) << r.out;
+}

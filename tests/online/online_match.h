@@ -1,0 +1,153 @@
+#pragma once
+// A room server and game clients as real processes on this machine: each
+// client plays headless through the server and writes its match trace, which
+// the test reads while the match goes on.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/child_process.h"
+#include "common/scratch_folder.h"
+
+namespace online_test {
+
+using test_support::Child;
+using test_support::Clock;
+using Json = nlohmann::json;
+
+constexpr double kPollSeconds = 0.01;
+
+class OnlineMatch {
+ public:
+  OnlineMatch() : server_({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"}) {
+    if (auto line = server_.waitFor("listening on 127.0.0.1:", 10)) port_ = line->substr(line->rfind(':') + 1);
+  }
+  bool ready() const { return !port_.empty(); }
+  Child& server() { return server_; }
+  const std::string& port() const { return port_; }
+
+  // A client that plays `seconds` of game time through the server, with its
+  // own preferences and trace in the test's folder.
+  Child& startClient(double seconds) {
+    const std::string n = std::to_string(clients_.size());
+    traces_.push_back(folder_.file("trace-" + n + ".jsonl").string());
+    clients_.push_back(std::make_unique<Child>(std::vector<std::string>{
+        TORVANE_BIN, "--headless", "--unlock-all", "--server", "127.0.0.1:" + port_, "--seconds",
+        std::to_string(seconds), "--seed", std::to_string(clients_.size() + 1), "--prefs",
+        folder_.file("prefs-" + n + ".json").string(), "--trace", traces_.back()}));
+    return *clients_.back();
+  }
+  Child& client(size_t i) { return *clients_[i]; }
+  size_t clientCount() const { return clients_.size(); }
+
+  // Reads what every process wrote, so that no pipe fills and stalls it.
+  void pump() {
+    server_.readAvailable();
+    for (auto& c : clients_) c->readAvailable();
+  }
+
+  // Polls until `done` holds or `seconds` of wall time pass.
+  template <class Done>
+  bool waitUntil(double seconds, Done done) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+      pump();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::duration<double>(kPollSeconds));
+    }
+    return done();
+  }
+
+  // Waits for every client to end, reading them all meanwhile; the exit
+  // codes, nothing for one still running after `seconds`.
+  std::vector<std::optional<int>> waitForExits(double seconds) {
+    if (exits_.size() < clients_.size()) exits_.resize(clients_.size());
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (bool all = false; !all && Clock::now() < deadline;) {
+      all = true;
+      for (size_t i = 0; i < clients_.size(); ++i) {
+        if (!exits_[i]) exits_[i] = clients_[i]->waitExit(kPollSeconds);
+        all = all && exits_[i];
+      }
+      server_.readAvailable();
+    }
+    return exits_;
+  }
+
+  // The events of client i's trace so far (whole lines only), or only those named `ev`.
+  std::vector<Json> events(size_t i, const std::string& ev = "") const {
+    std::ifstream in(traces_[i]);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Json> out;
+    size_t start = 0;
+    for (size_t end = all.find('\n'); end != std::string::npos; start = end + 1, end = all.find('\n', start)) {
+      Json j = Json::parse(all.substr(start, end - start));
+      if (ev.empty() || j["ev"] == ev) out.push_back(std::move(j));
+    }
+    return out;
+  }
+
+  // Client i's own peer number, once it has written a line in a room.
+  int peerOf(size_t i) const {
+    for (const Json& e : events(i))
+      if (e["peer"].get<int>() > 0) return e["peer"].get<int>();
+    return 0;
+  }
+  // Humans client i has seen take a seat.
+  int humansSeenBy(size_t i) const {
+    int n = 0;
+    for (const Json& e : events(i, "seat")) n += e["bot"].get<bool>() ? 0 : 1;
+    return n;
+  }
+  // The master as client i last heard of it; the room's maker holds the
+  // role from the start and is told of no change.
+  int masterSeenBy(size_t i) const {
+    const auto changes = events(i, "master");
+    return changes.empty() ? 1 : changes.back()["actor"].get<int>();
+  }
+
+ private:
+  test_support::ScratchFolder folder_;
+  Child server_;
+  std::string port_;
+  std::vector<std::string> traces_;
+  std::vector<std::unique_ptr<Child>> clients_;
+  std::vector<std::optional<int>> exits_;
+};
+
+// The seat table a client prints when its run ends: who holds each seat.
+struct SeatRow {
+  int seat;
+  std::string heldBy;  // "human" or "bot"
+};
+inline std::vector<SeatRow> seatTable(const Child& client) {
+  std::vector<SeatRow> rows;
+  bool inTable = false;
+  for (const std::string& line : client.lines()) {
+    if (line.rfind("seat ", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    const size_t last = line.find_last_of(' ');
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) || last == std::string::npos) break;
+    rows.push_back({std::stoi(line), line.substr(last + 1)});
+  }
+  return rows;
+}
+inline int humansIn(const std::vector<SeatRow>& rows) {
+  int n = 0;
+  for (const SeatRow& r : rows) n += r.heldBy == "human" ? 1 : 0;
+  return n;
+}
+
+}  // namespace online_test
