@@ -5,7 +5,7 @@
 set(TORVANE_LAYER_platform engine physics navigation net audio render services)
 set(TORVANE_LAYER_game connection combat progression bots pickups frontend garage scene)
 set(TORVANE_LAYER_content content)
-set(TORVANE_LAYER_programs app server)
+set(TORVANE_LAYER_programs app server sim)
 
 function(torvane_layer_of folder out)
   foreach(layer platform game content programs)

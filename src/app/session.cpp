@@ -6,6 +6,7 @@
 #include "combat/player.h"
 #include "connection/keys.h"
 #include "connection/game_manager.h"
+#include "connection/network_manager.h"
 #include "connection/net_access.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
@@ -104,6 +105,7 @@ void Session::makePeer(size_t index) {
     network.setTransportFactory(
         [this](const std::string& host, uint16_t port) { return connectOverTheNetwork(host, port); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
+  if (options_.traceListener && index == 0) world.statics<engine::Trace>().listen(options_.traceListener);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
   peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
@@ -115,11 +117,27 @@ void Session::makePeer(size_t index) {
   content::registerContent(world);
   world.log().info("headless run: seed " + std::to_string(options_.seed + index));
   world.loadSceneNow(content::kMenuScene);
+  if (options_.watchOnly) {
+    watch(world);
+    return;
+  }
   engine::SceneObject& pilot = world.createObject("Autopilot");
   world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
   peer.pilot->allowedToPlay = index == 0 || !options_.joinInTurn;
   peer.pilot->setPlan(options_.menu);
+}
+
+// Straight from the menu into an offline match, as its master and without a seat.
+void Session::watch(engine::World& world) {
+  auto* manager = connection::NetworkManagerCustom::GetInstance();
+  if (!manager) {
+    world.log().error("no connection object on the menu: nothing to watch");
+    ready_ = false;
+    return;
+  }
+  manager->seatLocalPeer = false;
+  connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Offline);
 }
 
 std::unique_ptr<net::ClientTransport> Session::connectOverTheNetwork(const std::string& host, uint16_t port) {

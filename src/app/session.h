@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "engine/trace.h"
 #include "app/hosted_server.h"
 #include "app/match_outcome.h"
 #include "engine/world.h"
@@ -33,6 +34,10 @@ struct SessionOptions {
   bool joinInTurn = true;    // a peer presses Play once the one before it is seated
   net::LoopbackOptions loopback;
   MenuPlan menu;             // what every peer's pilot does on the menu first
+  // One peer, no pilot: it starts an offline match at once and takes no seat,
+  // so all twelve seats are bots.
+  bool watchOnly = false;
+  engine::Trace::Listener traceListener;  // hears the first peer's trace from its first event
 };
 
 class Session {
@@ -77,6 +82,7 @@ class Session {
     engine::Subscription created, joined;
   };
   void makePeer(size_t index);
+  void watch(engine::World& world);
   std::unique_ptr<net::ClientTransport> connectOverTheNetwork(const std::string& host, uint16_t port);
 
   SessionOptions options_;

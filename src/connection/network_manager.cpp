@@ -146,6 +146,10 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   // A master that has handed its role over makes no more master decisions,
   // even before the server confirms the change.
   if (!room().isMaster() || handedOverTo_ != 0) return;
+  if (player == localPeer() && !seatLocalPeer) {
+    for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
+    return;
+  }
   if (seatOf(player)) return;  // seated already: its call answered or on its way
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the

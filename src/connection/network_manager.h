@@ -52,6 +52,9 @@ class NetworkManagerCustom : public engine::Behaviour {
   std::vector<std::string> AiTemplates;   // entry i carries bot number i
   std::vector<AINames> AiNames;
   bool disconnected = false;
+  // False: this peer only watches and takes no seat, so as master it gives
+  // every seat a bot (balance runs of bots alone).
+  bool seatLocalPeer = true;
 
   engine::Routine AddPlayer(net::PeerNumber player);
   engine::Routine WaitForSceneChange();

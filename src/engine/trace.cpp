@@ -7,6 +7,7 @@
 namespace engine {
 
 void Trace::write(double gameTime, const std::string& event, const nlohmann::ordered_json& fields) {
+  if (listener_) listener_(gameTime, event, fields);
   if (!file_) return;
   nlohmann::ordered_json line;
   line["t"] = std::round(gameTime * 1000.0) / 1000.0;

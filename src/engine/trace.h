@@ -4,6 +4,7 @@
 // peer's number and the event name; the game adds the event's fields.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,9 +15,15 @@ class World;
 
 class Trace {
  public:
+  // Hears every event as it is written: game time, event name and fields.
+  using Listener = std::function<void(double gameTime, const std::string& event, const nlohmann::ordered_json& fields)>;
+
   // Lines go to `file` (shared by every peer of one run, so a process keeps one file open).
   void open(std::shared_ptr<std::FILE> file) { file_ = std::move(file); }
-  bool enabled() const { return file_ != nullptr; }
+  // A tool that reads the match as it happens (the balance simulator) listens
+  // here instead of parsing a file; it may listen with or without a file open.
+  void listen(Listener listener) { listener_ = std::move(listener); }
+  bool enabled() const { return file_ != nullptr || listener_ != nullptr; }
   // The local peer's number for the "peer" field; 0 until it is known.
   int peer = 0;
 
@@ -25,6 +32,7 @@ class Trace {
 
  private:
   std::shared_ptr<std::FILE> file_;
+  Listener listener_;
 };
 
 // Writes to the trace of the world being stepped, if it has one open.
