@@ -20,26 +20,26 @@ uint64_t matchSeed(uint64_t runSeed, int index) {
   return engine::splitmix64(state) & kExactInJson;
 }
 
-MatchRecord playMatch(const MatchSpec& spec) {
+MatchRecord playMatch(const MatchOrder& order) {
   MatchRecorder recorder(kLevelSampleSeconds);  // outlives the session it listens to
   app::SessionOptions options;
-  options.seed = spec.seed;
-  options.watchOnly = !spec.withPlayer;
+  options.seed = order.seed;
+  options.watchOnly = !order.withPlayer;
   options.traceListener = recorder.listener();
   app::Session session(options);
-  if (!session.ready()) throw std::runtime_error("match " + std::to_string(spec.match) + " could not be set up");
+  if (!session.ready()) throw std::runtime_error("match " + std::to_string(order.match) + " could not be set up");
   engine::World& world = session.peer(0);
   recorder.watch(world);
   app::MatchSummary summary(world);
-  while (world.time().timeExact() + kTimeSlack < spec.seconds) {
+  while (world.time().timeExact() + kTimeSlack < order.seconds) {
     session.step();
     while (recorder.nextSample() <= world.time().timeExact() + kTimeSlack) recorder.sampleLevels(world);
   }
   MatchRecord record = recorder.finish(summary.seats(), world.time().timeExact());
-  record.seconds = spec.seconds;  // the clock may stop a rounding error past it
-  record.match = spec.match;
-  record.seed = spec.seed;
-  record.withPlayer = spec.withPlayer;
+  record.seconds = order.seconds;  // the clock may stop a rounding error past it
+  record.match = order.match;
+  record.seed = order.seed;
+  record.withPlayer = order.withPlayer;
   return record;
 }
 

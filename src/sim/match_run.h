@@ -13,7 +13,7 @@ namespace sim {
 // Level samples over match time, in seconds.
 constexpr double kLevelSampleSeconds = 10;
 
-struct MatchSpec {
+struct MatchOrder {
   int match = 0;
   uint64_t seed = 1;
   double seconds = 300;
@@ -26,6 +26,6 @@ struct MatchSpec {
 uint64_t matchSeed(uint64_t runSeed, int index);
 
 // Throws std::runtime_error when the match cannot be set up.
-MatchRecord playMatch(const MatchSpec& spec);
+MatchRecord playMatch(const MatchOrder& order);
 
 }  // namespace sim
