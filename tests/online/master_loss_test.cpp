@@ -40,35 +40,50 @@ std::vector<int> botSeatings(const OnlineMatch& m, size_t i) {
   return n;
 }
 
-// Seats where client i saw a bot seated while a bot it had seen seated there
-// had neither died nor left: two units in one seat. After its own unit's death
-// a client comes back and hears every seat anew, so the watch starts again.
-std::vector<int> seatsGivenTwice(const OnlineMatch& m, size_t i) {
+// What client i saw of the seats, event by event: a bot seated where a bot it
+// saw still sits is a second unit in one seat; a human's seat left without its
+// death is a player unseated. A leaving peer's units go with it, so their seats
+// are free again; after its own unit's death a client comes back and hears
+// every seat anew, so the watch starts again.
+struct SeatWatch {
+  std::vector<int> givenTwice;
+  std::vector<int> unseated;
+};
+
+SeatWatch watchSeats(const OnlineMatch& m, size_t i) {
   std::vector<bool> botHolds(12, false), humanHolds(12, false);
-  std::vector<int> twice;
+  std::vector<int> holderView(12, 0);
+  SeatWatch w;
   int own = -1;
+  auto release = [&](int seat) { botHolds[seat] = humanHolds[seat] = false; holderView[seat] = 0; };
   for (const Json& e : m.events(i)) {
     const std::string ev = e["ev"];
     if (!e.contains("team") || !e["team"].is_number_integer()) continue;
     const int seat = e["team"].get<int>();
     if (seat < 0 || seat >= 12) continue;
-    if (ev == "unit" && humanHolds[seat] && e["view"].get<int>() / net::kViewsPerPeer == e["peer"].get<int>()) {
-      own = seat;  // a human's unit is made by its own peer
+    if (ev == "unit") {
+      holderView[seat] = e["view"].get<int>();
+      if (humanHolds[seat] && holderView[seat] / net::kViewsPerPeer == e["peer"].get<int>()) own = seat;
     } else if (ev == "seat") {
       const bool bot = e["bot"].get<bool>();
-      if (bot && botHolds[seat]) twice.push_back(seat);
+      if (bot && botHolds[seat]) w.givenTwice.push_back(seat);
       botHolds[seat] = bot;
       humanHolds[seat] = !bot;
-    } else if (ev == "death" || ev == "left") {
-      botHolds[seat] = humanHolds[seat] = false;
-      if (ev == "death" && seat == own) {
-        botHolds.assign(12, false);
-        humanHolds.assign(12, false);
+    } else if (ev == "death") {
+      release(seat);
+      if (seat == own) {
+        for (int s = 0; s < 12; ++s) release(s);
         own = -1;
       }
+    } else if (ev == "left") {
+      if (humanHolds[seat]) w.unseated.push_back(seat);
+      const int leaver = e["actor"].get<int>();
+      for (int s = 0; s < 12; ++s)
+        if (holderView[s] / net::kViewsPerPeer == leaver) release(s);
+      release(seat);
     }
   }
-  return twice;
+  return w;
 }
 }  // namespace
 
@@ -104,7 +119,9 @@ TEST(MasterLoss, AKilledMastersRoleMovesOnWithinASecondAndAHalfAndTheMatchGoesOn
     SCOPED_TRACE("client " + std::to_string(i + 1));
     std::vector<int> expected = botsBefore[i];
     ++expected[deadSeat];
-    EXPECT_EQ(seatsGivenTwice(m, i), std::vector<int>{}) << "seats that got a second bot";
+    const SeatWatch w = watchSeats(m, i);
+    EXPECT_EQ(w.givenTwice, std::vector<int>{}) << "seats that got a second bot";
+    EXPECT_EQ(w.unseated, std::vector<int>{deadSeat}) << "only the killed player is unseated";
     // At least once: the bot seated there may have died and been replaced since.
     EXPECT_GE(botSeatings(m, i)[deadSeat], expected[deadSeat]) << "the killed player's seat is a bot's now";
     EXPECT_EQ(m.client(i).waitExit(0.01), std::nullopt) << "still playing";
@@ -123,8 +140,9 @@ TEST(MasterLoss, AMasterStalledForThreeSecondsLeavesOneMasterAndNobodyUnseated) 
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("client " + std::to_string(i + 1));
     EXPECT_EQ(m.client(i).waitExit(0.01), std::nullopt) << m.client(i).transcript();
-    EXPECT_EQ(count(m, i, "left"), 0u) << "nobody unseated";
-    EXPECT_EQ(m.humansSeenBy(i), 3);
+    // Players who die leave for the menu and come back; nobody else leaves.
+    EXPECT_EQ(watchSeats(m, i).unseated, std::vector<int>{}) << "nobody unseated";
+    EXPECT_GE(m.humansSeenBy(i), 3);
     EXPECT_EQ(m.masterSeenBy(i), m.masterSeenBy(0)) << "one master";
   }
   std::cout << "master after the stall: peer " << m.masterSeenBy(0) << "\n";
