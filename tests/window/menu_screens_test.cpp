@@ -29,6 +29,22 @@ void expectShown(app::WindowClient& client, engine::SceneObject& screenObject, c
 }  // namespace
 
 namespace {
+// Offline, the version check fails and its window waits for OK, over everything.
+void closeTheVersionGate(app::WindowClient& client) {
+  engine::SceneObject* gate = nullptr;
+  for (int i = 0; i < 600; ++i) {
+    gate = client.world().find("Version Gate");
+    if (!gate || gate->transform().find("Continue")->sceneObject().activeInTree()) break;
+    client.frame(kFrame, false);
+  }
+  if (!gate) return;
+  auto* ok = gate->transform().find("Continue")->sceneObject().component<engine::Button>();
+  clickAt(client, placeOf(client, *ok).centre());
+  EXPECT_EQ(client.world().find("Version Gate"), nullptr) << "OK closes the version window";
+}
+}  // namespace
+
+namespace {
 struct ScreenCase {
   const char* what;
   engine::Ref<engine::Button> content::MenuLinks::*open;
@@ -40,6 +56,7 @@ struct ScreenCase {
 TEST(WindowMenu, EachButtonOfTheMenuBarOpensItsScreenAndItsCloseControlClosesIt) {
   OPEN_OR_SKIP(client, 1280, 720, false);
   play(*client, 0.5);
+  closeTheVersionGate(*client);
   auto* links = client->world().findFirst<content::MenuLinks>();
   ASSERT_NE(links, nullptr);
   const ScreenCase cases[] = {
@@ -59,21 +76,6 @@ TEST(WindowMenu, EachButtonOfTheMenuBarOpensItsScreenAndItsCloseControlClosesIt)
   }
 }
 
-namespace {
-// Offline, the version check fails and its window waits for OK, over everything.
-void closeTheVersionGate(app::WindowClient& client) {
-  engine::SceneObject* gate = nullptr;
-  for (int i = 0; i < 600; ++i) {
-    gate = client.world().find("Version Gate");
-    if (!gate || gate->transform().find("Continue")->sceneObject().activeInTree()) break;
-    client.frame(kFrame, false);
-  }
-  if (!gate) return;
-  auto* ok = gate->transform().find("Continue")->sceneObject().component<engine::Button>();
-  clickAt(client, placeOf(client, *ok).centre());
-  EXPECT_EQ(client.world().find("Version Gate"), nullptr) << "OK closes the version window";
-}
-}  // namespace
 
 TEST(WindowMenu, TheSettingsTakeClicksOnTheirToggleAndTheirDoneControlClosesThem) {
   OPEN_OR_SKIP(client, 1280, 720, false);
