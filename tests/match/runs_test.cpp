@@ -41,6 +41,17 @@ std::map<int, PeerView> readTrace(const std::filesystem::path& file) {
   return peers;
 }
 
+// A headless offline run of seed 1 whose stored settings and trace live in dir.
+app::Options headlessRun(const test_support::ScratchFolder& dir, const std::string& name, double seconds) {
+  app::Options o;
+  o.headless = true;
+  o.seconds = seconds;
+  o.seed = 1;
+  o.prefsFile = dir.file(name + ".json");
+  o.traceFile = dir.file(name + ".jsonl");
+  return o;
+}
+
 std::string run(app::Options options) {
   return test_support::capture([&](std::FILE* out) { EXPECT_EQ(app::runHeadless(options, out), 0); });
 }
@@ -50,12 +61,7 @@ const std::set<int> kAllSeats = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
   test_support::ScratchFolder dir;
-  app::Options o;
-  o.headless = true;
-  o.seconds = 30;
-  o.seed = 1;
-  o.prefsFile = dir.file("offline.json");
-  o.traceFile = dir.file("offline.jsonl");
+  app::Options o = headlessRun(dir, "offline", 30);
   std::string out = run(o);
   auto peers = readTrace(o.traceFile);
   ASSERT_EQ(peers.size(), 1u) << out;
@@ -69,12 +75,7 @@ TEST(HeadlessRuns, AnOfflineMatchSeatsAndBuildsTwelveUnits) {
 // Power-ups lie round the central block, where the autopilot's routes pass.
 TEST(HeadlessRuns, ATwoMinuteOfflineMatchGrantsPickupsOnTheMaster) {
   test_support::ScratchFolder dir;
-  app::Options o;
-  o.headless = true;
-  o.seconds = 120;
-  o.seed = 1;
-  o.prefsFile = dir.file("pickups.json");
-  o.traceFile = dir.file("pickups.jsonl");
+  app::Options o = headlessRun(dir, "pickups", 120);
   std::string out = run(o);
   std::ifstream in(o.traceFile);
   std::string line;
@@ -92,14 +93,9 @@ TEST(HeadlessRuns, ATwoMinuteOfflineMatchGrantsPickupsOnTheMaster) {
 
 TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
   test_support::ScratchFolder dir;
-  app::Options o;
-  o.headless = true;
-  o.seconds = 30;
-  o.seed = 1;
+  app::Options o = headlessRun(dir, "three", 30);
   o.peers = 3;
   o.unlockAll = true;
-  o.prefsFile = dir.file("three.json");
-  o.traceFile = dir.file("three.jsonl");
   std::string out = run(o);
   auto peers = readTrace(o.traceFile);
   // A human who dies comes back under a new number; the first lives are peers 1 to 3.
@@ -168,22 +164,13 @@ std::vector<nlohmann::json> events(const std::filesystem::path& file, const std:
   return out;
 }
 
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 }  // namespace
 
 // Everyone fights: the local unit fires at what it sees, the bots at what
 // they scan, and the master judges the hits.
 TEST(HeadlessRuns, AMinuteOfflineHasEveryonesShotsAndTheMastersHits) {
   test_support::ScratchFolder dir;
-  app::Options o;
-  o.headless = true;
-  o.seconds = 60;
-  o.seed = 1;
-  o.prefsFile = dir.file("fight.json");
-  o.traceFile = dir.file("fight.jsonl");
+  app::Options o = headlessRun(dir, "fight", 60);
   run(o);
   auto shots = events(o.traceFile, "shot");
   auto hits = events(o.traceFile, "hit");
@@ -226,7 +213,7 @@ TEST(HeadlessRuns, TheSameSeedWritesTheSameTraceWithThreePeers) {
     o.prefsFile = dir.file("same" + std::to_string(i) + ".json");
     o.traceFile = dir.file("same" + std::to_string(i) + ".jsonl");
     run(o);
-    traces[i] = contents(o.traceFile);
+    traces[i] = test_support::readBytes(o.traceFile);
   }
   EXPECT_FALSE(events(o.traceFile, "shot").empty());
   EXPECT_FALSE(events(o.traceFile, "hit").empty());
