@@ -33,6 +33,7 @@ void Player::onWake() {
                  });
   sharedValues.listen();
   death.listen();
+  death.hideOnceOwnerLeaves();
   watchdog.watch(view, !isAi);
   if (!connection::isMasterClient()) return;
   netState.setHealth(maxHealth);

@@ -43,6 +43,16 @@ bool UnitDeath::isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId)
   return sender != connection::room().masterPeer() || senderId <= 0;
 }
 
+void UnitDeath::hideOnceOwnerLeaves() {
+  if (unit_.isAi) return;
+  const net::PeerNumber maker = unit_.GetView().creator();  // a human's unit is never handed on
+  const net::PeerState* owner = connection::room().peer(maker);
+  if (!owner || !owner->inRoom) leaveUnseen();
+  ownerLeft_ = connection::netEvents().peerLeft.subscribe([this, maker](net::PeerNumber leaver) {
+    if (leaver == maker) leaveUnseen();
+  });
+}
+
 void UnitDeath::leaveUnseen() {
   unit_.killedBy.reset();
   unit_.isAlive = false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/event.h"
 #include "net/room_client.h"
 
 namespace combat {
@@ -27,6 +28,10 @@ class UnitDeath {
   // the second (only for a human) its match.
   void RpcPlayerDead(int16_t senderId);
   void showExplosion();
+  // A human unit whose owner has left waits only for the master to remove
+  // it: every peer hides it at once, and a peer that joins meanwhile (and
+  // still hears of it from the room's store) never shows it.
+  void hideOnceOwnerLeaves();
 
  private:
   bool isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const;
@@ -38,6 +43,7 @@ class UnitDeath {
   void resetPlacement();
 
   Player& unit_;
+  engine::Subscription ownerLeft_;
 };
 
 }  // namespace combat

@@ -126,6 +126,8 @@ void NetworkManagerCustom::onRoomJoined() {
   // Peer numbers start again in every room: what was decided in the last one is forgotten.
   offeredSeats_.clear();
   handedOverTo_ = 0;
+  // Changes of master are traced as they come; this is where they start from.
+  engine::trace(world(), "joined", {{"master", room().masterPeer()}});
   if (room().isMaster()) startRoutine(WaitForSceneChange());
 }
 

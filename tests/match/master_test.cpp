@@ -100,3 +100,35 @@ TEST(MasterWatchdog, OneLossyPeerDoesNotMoveTheRole) {
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(masterOf(s.peer(i)), 1);
   }
 }
+
+// The master leaves and the next master's removal of its unit is slow to
+// reach the server: a peer that joins meanwhile hears of that unit from the
+// room's store, and must not show it, nor count it in the seat it held.
+TEST(LateJoiner, NeverShowsTheUnitOfAPlayerWhoHasLeft) {
+  app::Session s(onlinePeers(3, false));
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(2); }));
+  keepThePeace(s);
+  s.pilot(1)->setEnabled(true);  // it has yet to press Play
+  s.run(5);
+  const int32_t leaversUnit = [&] {
+    engine::World::Scope in(s.peer(0));
+    return connection::GameManager::GetInstance()->localPlayer->GetView().viewId();
+  }();
+  const net::ConnectionId nextMaster = 2;  // the joiner has not connected yet
+  s.loopback()->setLink(nextMaster, net::LinkPair{{2.0, 0, 0}, {}});
+  s.removePeer(0);
+  s.pilot(1)->allowedToPlay = true;
+  auto leaversUnitShown = [&] {
+    engine::World& joiner = s.peer(1);
+    engine::World::Scope in(joiner);
+    for (combat::Player* p : joiner.findAll<combat::Player>())
+      if (p->GetView().viewId() == leaversUnit && p->isAlive && p->sceneObject().activeInTree() &&
+          !p->sceneObject().destroyQueued())
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(runUntil(s, 3, leaversUnitShown));
+  engine::World::Scope in(s.peer(1));
+  EXPECT_TRUE(connection::room().inRoom()) << "the joiner came in while the unit was still kept";
+}

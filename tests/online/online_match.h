@@ -17,6 +17,7 @@
 
 #include "common/child_process.h"
 #include "common/scratch_folder.h"
+#include "net/protocol.h"
 
 namespace online_test {
 
@@ -96,11 +97,12 @@ class OnlineMatch {
     return out;
   }
 
-  // Client i's own peer number, once it has written a line in a room.
+  // Client i's peer number in its latest room (a new one on each life), 0 before any.
   int peerOf(size_t i) const {
+    int peer = 0;
     for (const Json& e : events(i))
-      if (e["peer"].get<int>() > 0) return e["peer"].get<int>();
-    return 0;
+      if (e["peer"].get<int>() > 0) peer = e["peer"].get<int>();
+    return peer;
   }
   // Humans client i has seen take a seat.
   int humansSeenBy(size_t i) const {
@@ -108,11 +110,26 @@ class OnlineMatch {
     for (const Json& e : events(i, "seat")) n += e["bot"].get<bool>() ? 0 : 1;
     return n;
   }
-  // The master as client i last heard of it; the room's maker holds the
-  // role from the start and is told of no change.
+  // The master as client i last heard of it: on joining a room, then on each change.
   int masterSeenBy(size_t i) const {
-    const auto changes = events(i, "master");
-    return changes.empty() ? 1 : changes.back()["actor"].get<int>();
+    int master = 0;
+    for (const Json& e : events(i))
+      if (e["ev"] == "joined" || e["ev"] == "master") master = e[e["ev"] == "joined" ? "master" : "actor"].get<int>();
+    return master;
+  }
+  // Whether client i's own unit is in the match and alive: seated since it
+  // last joined a room, and no death in its seat since.
+  bool playing(size_t i) const {
+    int ownSeat = -1;
+    bool human = false;  // the seat just traced; its unit follows
+    for (const Json& e : events(i)) {
+      const std::string ev = e["ev"];
+      if (ev == "joined") ownSeat = -1;
+      if (ev == "seat") human = !e["bot"].get<bool>();
+      if (ev == "unit" && human && e["view"].get<int>() / net::kViewsPerPeer == e["peer"].get<int>()) ownSeat = e["team"];
+      if (ev == "death" && e["team"] == ownSeat) ownSeat = -1;
+    }
+    return ownSeat >= 0;
   }
 
  private:
