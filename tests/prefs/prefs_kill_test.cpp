@@ -58,9 +58,10 @@ TEST(PrefsKill, KilledSaverLeavesOldOrNewFile) {
   const fs::path file = dir.path() / "prefs.json";
   const Prefs a = bigContent(file, 'A');
   const Prefs b = bigContent(file, 'B');
-  // Kills spread over a few save cycles hit every phase of a save.
+  // Kills spread over a few save cycles hit every phase of a save, and some
+  // land after both contents were written, however slow the machine is now.
   const auto saveTime = averageSave(a, b);
-  const long longestWait = std::clamp<long>(saveTime.count() * 4, 200, 20000);
+  const long longestWait = std::max<long>(saveTime.count() * 4, 200);
   ASSERT_TRUE(a.save());
 
   std::mt19937 random(20261223);
