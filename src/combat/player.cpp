@@ -34,6 +34,7 @@ void Player::onWake() {
   sharedValues.listen();
   death.listen();
   death.hideOnceOwnerLeaves();
+  death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
   if (!connection::isMasterClient()) return;
   netState.setHealth(maxHealth);

@@ -24,6 +24,7 @@ constexpr int kNoKiller = -1;
 
 void UnitDeath::listen() {
   net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId) {
+    announcedHere_ = sender == connection::room().localPeer();
     if (unit_.isAlive && isLeaveOfAnUnseenDeath(sender, senderId))
       leaveUnseen();
     else
@@ -51,6 +52,12 @@ void UnitDeath::hideOnceOwnerLeaves() {
   ownerLeft_ = connection::netEvents().peerLeft.subscribe([this, maker](net::PeerNumber leaver) {
     if (leaver == maker) leaveUnseen();
   });
+}
+
+void UnitDeath::dropIfMadeByADeposedMaster() {
+  if (!unit_.isAi || unit_.GetView().madeByMaster()) return;
+  leaveUnseen();
+  if (connection::isMasterClient()) connection::netDestroy(unit_.sceneObject());
 }
 
 void UnitDeath::leaveUnseen() {
@@ -85,7 +92,10 @@ void UnitDeath::firstCall(int16_t senderId) {
   scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation());
   showExplosion();
   bool master = connection::isMasterClient();
-  if (unit_.isAi && master)
+  // Only the master that announced the death replaces the bot: a peer that
+  // took the role a moment ago may still hear that announcement after its
+  // claim, with the replacement already on its way.
+  if (unit_.isAi && master && announcedHere_)
     if (auto* brain = unit_.sceneObject().component<bots::BotOverride>()) brain->KillBot(true);
   if (!unit_.GetView().isMine()) return;
   if (!unit_.isAi) watchTheKiller();

@@ -32,6 +32,10 @@ class UnitDeath {
   // it: every peer hides it at once, and a peer that joins meanwhile (and
   // still hears of it from the room's store) never shows it.
   void hideOnceOwnerLeaves();
+  // A bot made by a peer that still took itself for the master after the
+  // role had moved (its program stalled) would be a second bot in a seat the
+  // new master has filled: hidden everywhere and removed by the master.
+  void dropIfMadeByADeposedMaster();
 
  private:
   bool isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const;
@@ -44,6 +48,7 @@ class UnitDeath {
 
   Player& unit_;
   engine::Subscription ownerLeft_;
+  bool announcedHere_ = true;  // whether the death call being answered was this peer's own
 };
 
 }  // namespace combat

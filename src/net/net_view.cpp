@@ -19,6 +19,7 @@ void NetView::setSceneViewId(int32_t id) {
 
 PeerNumber NetView::owner() const { return network(world()).client().viewOwner(viewId_); }
 PeerNumber NetView::creator() const { return network(world()).client().viewCreator(viewId_); }
+bool NetView::madeByMaster() const { return network(world()).client().viewMadeByMaster(viewId_); }
 bool NetView::isMine() const { return viewId_ != 0 && network(world()).client().isMine(viewId_); }
 
 bool NetView::rpc(const std::string& method, CallTarget target, std::vector<Value> args, PeerNumber targetPeer) {
@@ -64,7 +65,7 @@ void NetView::deliverCall(const IncomingCall& call) {
     return;
   }
   if (it->second.from == From::MasterOrOwner && call.sender != network(world()).client().masterPeer() &&
-      call.sender != owner()) {
+      !call.byMaster && call.sender != owner()) {
     world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
                        " ignored: only the master or the owner of " + name() + " sends it");
     return;

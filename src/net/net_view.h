@@ -25,6 +25,8 @@ class NetView : public engine::Component {
   void setSceneViewId(int32_t id);
   PeerNumber owner() const;
   PeerNumber creator() const;
+  // Whether the master of that moment made this object, as the server saw it.
+  bool madeByMaster() const;
   // Whether this peer acts for the view: its owner, or the master for a view nobody owns.
   bool isMine() const;
 

@@ -26,7 +26,7 @@ namespace net {
 // 2: refusals and drops with reasons, random join that passes rooms by.
 // 3: moved answers to another shard or server, quantised vectors and rotations.
 // 4: join or create as one request.
-inline constexpr uint16_t kProtocolVersion = 4;
+inline constexpr uint16_t kProtocolVersion = 5;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
@@ -375,8 +375,24 @@ struct MasterChanged {
   template <class A, class S>
   static void fields(A& a, S& s) { a(s.sender), a(s.master); }
 };
-using Call = Relayed<CallBody>;
-using Instantiated = Relayed<op::Instantiate>;  // the sender is the creator
+// A call or an object as the server relays it. Whether its sender held the
+// master role when the server took it in travels with it: a peer that hears
+// it later (from what the room keeps for joiners, or after the role moved)
+// still tells a master's word from that of a peer that only thought it was one.
+template <class Body>
+struct MarkedRelay : Relayed<Body> {
+  bool byMaster = false;
+  MarkedRelay() = default;
+  MarkedRelay(PeerNumber from, Body body, bool fromMaster = false)
+      : Relayed<Body>(from, std::move(body)), byMaster(fromMaster) {}
+  template <class A, class S>
+  static void fields(A& a, S& s) {
+    Relayed<Body>::fields(a, s);
+    a(s.byMaster);
+  }
+};
+using Call = MarkedRelay<CallBody>;
+using Instantiated = MarkedRelay<op::Instantiate>;  // the sender is the creator
 using Destroyed = Relayed<op::Destroy>;         // sender 0: the server, for a leaving peer's objects
 using OwnershipChanged = Relayed<op::TransferOwnership>;  // sender 0: the server, telling a joiner
 using Stream = Relayed<op::Stream>;

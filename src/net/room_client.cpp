@@ -310,6 +310,11 @@ PeerNumber RoomClient::viewCreator(int32_t viewId) const {
   return v ? v->creator : 0;
 }
 
+bool RoomClient::viewMadeByMaster(int32_t viewId) const {
+  const ViewState* v = view(viewId);
+  return !v || v->byMaster;
+}
+
 bool RoomClient::isMine(int32_t viewId) const {
   if (!inRoom()) return false;
   const ViewState* v = view(viewId);
@@ -340,7 +345,7 @@ std::vector<int32_t> RoomClient::instantiate(const std::string& templateName, gl
       warn("no view ids left for " + templateName);
       return {};
     }
-    views_[id] = ViewState{localPeer_, localPeer_, ids.empty() ? id : ids.front()};
+    views_[id] = ViewState{localPeer_, localPeer_, ids.empty() ? id : ids.front(), isMaster()};
     ids.push_back(id);
   }
   if (!send(op::Instantiate{templateName, position, rotation, group, data, ids})) {
@@ -384,7 +389,7 @@ bool RoomClient::call(int32_t viewId, const std::string& method, CallTarget targ
   op::RemoteCall rc{target, targetPeer, {viewId, method, std::move(args)}};
   if (!send(rc)) return false;
   // After sending, so that calls made by the handler reach the server after this one.
-  if (callTargetRunsLocally(target)) events_.call.raise(ev::Call{localPeer_, std::move(rc.call)});
+  if (callTargetRunsLocally(target)) events_.call.raise(ev::Call{localPeer_, std::move(rc.call), isMaster()});
   return true;
 }
 

@@ -46,6 +46,7 @@ struct ViewState {
   PeerNumber creator = 0;    // 0 for scene views
   PeerNumber owner = 0;      // 0: nobody, so the master acts for it
   int32_t objectViewId = 0;  // the first view of its object; 0 for scene views
+  bool byMaster = true;      // made by the master of the moment, as the server saw it
 };
 
 class RoomClient {
@@ -133,6 +134,8 @@ class RoomClient {
   const ViewState* view(int32_t viewId) const;
   PeerNumber viewOwner(int32_t viewId) const;
   PeerNumber viewCreator(int32_t viewId) const;
+  // Whether the view's object was made by the master of that moment (scene views: yes).
+  bool viewMadeByMaster(int32_t viewId) const;
   // Whether the local peer acts for the view: its owner, or the master for a view without one.
   bool isMine(int32_t viewId) const;
   // Sends the instantiation and records the views; returns their ids (empty on

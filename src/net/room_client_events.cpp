@@ -130,7 +130,7 @@ void RoomClient::on(const ev::Call& e) {
 
 void RoomClient::on(const ev::Instantiated& e) {
   if (!inRoom() || e.viewIds.empty()) return;
-  for (int32_t id : e.viewIds) views_[id] = ViewState{e.sender, e.sender, e.viewIds.front()};
+  for (int32_t id : e.viewIds) views_[id] = ViewState{e.sender, e.sender, e.viewIds.front(), e.byMaster};
   events_.instantiated.raise(e);
 }
 

@@ -3,7 +3,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "combat/bullet.h"
+#include "combat/damage.h"
 #include "connection/connection_calls.h"
+#include "pickups/pool_manager.h"
 #include "match_fixture.h"
 
 using namespace match_test;
@@ -131,4 +134,71 @@ TEST(LateJoiner, NeverShowsTheUnitOfAPlayerWhoHasLeft) {
   EXPECT_FALSE(runUntil(s, 3, leaversUnitShown));
   engine::World::Scope in(s.peer(1));
   EXPECT_TRUE(connection::room().inRoom()) << "the joiner came in while the unit was still kept";
+}
+
+// A master that stalls right after it replaced a dead bot sends that
+// replacement when it wakes, after the next master has filled the seat: a
+// bot from a peer that no longer holds the role is never shown and is removed.
+TEST(MasterWatchdog, ABotFromAPeerThatIsNotTheMasterIsRemovedAndNeverShown) {
+  app::Session s(onlinePeers(3));
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  keepThePeace(s);
+  s.run(1);
+  const size_t deposed = masterOf(s.peer(1)) == localOf(s.peer(1)) ? 2 : 1;
+  const int32_t stale = [&] {
+    engine::World::Scope in(s.peer(deposed));
+    auto* manager = connection::NetworkManagerCustom::GetInstance();
+    return connection::netInstantiate(manager->AiTemplates[7], {0, 1, 0}, glm::quat(1, 0, 0, 0))
+        ->component<net::NetView>()
+        ->viewId();
+  }();
+  auto shownSomewhere = [&] {
+    for (size_t i = 0; i < 3; ++i) {
+      engine::World::Scope in(s.peer(i));
+      for (combat::Player* p : s.peer(i).findAll<combat::Player>())
+        if (p->GetView().viewId() == stale && !p->GetView().isMine() && !p->sceneObject().destroyQueued()) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(runUntil(s, 1, shownSomewhere));
+  for (size_t i = 0; i < 3; ++i) {
+    engine::World::Scope in(s.peer(i));
+    bool kept = false;
+    for (combat::Player* p : s.peer(i).findAll<combat::Player>(true))
+      kept |= p->GetView().viewId() == stale && !p->sceneObject().destroyQueued();
+    EXPECT_FALSE(kept) << "peer " << i << " still holds the stale bot";
+  }
+}
+
+// A master announces a human's death and leaves; a peer that joins in the
+// five seconds before that human leaves hears the death from the room's
+// store, from a peer no longer in the room, and still keeps the unit hidden.
+TEST(LateJoiner, HearsADeathAnnouncedByAMasterThatHasLeft) {
+  app::Session s(onlinePeers(3, false));
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(2); }));
+  keepThePeace(s);
+  s.pilot(1)->setEnabled(true);  // it has yet to press Play
+  s.run(1);
+  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 2;
+  const int32_t victim = [&] {
+    engine::World::Scope in(s.peer(master));
+    combat::Player& unit = *unitInSeat(s.peer(master), localSeat(s.peer(2 - master)));
+    connection::PlayerExtensions::SetHealth(unit.GetView(), 1);
+    connection::PlayerExtensions::SetShield(unit.GetView(), 0);
+    engine::SceneObject* shot =
+        pickups::PoolManager::Spawn(*s.peer(master).templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+    combat::TakeDamage(unit, *shot->component<combat::Bullet>());
+    return unit.GetView().viewId();
+  }();
+  s.run(0.5);
+  s.removePeer(master);
+  s.pilot(1)->allowedToPlay = true;
+  ASSERT_TRUE(runUntil(s, 3, [&] { return s.seated(1); }));
+  engine::World::Scope in(s.peer(1));
+  combat::Player* heard = nullptr;
+  for (combat::Player* p : s.peer(1).findAll<combat::Player>(true))
+    if (p->GetView().viewId() == victim) heard = p;
+  ASSERT_NE(heard, nullptr) << "the joiner came in while the dead unit was still kept";
+  EXPECT_FALSE(heard->sceneObject().activeInTree()) << "the dead unit is shown";
 }

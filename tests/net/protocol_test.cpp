@@ -101,9 +101,9 @@ TEST(Protocol, RelayedMessagesKeepTheirWireForm) {
   const std::pair<std::string, std::string> rows[] = {
       {bytesOf(Operation(op::RemoteCall{CallTarget::Peer, 3, {1001, "m", args}})),
        "0a0603000000e903000001006d02000b02000000025a00"},
-      {bytesOf(Event(ev::Call{2, {1001, "m", args}})), "0b02000000e903000001006d02000b02000000025a00"},
+      {bytesOf(Event(ev::Call{2, {1001, "m", args}})), "0b02000000e903000001006d02000b02000000025a0000"},
       {bytesOf(Event(ev::Instantiated{2, {"P", {0, 0, 0}, glm::quat(1, 0, 0, 0), 1, {}, {2001}}})),
-       "0c020000000100500000000000000000000000000000000000000000000000000000803f0100000100d1070000"},
+       "0c020000000100500000000000000000000000000000000000000000000000000000803f0100000100d107000000"},
       {bytesOf(Event(ev::Stream{2, {2001, 7.0, {Value::i16(45)}}})), "0f02000000d10700000000000000001c400100022d00"},
   };
   for (const auto& [got, want] : rows) EXPECT_EQ(got, want);

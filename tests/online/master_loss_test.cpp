@@ -168,9 +168,8 @@ TEST(MasterLoss, AKilledMastersRoleMovesOnWithinASecondAndAHalfAndTheMatchGoesOn
     SCOPED_TRACE("client " + std::to_string(i + 1));
     const SeatWatch w = watchSeats(m, i);
     EXPECT_EQ(w.givenTwice, std::vector<int>{}) << "seats that got a second bot";
-    // Who leaves unseated is not checked here: a client back from the menu
-    // does not take a death the killed master announced for one (the master
-    // that sent it has gone), and sees that unit alive until its owner leaves.
+    // Its unit, standing still, may have been killed before the server dropped it.
+    for (int seat : w.unseated) EXPECT_EQ(seat, deadSeat) << "only the killed player is unseated";
     EXPECT_EQ(m.client(i).waitExit(0.01), std::nullopt) << "still playing";
   }
 }
@@ -181,8 +180,7 @@ TEST(MasterLoss, AMasterStalledForThreeSecondsLeavesOneMasterAndNobodyUnseated) 
   startThree(m);
   const std::optional<size_t> master = waitForAllPlaying(m);
   ASSERT_TRUE(master) << "no moment when all three played: " << m.client(0).transcript();
-  // A client back from the menu earlier may have seen a unit alive whose
-  // death a master long gone announced: only the stall is watched.
+  // Only the stall is watched.
   std::vector<size_t> eventsBefore;
   for (size_t i = 0; i < 3; ++i) eventsBefore.push_back(m.events(i).size());
   m.client(*master).signal(SIGSTOP);

@@ -15,7 +15,7 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
     target = peer(op.targetPeer);
     if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.call.method);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call});
+  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call, sender == master_});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "call cannot be relayed");
   if (net::callTargetIsBuffered(op.target)) {
     const std::string& writer = peers_.at(sender).address;
@@ -51,7 +51,7 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
     const bool repeated = std::find(op.viewIds.begin(), op.viewIds.begin() + i, id) != op.viewIds.begin() + i;
     if (!ownRange || repeated || views_.count(id)) return Verdict::refuse(net::Refusal::BadViewIds, op.templateName);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op});
+  const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op, sender == master_});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "instantiation cannot be relayed");
   const std::string& writer = peers_.at(sender).address;
   if (Verdict v = checkKeep(writer, packet->size()); !v.ok()) return v;
