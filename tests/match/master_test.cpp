@@ -104,15 +104,24 @@ TEST(MasterWatchdog, OneLossyPeerDoesNotMoveTheRole) {
   }
 }
 
+namespace {
+// The first and third peers seated and at peace; the second stays on the
+// menu until the test lets it press Play.
+bool seatAllButTheJoiner(app::Session& s) {
+  s.pilot(1)->allowedToPlay = false;
+  if (!runUntil(s, 20, [&] { return s.seated(0) && s.seated(2); })) return false;
+  keepThePeace(s);
+  s.pilot(1)->setEnabled(true);  // it has yet to press Play
+  return true;
+}
+}  // namespace
+
 // The master leaves and the next master's removal of its unit is slow to
 // reach the server: a peer that joins meanwhile hears of that unit from the
 // room's store, and must not show it, nor count it in the seat it held.
 TEST(LateJoiner, NeverShowsTheUnitOfAPlayerWhoHasLeft) {
   app::Session s(onlinePeers(3, false));
-  s.pilot(1)->allowedToPlay = false;
-  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(2); }));
-  keepThePeace(s);
-  s.pilot(1)->setEnabled(true);  // it has yet to press Play
+  ASSERT_TRUE(seatAllButTheJoiner(s));
   s.run(5);
   const int32_t leaversUnit = [&] {
     engine::World::Scope in(s.peer(0));
@@ -175,10 +184,7 @@ TEST(MasterWatchdog, ABotFromAPeerThatIsNotTheMasterIsRemovedAndNeverShown) {
 // store, from a peer no longer in the room, and still keeps the unit hidden.
 TEST(LateJoiner, HearsADeathAnnouncedByAMasterThatHasLeft) {
   app::Session s(onlinePeers(3, false));
-  s.pilot(1)->allowedToPlay = false;
-  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(2); }));
-  keepThePeace(s);
-  s.pilot(1)->setEnabled(true);  // it has yet to press Play
+  ASSERT_TRUE(seatAllButTheJoiner(s));
   s.run(1);
   const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 2;
   const int32_t victim = [&] {
