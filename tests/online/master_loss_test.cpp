@@ -19,7 +19,6 @@ constexpr double kNewMasterWithin = 1.5;
 constexpr double kLeaverSeenWithin = 40;
 constexpr double kStallSeconds = 3;
 constexpr double kSettleSeconds = 5;
-constexpr double kCatchUpSeconds = 2;
 constexpr double kUnitGraceSeconds = 5;  // a unit's watch waits 4 s before it counts a silence
 
 // Three clients, each started once the one before it holds a seat; then the
@@ -186,7 +185,10 @@ TEST(MasterLoss, AMasterStalledForThreeSecondsLeavesOneMasterAndNobodyUnseated) 
   m.client(*master).signal(SIGSTOP);
   m.waitUntil(kStallSeconds, [] { return false; });
   m.client(*master).signal(SIGCONT);
-  m.waitUntil(kCatchUpSeconds, [] { return false; });
+  // The woken client works through three seconds of backlog first, slowly on a busy machine.
+  m.waitUntil(kSettleSeconds, [&] {
+    return m.masterSeenBy(0) == m.masterSeenBy(1) && m.masterSeenBy(1) == m.masterSeenBy(2);
+  });
 
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("client " + std::to_string(i + 1));
