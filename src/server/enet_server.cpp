@@ -39,14 +39,16 @@ std::string hostOf(const ENetAddress& address) {
   return text;
 }
 
-// Bytes a peer has not acknowledged yet: waiting to go out, or sent reliably
-// and not confirmed.
-size_t unacknowledgedBytes(ENetPeer* peer) {
-  size_t total = 0;
-  for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands}) {
-    for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
-      total += reinterpret_cast<ENetOutgoingCommand*>(it)->fragmentLength;
-  }
+// Bytes a peer has not acknowledged yet: sent reliably and not confirmed
+// (ENet keeps that sum), or waiting to go out. The wait is counted only up to
+// `enough`, the most anyone asks about: an overloaded shard has long queues,
+// and walking all of them made it slower still.
+size_t unacknowledgedBytes(ENetPeer* peer, size_t enough) {
+  size_t total = peer->reliableDataInTransit;
+  const ENetList* waiting = &peer->outgoingCommands;
+  for (ENetListIterator it = enet_list_begin(waiting); it != enet_list_end(waiting) && total <= enough;
+       it = enet_list_next(it))
+    total += reinterpret_cast<ENetOutgoingCommand*>(it)->fragmentLength;
   return total;
 }
 
@@ -228,7 +230,7 @@ void EnetServer::reportSendQueues() {
   if (ENET_TIME_LESS(now, nextQueueReport_)) return;
   nextQueueReport_ = now + kQueueReportMs;
   std::vector<std::pair<net::ConnectionId, size_t>> queues;
-  for (const auto& [id, peer] : peers_) queues.push_back({id, unacknowledgedBytes(peer)});
+  for (const auto& [id, peer] : peers_) queues.push_back({id, unacknowledgedBytes(peer, sendQueueCap_)});
   for (const auto& [id, bytes] : queues) core_.sendQueue(id, bytes);
 }
 

@@ -7,6 +7,7 @@
 // message that announces itself as over the size cap.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,9 @@ class EnetServer {
              size_t maxConnectionsPerAddress = 4095);
   // The port actually bound.
   uint16_t port() const { return port_; }
+  // A peer's backlog is reported to the core up to just past this many
+  // bytes, the most the core cares to know.
+  void setSendQueueCap(size_t bytes) { sendQueueCap_ = bytes; }
   // One server tick: for `tickMs` takes in traffic and hands it to the core,
   // then sends everything the core answered at once, so that what goes to a
   // peer in one tick travels in as few datagrams as possible. With `tickMs`
@@ -77,6 +81,7 @@ class EnetServer {
   engine::Log& log_;
   ENetHost* host_ = nullptr;
   size_t maxIncomingBytes_ = 0;
+  size_t sendQueueCap_ = SIZE_MAX;
   uint32_t startedAt_ = 0;  // ENet's millisecond clock at start()
   uint32_t nextQueueReport_ = 0;
   std::chrono::steady_clock::time_point tickStart_ = std::chrono::steady_clock::now();

@@ -32,6 +32,7 @@ Shard::~Shard() {
 
 bool Shard::bind() {
   const Limits& limits = core_.limits();
+  enet_.setSendQueueCap(limits.maxSendQueueBytes);
   const bool ok = enet_.start(settings_.host, settings_.port, settings_.maxConnections, limits.maxPacketBytes,
                               limits.maxConnectionsPerAddress);
   if (ok) shared_.shards.setPort(settings_.index, enet_.port());

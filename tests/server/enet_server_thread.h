@@ -40,6 +40,7 @@ class EnetServerThread {
       return;
     }
     port_ = enet.port();
+    enet.setSendQueueCap(limits_.maxSendQueueBytes);
     while (!stop_) enet.serviceTick(EnetServer::kDefaultTickMs);
     enet.shutdown(100);
   }
