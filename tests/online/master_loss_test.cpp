@@ -150,9 +150,14 @@ TEST(MasterLoss, AKilledMastersRoleMovesOnWithinASecondAndAHalfAndTheMatchGoesOn
   // the room tells.
   std::optional<size_t> witness, leftAt;
   ASSERT_TRUE(m.waitUntil(kLeaverSeenWithin, [&] {
-    for (size_t i : rest)
-      if ((leftAt = leaveIndex(m, i, killedPeer, eventsBefore[i]))) witness = i;
-    return witness.has_value();
+    for (size_t i : rest) {
+      if (const std::optional<size_t> at = leaveIndex(m, i, killedPeer, eventsBefore[i])) {
+        witness = i;
+        leftAt = at;
+        return true;
+      }
+    }
+    return false;
   }));
   std::cout << "the server dropped the killed client "
             << std::chrono::duration<double>(Clock::now() - killed).count() << " s after the kill\n";
