@@ -86,17 +86,7 @@ class ThreePeers : public ::testing::Test {
  protected:
   static constexpr int kSeat = 7;
   ThreePeers() : s(onlinePeers(3)) {
-    EXPECT_TRUE(runUntil(s, 20, [&] {
-      bool all = true;
-      for (size_t i = 0; i < 3; ++i) {
-        test_support::holdBots(s.peer(i));
-        if (s.seated(i))
-          s.pilot(i)->setEnabled(false);
-        else
-          all = false;
-      }
-      return all;
-    }));
+    EXPECT_TRUE(match_test::seatInPeace(s));
     for (size_t i = 0; i < 3; ++i) {
       brainOn(i).setEnabled(true);
       traces.push_back(std::make_unique<test_support::TraceCapture>(s.peer(i)));

@@ -36,17 +36,7 @@ constexpr int kBotSeat = 7;
 class ThreePeerDeaths : public ::testing::Test {
  protected:
   ThreePeerDeaths() : s(onlinePeers(kPeers)) {
-    EXPECT_TRUE(runUntil(s, 20, [&] {
-      bool all = true;
-      for (size_t i = 0; i < kPeers; ++i) {
-        test_support::holdBots(s.peer(i));
-        if (s.seated(i))
-          s.pilot(i)->setEnabled(false);
-        else
-          all = false;
-      }
-      return all;
-    }));
+    EXPECT_TRUE(seatInPeace(s));
     s.run(0.5);
     for (size_t i = 0; i < kPeers; ++i) {
       traces.push_back(std::make_unique<test_support::TraceCapture>(s.peer(i)));

@@ -9,6 +9,7 @@
 #include "combat_fixture.h"
 #include "common/trace_capture.h"
 #include "connection/net_access.h"
+#include "match/match_fixture.h"
 #include "pickups/pool_manager.h"
 
 using namespace combat_test;
@@ -66,17 +67,7 @@ class ThreePeers : public ::testing::Test {
  protected:
   ThreePeers() : s(options()) {
     // Nobody fights: each pilot stops once seated, and no bot has a brain.
-    EXPECT_TRUE(runUntil(s, 20, [&] {
-      bool all = true;
-      for (size_t i = 0; i < 3; ++i) {
-        test_support::holdBots(s.peer(i));
-        if (s.seated(i))
-          s.pilot(i)->setEnabled(false);
-        else
-          all = false;
-      }
-      return all;
-    }));
+    EXPECT_TRUE(match_test::seatInPeace(s));
     // The units settle, every peer's copy stands where its owner's does, and
     // the pilots' last shots have flown out.
     s.run(2.5);

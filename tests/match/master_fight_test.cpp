@@ -68,42 +68,42 @@ std::string firstAndLast(const std::vector<std::string>& faults) {
   return faults.empty() ? "" : faults.front() + " ... " + faults.back();
 }
 
-}  // namespace
+enum class Loss { Stalled, Killed };
 
 // Twenty seconds of fighting (bots and humans die, humans come back), the
-// master frozen for three seconds, then a minute more.
-TEST(MasterLossInAFight, AStalledMasterLeavesEverySeatWithOneLiveUnit) {
-  for (uint64_t seed = 1; seed <= 4; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    app::SessionOptions o = onlinePeers(3);
-    o.seed = seed;
-    app::Session s(o);
-    ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
-    std::vector<std::string> faults;
-    playWatchingSeats(s, 20, faults);
-    const size_t master = masterIndex(s);
-    const std::vector<size_t> others = allBut(s, master);
-    for (int f = 0; f < 3 * kFrames; ++f) s.stepOnly(others);
+// master frozen for `frozenSeconds`, then woken or gone, and a minute more.
+void loseTheMasterInAFight(uint64_t seed, int frozenSeconds, Loss loss) {
+  app::SessionOptions o = onlinePeers(3);
+  o.seed = seed;
+  app::Session s(o);
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
+  std::vector<std::string> faults;
+  playWatchingSeats(s, 20, faults);
+  const size_t master = masterIndex(s);
+  const std::vector<size_t> others = allBut(s, master);
+  for (int f = 0; f < frozenSeconds * kFrames; ++f) s.stepOnly(others);
+  if (loss == Loss::Killed) {
+    s.removePeer(master);
+    playWatchingSeats(s, 60, faults);
+  } else {
     playWatchingSeats(s, 60, faults, master);
-    EXPECT_EQ(faults.size(), 0u) << firstAndLast(faults);
+  }
+  EXPECT_EQ(faults.size(), 0u) << firstAndLast(faults);
+}
+
+}  // namespace
+
+TEST(MasterLossInAFight, AStalledMasterLeavesEverySeatWithOneLiveUnit) {
+  for (uint64_t seed = 1; seed <= 4 && !HasFatalFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    loseTheMasterInAFight(seed, 3, Loss::Stalled);
   }
 }
 
 // As above, but the master's program dies: frozen for two seconds, then gone.
 TEST(MasterLossInAFight, AKilledMasterLeavesEverySeatWithOneLiveUnit) {
-  for (uint64_t seed = 1; seed <= 4; ++seed) {
+  for (uint64_t seed = 1; seed <= 4 && !HasFatalFailure(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    app::SessionOptions o = onlinePeers(3);
-    o.seed = seed;
-    app::Session s(o);
-    ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0) && s.seated(1) && s.seated(2); }));
-    std::vector<std::string> faults;
-    playWatchingSeats(s, 20, faults);
-    const size_t master = masterIndex(s);
-    const std::vector<size_t> others = allBut(s, master);
-    for (int f = 0; f < 2 * kFrames; ++f) s.stepOnly(others);
-    s.removePeer(master);
-    playWatchingSeats(s, 60, faults);
-    EXPECT_EQ(faults.size(), 0u) << firstAndLast(faults);
+    loseTheMasterInAFight(seed, 2, Loss::Killed);
   }
 }

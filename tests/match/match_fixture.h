@@ -136,6 +136,23 @@ inline void keepThePeace(app::Session& s) {
   }
 }
 
+// Runs until every peer is seated, holding each peer's bots and stopping its
+// pilot once it is seated: nobody moves or fights unless a test says so.
+inline bool seatInPeace(app::Session& s, double seconds = 20) {
+  return runUntil(s, seconds, [&] {
+    bool all = true;
+    for (size_t i = 0; i < s.peerCount(); ++i) {
+      if (!s.alive(i)) continue;
+      test_support::holdBots(s.peer(i));
+      if (s.seated(i))
+        s.pilot(i)->setEnabled(false);
+      else
+        all = false;
+    }
+    return all;
+  });
+}
+
 inline std::string roomOf(engine::World& world) {
   engine::World::Scope in(world);
   return connection::room().roomName();

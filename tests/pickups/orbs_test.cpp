@@ -28,17 +28,7 @@ const glm::vec3 kBesideTheUnit{0.9f, 0.2f, 0};  // within the orb's reach once i
 class Orbs : public ::testing::Test {
  protected:
   Orbs() : s(onlinePeers(kPeers)) {
-    EXPECT_TRUE(runUntil(s, 20, [&] {
-      bool all = true;
-      for (size_t i = 0; i < kPeers; ++i) {
-        test_support::holdBots(s.peer(i));
-        if (s.seated(i))
-          s.pilot(i)->setEnabled(false);
-        else
-          all = false;
-      }
-      return all;
-    }));
+    EXPECT_TRUE(seatInPeace(s));
     s.run(1);
     seat = localSeat(s.peer(kCollectorPeer));
     for (size_t i = 0; i < kPeers; ++i) traces.push_back(std::make_unique<test_support::TraceCapture>(s.peer(i)));

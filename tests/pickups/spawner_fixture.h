@@ -18,18 +18,7 @@ using match_test::runUntil;
 using pickups::ObjectSpawner;
 
 inline bool seatAll(app::Session& s, double seconds = 20) {
-  bool seated = runUntil(s, seconds, [&] {
-    bool all = true;
-    for (size_t i = 0; i < s.peerCount(); ++i) {
-      if (!s.alive(i)) continue;
-      test_support::holdBots(s.peer(i));
-      if (s.seated(i))
-        s.pilot(i)->setEnabled(false);
-      else
-        all = false;
-    }
-    return all;
-  });
+  bool seated = match_test::seatInPeace(s, seconds);
   s.step();  // the pilots let go of their sticks
   return seated;
 }
