@@ -3,7 +3,9 @@
 #include "bots/bot_override.h"
 
 #include <cmath>
+#include <optional>
 
+#include "bots/random_point.h"
 #include "combat/death_news.h"
 #include "combat/player.h"
 #include "combat/shooting.h"
@@ -76,17 +78,10 @@ void BotOverride::onFrame() {
   watchIdling(dt);
 }
 
-bool BotOverride::arrived() const {
-  float stop = agent ? agent->stoppingDistance : 0.0f;
-  return glm::distance(transform().position(), targetPoint) < stop;
-}
+bool BotOverride::arrived() const { return arrivedAt(transform().position(), targetPoint, agent.get()); }
 
 void BotOverride::roamTowardsAnySpawn() {
-  auto* gm = connection::GameManager::GetInstance();
-  if (!gm || gm->teams.empty()) return;
-  auto pick = static_cast<size_t>(world().random().range(0, static_cast<int>(gm->teams.size())));
-  engine::SceneObject* spawn = gm->teams[pick].spawn.get();
-  RandomPoint(spawn ? spawn->transform().position() : glm::vec3(0), DetectRange, targetPoint);
+  if (const std::optional<glm::vec3> spawn = anySpawnPosition(world().random())) RandomPoint(*spawn, DetectRange, targetPoint);
 }
 
 void BotOverride::roamWhenArrived() {

@@ -74,17 +74,10 @@ engine::Routine PlayerBot::DetectPlayers() {
   }
 }
 
-bool PlayerBot::arrived() const {
-  float stop = agent ? agent->stoppingDistance : 0.0f;
-  return glm::distance(transform().position(), targetPoint) < stop;
-}
+bool PlayerBot::arrived() const { return arrivedAt(transform().position(), targetPoint, agent.get()); }
 
 void PlayerBot::roamTowardsAnySpawn() {
-  auto* gm = connection::GameManager::GetInstance();
-  if (!gm || gm->teams.empty()) return;
-  auto pick = static_cast<size_t>(world().random().range(0, static_cast<int>(gm->teams.size())));
-  engine::SceneObject* spawn = gm->teams[pick].spawn.get();
-  RandomPoint(spawn ? spawn->transform().position() : glm::vec3(0), range, targetPoint);
+  if (const std::optional<glm::vec3> spawn = anySpawnPosition(world().random())) RandomPoint(*spawn, range, targetPoint);
 }
 
 void PlayerBot::showOwnValues() {

@@ -1,5 +1,8 @@
 #include "bots/random_point.h"
 
+#include <glm/geometric.hpp>
+
+#include "connection/game_manager.h"
 #include "engine/random.h"
 #include "navigation/nav_agent.h"
 #include "navigation/navmesh.h"
@@ -19,6 +22,19 @@ glm::vec3 roamDestination(engine::Random& random, navigation::NavAgent* agent, g
   }
   if (agent) agent->setDestination(result);
   return result;
+}
+
+std::optional<glm::vec3> anySpawnPosition(engine::Random& random) {
+  auto* gm = connection::GameManager::GetInstance();
+  if (!gm || gm->teams.empty()) return std::nullopt;
+  auto pick = static_cast<size_t>(random.range(0, static_cast<int>(gm->teams.size())));
+  engine::SceneObject* spawn = gm->teams[pick].spawn.get();
+  return spawn ? spawn->transform().position() : glm::vec3(0);
+}
+
+bool arrivedAt(glm::vec3 at, glm::vec3 target, const navigation::NavAgent* agent) {
+  float stop = agent ? agent->stoppingDistance : 0.0f;
+  return glm::distance(at, target) < stop;
 }
 
 }  // namespace bots
