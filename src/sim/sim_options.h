@@ -1,19 +1,16 @@
 #pragma once
 // Command-line options of the balance simulator.
 
-#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "sim/batch.h"
 
 namespace sim {
 
 struct SimOptions {
-  int matches = 100;
-  double seconds = 300;
-  int jobs = 1;
-  uint64_t seed = 1;
+  BatchOptions batch;  // which matches, how long, on how many threads
   std::string out = "sim-out";
-  bool withPlayer = false;
   std::string from;  // report on this matches.jsonl instead of playing matches
 };
 

@@ -44,10 +44,9 @@ bool playMatches(const SimOptions& options, const std::filesystem::path& file, s
     std::fprintf(err, "torvane-sim: cannot write %s\n", file.string().c_str());
     return false;
   }
-  Progress progress(options.matches, err, terminal);
-  BatchOptions batch{options.matches, options.seconds, options.jobs, options.seed, options.withPlayer};
+  Progress progress(options.batch.matches, err, terminal);
   BatchOutcome outcome = runBatch(
-      batch, [&](const std::string& line) { out << line << '\n'; }, [&](int done) { progress.update(done); });
+      options.batch, [&](const std::string& line) { out << line << '\n'; }, [&](int done) { progress.update(done); });
   progress.finish(outcome.done);
   out.close();
   if (!outcome.error.empty()) {
@@ -64,11 +63,11 @@ void tellCost(const SimOptions& options, double wallSeconds, std::FILE* err) {
   ::getrusage(RUSAGE_SELF, &usage);
   double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  double perCoreMinute = cpu > 0 ? options.matches / (cpu / 60) : 0;
+  double perCoreMinute = cpu > 0 ? options.batch.matches / (cpu / 60) : 0;
   std::fprintf(err,
                "torvane-sim: %d matches of %.0f s on %d threads in %.1f s (%.1f s of processor time): "
                "%.1f matches per core-minute; peak memory %.1f MB\n",
-               options.matches, options.seconds, options.jobs, wallSeconds, cpu, perCoreMinute,
+               options.batch.matches, options.batch.seconds, options.batch.jobs, wallSeconds, cpu, perCoreMinute,
                static_cast<double>(usage.ru_maxrss) / kKilobytesPerMegabyte);
 }
 }  // namespace

@@ -11,10 +11,10 @@ namespace {
 
 std::string matchesPlayedWith(int jobs, const test_support::ScratchFolder& dir) {
   sim::SimOptions options;
-  options.matches = 8;
-  options.seconds = 30;
-  options.jobs = jobs;
-  options.seed = 5;
+  options.batch.matches = 8;
+  options.batch.seconds = 30;
+  options.batch.jobs = jobs;
+  options.batch.seed = 5;
   options.out = dir.file("jobs" + std::to_string(jobs)).string();
   EXPECT_EQ(sim::runSim(options, stderr, false), 0);
   return test_support::readBytes(dir.file("jobs" + std::to_string(jobs) + "/matches.jsonl"));
