@@ -185,10 +185,7 @@ combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
   return best;
 }
 
-}  // namespace app
-
-namespace app {
-
+// The nearest orb still lying within reach that no obstacle hides.
 engine::SceneObject* Autopilot::nearestOrbInSight(const combat::Player& unit) const {
   glm::vec3 from = unit.transform().position() + kEyeHeight;
   engine::SceneObject* best = nullptr;
