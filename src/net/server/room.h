@@ -109,6 +109,7 @@ class Room {
 
   // Operations of member `sender`.
   Verdict setRoomProps(net::PeerNumber sender, const net::op::SetRoomProps& op, Outbox& out);
+  Verdict changeArrayElement(net::PeerNumber sender, const net::op::ChangeArrayElement& op, Outbox& out);
   Verdict setPeerProps(net::PeerNumber sender, const net::op::SetPeerProps& op, Outbox& out);
   Verdict setMaster(net::PeerNumber sender, const net::op::SetMaster& op, Outbox& out);
   Verdict loadScene(net::PeerNumber sender, const net::op::LoadScene& op, Outbox& out);
@@ -153,6 +154,7 @@ class Room {
   Verdict checkGrowth(size_t extraBytes) const;
   void recharge() { charge_.set(stateBytes()); }
 
+  Verdict changeRoomProps(net::PeerNumber sender, const net::Properties& changes, bool echo, Outbox& out);
   void destroyObject(int32_t objectViewId, net::PeerNumber sender, net::PeerNumber except, Outbox& out);
   void releaseObjectsOf(net::PeerNumber leaver, Outbox& out);
 

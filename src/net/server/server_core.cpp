@@ -200,6 +200,7 @@ struct ServerCore::Handler {
   }
 
   Verdict inRoom(Room& r, const op::SetRoomProps& m) { return r.setRoomProps(c.peer, m, core.outbox_); }
+  Verdict inRoom(Room& r, const op::ChangeArrayElement& m) { return r.changeArrayElement(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::SetPeerProps& m) { return r.setPeerProps(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::RemoteCall& m) { return r.remoteCall(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::RemoveBufferedCalls& m) { return r.removeBufferedCalls(c.peer, m); }
