@@ -145,6 +145,8 @@ class Room {
   // The master, or the one before it for a moment after the change: its
   // writes sent before it heard of the change still land.
   bool writesAsMaster(net::PeerNumber sender) const;
+  // Whether a call of `sender` is marked as the master's (see room_master.cpp).
+  bool callsAsMaster(net::PeerNumber sender) const;
 
   // Kept state against the caps, the shares and the server's budget (room_state.cpp).
   Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
