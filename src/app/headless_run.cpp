@@ -36,9 +36,14 @@ bool noPeerCanPlay(Session& session) {
   return true;
 }
 
+// A peer was seated, or is in a match at the end (a short run may end before
+// the seat comes): the run played.
 bool anyPeerPlayed(Session& session) {
-  for (size_t i = 0; i < session.peerCount(); ++i)
-    if (session.alive(i) && session.outcome(i).seated()) return true;
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    if (!session.alive(i)) continue;
+    const MatchOutcome& outcome = session.outcome(i);
+    if (outcome.seated() || (outcome.started() && !outcome.failed())) return true;
+  }
   return false;
 }
 

@@ -41,7 +41,7 @@ std::string MatchOutcome::report(double seconds) const {
   else if (stillConnecting())
     why = "still on its way into a match when the run ended after " + std::to_string(static_cast<int>(seconds)) + " s";
   else if (started_)
-    why = "in a match that gave it no seat";
+    why = "in a match that had not seated it when the run ended";
   else
     why = "it never went online (its turn to press Play never came)";
   return "never seated: " + why;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -40,6 +41,7 @@ struct Line {
   std::string ev;
   const json* fields = nullptr;
   int life = -1;  // index into Referee::lives_, or -1 before the client's first room
+  int room = -1;  // index into Referee::rooms_: peer numbers and view ids hold within one room
   size_t order = 0;  // place among all lines: of two lines at one time, the one written first comes first
 
   int get(const char* key, int otherwise = -1) const { return integer(*fields, key, otherwise); }
@@ -49,6 +51,7 @@ struct Line {
 struct Life {
   int client = 0;
   int peer = 0;
+  int room = 0;
   double start = 0;
   double end = kForever;  // the "out" line, or the end of the trace
   std::vector<const Line*> lines;
@@ -106,13 +109,14 @@ class Referee {
       auto at = current.find(l.client);
       if (l.ev == "joined") {
         if (at != current.end() && at->second >= 0) lives_[static_cast<size_t>(at->second)].end = l.t;
-        lives_.push_back({l.client, l.peer, l.t, kForever, {}});
+        lives_.push_back({l.client, l.peer, roomIndex(text(*l.fields, "room")), l.t, kForever, {}});
         current[l.client] = static_cast<int>(lives_.size()) - 1;
         at = current.find(l.client);
       }
       if (at == current.end() || at->second < 0) continue;
       l.life = at->second;
       Life& life = lives_[static_cast<size_t>(l.life)];
+      l.room = life.room;
       life.lines.push_back(&l);
       if (l.ev == "out") {
         life.end = l.t;
@@ -122,6 +126,17 @@ class Referee {
     for (Life& life : lives_)
       if (life.end == kForever) life.end = traceEnd_;
   }
+
+  // A room is known by its name; a trace without names has one room.
+  int roomIndex(const std::string& name) {
+    auto it = std::find(rooms_.begin(), rooms_.end(), name);
+    if (it != rooms_.end()) return static_cast<int>(it - rooms_.begin());
+    rooms_.push_back(name);
+    return static_cast<int>(rooms_.size()) - 1;
+  }
+
+  // A view id, or a seat, within its room.
+  static int64_t inRoom(int room, int id) { return (static_cast<int64_t>(room) << 32) | static_cast<uint32_t>(id); }
 
   // Every line of one event seen in a room, in time order.
   const std::vector<const Line*>& all(const std::string& ev) const {
@@ -141,9 +156,9 @@ class Referee {
   };
 
   void levels() {
-    std::map<int, std::vector<Orb>> orbs;  // by seat
-    for (const Line* l : all("orb")) orbs[l->get("team")].push_back({l->t, l->get("amount", 0)});
-    for (const Life& life : lives_) levelsOf(life, orbs);
+    std::map<int, std::map<int, std::vector<Orb>>> orbs;  // by room, then seat
+    for (const Line* l : all("orb")) orbs[l->room][l->get("team")].push_back({l->t, l->get("amount", 0)});
+    for (const Life& life : lives_) levelsOf(life, orbs[life.room]);
   }
 
   void levelsOf(const Life& life, const std::map<int, std::vector<Orb>>& orbs) {
@@ -151,6 +166,8 @@ class Referee {
     double since = 0;
     // What is left of each orb's worth for this client's levels to take up.
     std::map<int, std::vector<int>> left;
+    // Level points a seat lost to a fall: a rise that gives them back needs no orb.
+    std::map<size_t, int> owed;
     auto expire = [&](double now) {
       for (auto& [seat, remaining] : left) {
         const std::vector<Orb>& collected = orbs.at(seat);
@@ -185,18 +202,25 @@ class Referee {
         if (is == was) continue;
         const std::string name = "seat " + std::to_string(seat);
         const std::string key = name + " " + std::to_string(was) + ">" + std::to_string(is);
-        if (is == rules_.startLevel) continue;  // a reset
+        if (is == rules_.startLevel) {  // a reset
+          owed[seat] = 0;
+          continue;
+        }
         if (is < was) {
           flag(l->t, "level",
                name + " fell from " + std::to_string(was) + " to " + std::to_string(is) + " (client " +
-                   std::to_string(life.client) + ", " + std::to_string(was - is) + " level points lost)",
+                   std::to_string(life.client) + ")",
                key);
+          owed[seat] += was - is;
           continue;
         }
         const int rise = is - was;
         // Orbs collected since this client came first; then those from just before, which its first levels may lack.
         int explained = takeUp(orbs, left, static_cast<int>(seat), l->t, rise, since);
         if (explained < rise) explained += takeUp(orbs, left, static_cast<int>(seat), l->t, rise - explained, -kForever);
+        const int restored = std::min(owed[seat], rise - explained);
+        owed[seat] -= restored;
+        explained += restored;
         if (explained < rise)
           flag(l->t, "level",
                name + " rose from " + std::to_string(was) + " to " + std::to_string(is) + " with " +
@@ -209,16 +233,18 @@ class Referee {
     if (!levels.empty()) expire(life.end);
   }
 
-  // Takes up to `rise` of the seat's orbs collected from `from` to `t`, oldest first; returns what it took.
+  // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
+  // latest first (an older orb still untaken is the one whose write was
+  // lost); returns what it took.
   static int takeUp(const std::map<int, std::vector<Orb>>& orbs, std::map<int, std::vector<int>>& left, int seat,
                     double t, int rise, double from) {
     auto collected = orbs.find(seat);
     if (collected == orbs.end()) return 0;
     std::vector<int>& remaining = left[seat];
     int taken = 0;
-    for (size_t i = 0; i < remaining.size() && taken < rise; ++i) {
-      if (collected->second[i].t > t) break;
-      if (collected->second[i].t < from) continue;
+    for (size_t i = remaining.size(); i-- > 0 && taken < rise;) {
+      if (collected->second[i].t > t) continue;
+      if (collected->second[i].t < from) break;
       const int part = std::min(remaining[i], rise - taken);
       remaining[i] -= part;
       taken += part;
@@ -229,15 +255,15 @@ class Referee {
   // ---- health: a hit finds what the last one left, and a fresh unit is whole ----
 
   void hits() {
-    std::map<int, const Line*> last;  // by view
+    std::map<int64_t, const Line*> last;  // by view in its room
     for (const Line* hit : all("hit")) {
       const int view = hit->get("view");
       if (view <= 0) continue;
       const json& was = (*hit->fields)["was"];
       if (!was.is_array() || was.size() != 2) continue;
       const int health = was[0].get<int>(), shield = was[1].get<int>();
-      const Line* before = last[view];
-      last[view] = hit;
+      const Line* before = last[inRoom(hit->room, view)];
+      last[inRoom(hit->room, view)] = hit;
       const std::string unit = "seat " + std::to_string(hit->get("team")) + " (view " + std::to_string(view) + ")";
       if (!before || isNewLife(*before, *hit, view)) {
         const double born = birth(*hit, view);
@@ -266,7 +292,7 @@ class Referee {
   // it die or a new unit start under its view id while still in that room.
   bool isNewLife(const Line& before, const Line& hit, int view) const {
     if (before.get("health", 0) <= 0) return true;
-    for (const Line* l : aboutView(view)) {
+    for (const Line* l : aboutView(hit.room, view)) {
       if (l->order <= before.order) continue;
       if (l->order > hit.order) break;
       if (l->ev == "removed") return true;
@@ -278,7 +304,7 @@ class Referee {
   // When the judging peer saw the unit start: its last "unit" line before the hit, in that room.
   double birth(const Line& hit, int view) const {
     double born = -kForever;
-    for (const Line* l : aboutView(view)) {
+    for (const Line* l : aboutView(hit.room, view)) {
       if (l->order > hit.order) break;
       if (l->ev == "unit" && l->life == hit.life) born = l->t;
     }
@@ -288,24 +314,25 @@ class Referee {
   // A pickup or a heal since `since` raised the unit's values. A heal by the
   // unit's owner on another peer takes a while to reach the judge.
   bool explained(int view, int team, const Line& hit, double since) const {
-    for (const Line* l : aboutView(view)) {
+    for (const Line* l : aboutView(hit.room, view)) {
       if (l->order > hit.order) break;
       if (l->ev == "pickup" && l->t > since) return true;
       if (l->ev == "heal" && l->t > (l->client == hit.client ? since : since - rules_.newsSeconds)) return true;
     }
     for (const Line* l : all("pickup"))  // a pickup line without a view names the seat
-      if (l->t > since && l->t <= hit.t && l->get("view") <= 0 && l->get("team") == team) return true;
+      if (l->room == hit.room && l->t > since && l->t <= hit.t && l->get("view") <= 0 && l->get("team") == team)
+        return true;
     return false;
   }
 
   // The lines that name a view: its start, death, removal, pickups and heals, in time order.
-  const std::vector<const Line*>& aboutView(int view) const {
+  const std::vector<const Line*>& aboutView(int room, int view) const {
     if (byView_.empty())
       for (const Line& l : lines_)
         if (l.life >= 0 && (l.ev == "unit" || l.ev == "death" || l.ev == "removed" || l.ev == "pickup" || l.ev == "heal"))
-          byView_[l.get("view")].push_back(&l);
+          byView_[inRoom(l.room, l.get("view"))].push_back(&l);
     static const std::vector<const Line*> none;
-    auto it = byView_.find(view);
+    auto it = byView_.find(inRoom(room, view));
     return it == byView_.end() ? none : it->second;
   }
 
@@ -398,7 +425,7 @@ class Referee {
   void masters() {
     struct Change {
       double t;
-      int from, to, client;
+      int from, to, client, room;
     };
     std::vector<Change> changes;
     for (const Life& life : lives_) {
@@ -407,37 +434,40 @@ class Referee {
         if (l->ev == "joined") master = l->get("master", 0);
         if (l->ev != "master") continue;
         const int actor = l->get("actor", 0);
-        if (master != 0 && actor != master) changes.push_back({l->t, master, actor, life.client});
+        if (master != 0 && actor != master) changes.push_back({l->t, master, actor, life.client, life.room});
         master = actor;
       }
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.t < b.t; });
     for (const Change& c : changes) {
-      if (wentAway(c.from, c.t) || handedOver(c.from, c.to, c.t) || handedOver(c.to, c.from, c.t)) continue;
+      if (wentAway(c.room, c.from, c.t) || handedOver(c.room, c.from, c.to, c.t) || handedOver(c.room, c.to, c.from, c.t))
+        continue;
       std::string claim;
       for (const Line* l : all("claim"))
-        if (l->peer == c.to && l->t <= c.t && l->t >= c.t - rules_.newsSeconds) claim = text(*l->fields, "why");
+        if (l->room == c.room && l->peer == c.to && l->t <= c.t && l->t >= c.t - rules_.newsSeconds)
+          claim = text(*l->fields, "why");
       flag(c.t, "master",
            "the master role moved from peer " + std::to_string(c.from) + " to peer " + std::to_string(c.to) +
                " while peer " + std::to_string(c.from) + " was still in the room" +
                (claim.empty() ? "" : " (peer " + std::to_string(c.to) + " claimed it: " + claim + ")") + " (client " +
                std::to_string(c.client) + " saw it)",
-           std::to_string(c.from) + ">" + std::to_string(c.to));
+           std::to_string(c.room) + " " + std::to_string(c.from) + ">" + std::to_string(c.to));
     }
   }
 
   // The peer left the room by then, as its own trace or any other says.
-  bool wentAway(int peer, double t) const {
+  bool wentAway(int room, int peer, double t) const {
     for (const Line* l : all("left"))
-      if (l->get("actor") == peer && l->t <= t + rules_.newsSeconds) return true;
+      if (l->room == room && l->get("actor") == peer && l->t <= t + rules_.newsSeconds) return true;
     for (const Life& life : lives_)
-      if (life.peer == peer && life.end <= t + rules_.newsSeconds && life.end < traceEnd_) return true;
+      if (life.room == room && life.peer == peer && life.end <= t + rules_.newsSeconds && life.end < traceEnd_)
+        return true;
     return false;
   }
 
-  bool handedOver(int from, int to, double t) const {
+  bool handedOver(int room, int from, int to, double t) const {
     for (const Line* l : all("handover"))
-      if (l->peer == from && l->get("to") == to && l->t <= t) return true;
+      if (l->room == room && l->peer == from && l->get("to") == to && l->t <= t) return true;
     return false;
   }
 
@@ -446,32 +476,35 @@ class Referee {
   void deaths() {
     struct Seen {
       double t;
-      int view, team;
+      int room, view, team;
       std::vector<const Line*> lines;
     };
     std::vector<Seen> seen;
     for (const Line* d : all("death")) {
       const int view = d->get("view"), team = d->get("team");
       auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
-        if (s.view != view || s.team != team || d->t - s.t > rules_.newsSeconds) return false;
+        if (s.room != d->room || s.view != view || s.team != team || d->t - s.t > rules_.newsSeconds) return false;
         return std::none_of(s.lines.begin(), s.lines.end(), [&](const Line* o) { return o->client == d->client; });
       });
       if (same == seen.end())
-        seen.push_back({d->t, view, team, {d}});
+        seen.push_back({d->t, d->room, view, team, {d}});
       else
         same->lines.push_back(d);
     }
     for (const Seen& s : seen) {
       const Line& first = *s.lines.front();
+      std::string stories;
+      bool agree = true;
       for (const Line* d : s.lines) {
-        if (d->get("by") == first.get("by") && d->get("level") == first.get("level")) continue;
-        flag(s.t, "death",
-             "the death of seat " + std::to_string(s.team) + " (view " + std::to_string(s.view) + "): client " +
-                 std::to_string(first.client) + " saw killer " + std::to_string(first.get("by")) + " and level " +
-                 std::to_string(first.get("level")) + ", client " + std::to_string(d->client) + " killer " +
-                 std::to_string(d->get("by")) + " and level " + std::to_string(d->get("level")),
-             "view " + std::to_string(s.view) + " " + seconds(s.t) + " client " + std::to_string(d->client));
+        agree &= d->get("by") == first.get("by") && d->get("level") == first.get("level");
+        stories += (stories.empty() ? "" : "; ") + std::string("client ") + std::to_string(d->client) + " killer " +
+                   std::to_string(d->get("by")) + ", level " + std::to_string(d->get("level"));
       }
+      if (!agree)
+        flag(s.t, "death",
+             "the peers tell the death of seat " + std::to_string(s.team) + " (view " + std::to_string(s.view) +
+                 ") apart: " + stories,
+             "view " + std::to_string(s.view) + " " + seconds(s.t));
     }
   }
 
@@ -480,7 +513,8 @@ class Referee {
   std::vector<Life> lives_;
   double traceEnd_ = 0;
   std::vector<Found> found_;
-  mutable std::map<int, std::vector<const Line*>> byView_;
+  mutable std::map<int64_t, std::vector<const Line*>> byView_;
+  std::vector<std::string> rooms_;
   mutable std::map<std::string, std::vector<const Line*>> byEvent_;
 };
 

@@ -19,7 +19,9 @@
 //  - death: every peer that saw a death saw the same killer and level.
 //
 // Lines are told apart by their "client" (the program's peer index), and a
-// client's view of a room runs from its "joined" line to its "out" line.
+// client's view of a room runs from its "joined" line to its "out" line;
+// peer numbers and view ids count within the room that "joined" names (a
+// room that empties goes, and the next one numbers from 1 again).
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
