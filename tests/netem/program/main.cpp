@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "netem/udp_proxy/link_spec.h"
+#include "netem/udp_proxy/link_text.h"
 #include "netem/udp_proxy/udp_proxy.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "netem/udp_proxy/link_spec.h"
+#include "netem/udp_proxy/link_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The link as text, in the game's --net form.
-#include "netem/udp_proxy/link_spec.h"
+#include "netem/udp_proxy/link_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using netem::Link;
 using netem::LinkDirection;
 using netem::readLink;
 
-TEST(LinkSpec, AKeyWithoutADirectionSetsBoth) {
+TEST(LinkText, AKeyWithoutADirectionSetsBoth) {
   std::string error;
   const std::optional<Link> link = readLink("latency=100,jitter=12.5,loss=0.05", error);
   ASSERT_TRUE(link) << error;
@@ -18,7 +18,7 @@ TEST(LinkSpec, AKeyWithoutADirectionSetsBoth) {
   EXPECT_EQ(link->down, link->up);
 }
 
-TEST(LinkSpec, UpAndDownSetOneDirectionEach) {
+TEST(LinkText, UpAndDownSetOneDirectionEach) {
   std::string error;
   const std::optional<Link> link = readLink("latency=50,up-loss=0.1,down-latency=250", error);
   ASSERT_TRUE(link) << error;
@@ -27,12 +27,12 @@ TEST(LinkSpec, UpAndDownSetOneDirectionEach) {
   EXPECT_EQ(readLink(netem::linkText(*link), error), link) << netem::linkText(*link);
 }
 
-TEST(LinkSpec, NothingIsAPerfectLink) {
+TEST(LinkText, NothingIsAPerfectLink) {
   std::string error;
   EXPECT_EQ(readLink("", error), Link{});
 }
 
-TEST(LinkSpec, RefusesWhatNoNetworkDoes) {
+TEST(LinkText, RefusesWhatNoNetworkDoes) {
   for (const std::string text : {"latency=-1", "jitter=10001", "loss=1.5", "loss=nan", "speed=3", "latency", "latency=",
                                  "latency=10ms", "sideways-loss=0.1"}) {
     std::string error;
