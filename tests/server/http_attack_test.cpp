@@ -40,6 +40,8 @@ struct AttackCase {
   int answerSeen;             // a status the attackers must have been given; 0: none needed
 };
 
+void PrintTo(const AttackCase& c, std::ostream* os) { *os << c.name; }
+
 // The attacking connections, each reopened a moment after the server lets it go.
 class Attackers {
  public:
