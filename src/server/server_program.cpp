@@ -104,6 +104,16 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
   return shards;
 }
 
+bool startMetricsPort(const ServerSettings& s, HttpListener& port, LogPrinter& printer) {
+  const std::string where = s.metricsHost + ":" + std::to_string(s.metricsPort);
+  if (std::string why; !port.start(s.metricsHost, s.metricsPort, why)) {
+    printer.write(engine::LogLevel::Error, "http: cannot listen on " + where + ": " + why, -1);
+    return false;
+  }
+  printer.write(engine::LogLevel::Info, "http: /metrics on " + s.metricsHost + ":" + std::to_string(port.port()), -1);
+  return true;
+}
+
 }  // namespace
 
 Limits shardLimits(const Limits& server, size_t shards) {
@@ -127,9 +137,7 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   ServiceHealth health(s.threads);
   ShardMap shardMap(s.threads);
   std::unique_ptr<RoomDirectory> directory = makeDirectory(s, serverId, printer, metrics);
-  if (auto* shared = dynamic_cast<RedisDirectory*>(directory.get())) {
-    health.addCheck([shared] { return shared->status(); });
-  }
+  if (auto* redis = dynamic_cast<RedisDirectory*>(directory.get())) health.addCheck([redis] { return redis->status(); });
   const ShardShared shared{*directory, shardMap, metrics, health, printer,
                            std::make_shared<AddressQuota>(s.limits.maxConnectionsPerAddress)};
 
@@ -146,21 +154,12 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   if (s.httpPort >= 0) {
     const bool ok = config.start(s.host, s.httpPort, s.configFile, s.http);
     printer.drain(configLog, -1);
-    if (!ok) return 1;
+    if (!ok || (metricsApart && !startMetricsPort(s, metricsPort, printer))) return 1;
     addHttpMetrics(metrics, *config.http().listener(), "http");
+    if (metricsApart) addHttpMetrics(metrics, metricsPort, "metrics");
     const std::string where = s.host + ":" + std::to_string(config.port());
     printer.write(engine::LogLevel::Info, (metricsApart ? "http: /health on " : "http: /health and /metrics on ") + where,
                   -1);
-  }
-  if (s.httpPort >= 0 && metricsApart) {
-    if (std::string why; !metricsPort.start(s.metricsHost, s.metricsPort, why)) {
-      printer.write(engine::LogLevel::Error,
-                    "http: cannot listen on " + s.metricsHost + ":" + std::to_string(s.metricsPort) + ": " + why, -1);
-      return 1;
-    }
-    addHttpMetrics(metrics, metricsPort, "metrics");
-    printer.write(engine::LogLevel::Info,
-                  "http: /metrics on " + s.metricsHost + ":" + std::to_string(metricsPort.port()), -1);
   }
 
   std::vector<std::unique_ptr<Shard>> shards = bindShards(s, seed, serverId, shared);
