@@ -8,8 +8,7 @@
 // process. Here every connection costs a socket and a buffer of at most
 // the header limit, and no client can hold the thread.
 //
-// Least form: no chunked bodies, no pipelined answers before the previous
-// one is sent, no HTTPS (an operator puts a proxy in front for that).
+// Least form: no chunked bodies, no HTTPS, pipelined requests read only once the answer before is sent.
 
 #include <atomic>
 #include <chrono>
