@@ -47,6 +47,12 @@ class RawEnetPeer {
     enet_peer_send(peer_, static_cast<enet_uint8>(channel), enet_packet_create(bytes.data(), bytes.size(), flags));
     enet_host_flush(host_);
   }
+  // Says goodbye, as a client that leaves does; service() sees it through.
+  void leave() {
+    if (!peer_ || disconnected_) return;
+    enet_peer_disconnect(peer_, 0);
+    enet_host_flush(host_);
+  }
   // Takes in what arrived (and so acknowledges it), without waiting.
   void service() {
     if (!host_) return;
