@@ -24,6 +24,10 @@ class Outbox {
   void disconnect(ConnectionId to, bool discardQueued = false) {
     items_.push_back({to, net::Channel::Reliable, nullptr, true, discardQueued});
   }
+  // Later packets to `to` in `holdBack` come after what went to it before in `waitOn` (net::Outgoing).
+  void fence(ConnectionId to, net::DomainSet waitOn, net::DomainSet holdBack) {
+    if (waitOn != 0 && holdBack != 0) items_.push_back({to, net::Channel::Reliable, nullptr, false, false, waitOn, holdBack});
+  }
 
   void takeAll(std::vector<net::Outgoing>& out);
   size_t size() const { return items_.size(); }

@@ -10,6 +10,7 @@
 
 #include "net/protocol.h"
 #include "net/server/buffer.h"
+#include "net/server/domains.h"
 #include "net/server/limits.h"
 #include "net/server/outbox.h"
 #include "net/server/shares.h"
@@ -134,6 +135,10 @@ class Room {
   net::PeerNumber controller(net::PeerNumber owner) const { return owner != 0 ? owner : master_; }
   bool isMember(net::PeerNumber n) const { return peers_.count(n) != 0; }
   void sendToAll(const net::Packet& packet, net::Channel channel, Outbox& out, net::PeerNumber except = 0) const;
+  // Ordering across domains (room_order.cpp, server/domains.h).
+  void fenceAll(net::DomainSet waitOn, net::DomainSet holdBack, Outbox& out, net::PeerNumber except = 0) const;
+  net::DomainSet orderObject(int32_t viewId, const std::string* method, net::Domain domain);
+  void forgetObjectOrder(int32_t objectViewId) { objectOrder_.erase(objectViewId); }
   void sendSnapshot(const RoomPeer& joiner, Outbox& out) const;
   void replayBuffer(const RoomPeer& joiner, Outbox& out) const;
 
@@ -180,6 +185,14 @@ class Room {
   bool closed_ = false;
   bool madeByMatchmaking_ = false;
   std::map<int32_t, ViewRecord> views_;
+  // Per object (its first view id, or a scene view's id): the domain of the
+  // last change of its make-up (instantiation, owner) and of the last call
+  // of each kind, relayed (room_order.cpp). -1: none yet.
+  struct ObjectOrder {
+    int structure = -1;
+    std::map<std::string, int> calls;
+  };
+  std::map<int32_t, ObjectOrder> objectOrder_;
   RoomBuffer buffer_;
   double emptySince_ = 0.0;
   StateBudget::Charge charge_;
