@@ -105,6 +105,7 @@ struct Link {
   bool connected = false;     // the client has heard Connected
   bool serverKnows = false;   // the server has heard connected()
   bool closed = false;        // no more traffic either way
+  std::map<uint32_t, std::array<double, kDomainCount>> marks;  // towards the client: how far each domain had got
 };
 
 }  // namespace
@@ -137,7 +138,8 @@ struct LoopbackNetwork::Hub {
   static constexpr uint32_t kMostSends = 64;
 
   void send(Link& link, bool towardsServer, InFlight i);
-  void fence(Link& link, DomainSet waitOn, DomainSet holdBack);
+  void fence(Link& link, const Outgoing& o);
+  void mark(Link& link, const Outgoing& o);
   void takeDue(Direction& dir, std::vector<InFlight>& due);
   void deliverToServer(ConnectionId id, Link& link);
   void routeOutgoing();
@@ -184,14 +186,32 @@ void LoopbackNetwork::Hub::send(Link& link, bool towardsServer, InFlight i) {
 }
 
 // A fence towards one client: its end holds what follows in the held-back
-// domains until the last packet sent so far in each waited-on domain is there.
-void LoopbackNetwork::Hub::fence(Link& link, DomainSet waitOn, DomainSet holdBack) {
+// domains until the last packet sent so far (or by the mark) in each
+// waited-on domain is there.
+void LoopbackNetwork::Hub::fence(Link& link, const Outgoing& o) {
   Direction& dir = link.toClient;
+  std::array<double, kDomainCount> reached{};
+  if (o.mark != 0) {
+    auto it = link.marks.find(o.mark);
+    if (it == link.marks.end()) return;
+    reached = it->second;
+  } else {
+    for (Domain d = 0; d < kDomainCount; ++d) reached[d] = dir.lanes[d].lastTime;
+  }
   double after = 0.0;
   for (Domain d = 0; d < kDomainCount; ++d)
-    if (waitOn & domainBit(d)) after = std::max(after, dir.lanes[d].lastTime);
+    if (o.waitOn & domainBit(d)) after = std::max(after, reached[d]);
   for (Domain d = 0; d < kDomainCount; ++d)
-    if (holdBack & domainBit(d)) dir.lanes[d].heldUntil = std::max(dir.lanes[d].heldUntil, after);
+    if (o.holdBack & domainBit(d)) dir.lanes[d].heldUntil = std::max(dir.lanes[d].heldUntil, after);
+}
+
+void LoopbackNetwork::Hub::mark(Link& link, const Outgoing& o) {
+  if (o.markAction == Outgoing::MarkAction::Forget) {
+    link.marks.erase(o.mark);
+    return;
+  }
+  auto& reached = link.marks[o.mark];
+  for (Domain d = 0; d < kDomainCount; ++d) reached[d] = link.toClient.lanes[d].lastTime;
 }
 
 // What has arrived by now, in arrival order; a sequenced packet that arrives
@@ -252,7 +272,9 @@ void LoopbackNetwork::Hub::routeOutgoing() {
       link.serverKnows = false;  // the server has let go; later client packets go nowhere
       send(link, false, item(InFlight::Kind::Disconnect));
     } else if (o.isFence()) {
-      fence(link, o.waitOn, o.holdBack);
+      fence(link, o);
+    } else if (o.isMark()) {
+      mark(link, o);
     } else if (o.packet) {
       send(link, false, item(InFlight::Kind::Data, o.channel, o.packet));
     }

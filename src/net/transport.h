@@ -110,8 +110,16 @@ struct Outgoing {
   bool discardQueued = false;
   DomainSet waitOn = 0;
   DomainSet holdBack = 0;
+  // With a mark, a fence waits for the domains of `waitOn` only as far as
+  // they had got when the mark was set: a mark item (no packet, `markAction`
+  // Set) remembers that, for `to`, under `mark`; Forget lets it go. A fence
+  // naming a mark that `to` does not have waits for nothing.
+  enum class MarkAction : uint8_t { None, Set, Forget };
+  uint32_t mark = 0;
+  MarkAction markAction = MarkAction::None;
 
   bool isFence() const { return !packet && !disconnect && holdBack != 0; }
+  bool isMark() const { return !packet && !disconnect && markAction != MarkAction::None; }
 };
 
 // The server side as a transport drives it. It knows connection ids and bytes,

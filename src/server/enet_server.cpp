@@ -197,6 +197,7 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       peers_[id] = e.peer;
       sentInDomain_.erase(e.peer);
+      marks_.erase(e.peer);
       keepEveryUnreliablePacket(e.peer);
       core_.connected(id, hostOf(e.peer->address));
       break;
@@ -213,6 +214,7 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       if (id != 0 && peers_.erase(id)) core_.disconnected(id);
       leaving_.erase(e.peer);
       sentInDomain_.erase(e.peer);
+      marks_.erase(e.peer);
       e.peer->data = nullptr;
       break;
     }
@@ -259,11 +261,17 @@ void EnetServer::flushOutgoing() {
     if (o.disconnect) {
       peers_.erase(it);
       sentInDomain_.erase(peer);
+      marks_.erase(peer);
       letGo(peer, o.discardQueued);
       continue;
     }
     if (o.isFence()) {
-      sendFence(peer, o.waitOn, o.holdBack);
+      sendFence(peer, o);
+      continue;
+    }
+    if (o.isMark()) {
+      if (o.markAction == net::Outgoing::MarkAction::Forget) marks_[peer].erase(o.mark);
+      else marks_[peer][o.mark] = sentInDomain_[peer];
       continue;
     }
     if (!o.packet) continue;
@@ -289,15 +297,24 @@ void EnetServer::flushOutgoing() {
 // how many packets of each waited-on domain the client must have delivered
 // first (net/fence_packet.h); the client holds what follows it. A client with
 // fewer channels has every domain in one order and needs none.
-void EnetServer::sendFence(ENetPeer* peer, net::DomainSet waitOn, net::DomainSet holdBack) {
+void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o) {
   if (peer->channelCount < net::kChannelCount) return;
-  const auto counts = sentInDomain_.find(peer);
-  if (counts == sentInDomain_.end()) return;  // nothing sent yet: nothing to wait for
+  const std::array<uint32_t, net::kDomainCount>* counts = nullptr;
+  if (o.mark != 0) {
+    auto marks = marks_.find(peer);
+    auto it = marks == marks_.end() ? decltype(marks->second.end()){} : marks->second.find(o.mark);
+    if (marks == marks_.end() || it == marks->second.end()) return;  // no such mark: nothing to wait for
+    counts = &it->second;
+  } else {
+    auto it = sentInDomain_.find(peer);
+    if (it == sentInDomain_.end()) return;  // nothing sent yet: nothing to wait for
+    counts = &it->second;
+  }
   for (net::Domain d = 0; d < net::kDomainCount; ++d) {
-    if (!(holdBack & net::domainBit(d))) continue;
+    if (!(o.holdBack & net::domainBit(d))) continue;
     net::FenceNeeds needs;
     for (net::Domain w = 0; w < net::kDomainCount; ++w)
-      if (w != d && (waitOn & net::domainBit(w)) && counts->second[w] > 0) needs.push_back({w, counts->second[w]});
+      if (w != d && (o.waitOn & net::domainBit(w)) && (*counts)[w] > 0) needs.push_back({w, (*counts)[w]});
     if (needs.empty()) continue;
     const net::Bytes bytes = net::encodeFence(needs);
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);

@@ -78,7 +78,7 @@ class EnetServer {
   void reportSendQueues();
   void flushOutgoing();
   void letGo(ENetPeer* peer, bool discardQueued);
-  void sendFence(ENetPeer* peer, net::DomainSet waitOn, net::DomainSet holdBack);
+  void sendFence(ENetPeer* peer, const net::Outgoing& fence);
   void resetLingering(bool all);
   // Services until every leaving peer is gone or ENet's clock reaches `deadline`.
   void awaitLeavers(uint32_t deadline);
@@ -97,6 +97,8 @@ class EnetServer {
   std::unordered_map<ENetPeer*, uint32_t> leaving_;  // dropped peers, and when they are reset if still there
   // Reliable packets handed to ENet for each peer, by domain: what a fence names.
   std::unordered_map<ENetPeer*, std::array<uint32_t, net::kDomainCount>> sentInDomain_;
+  // Marks the core set (net::Outgoing): the counts as they were then.
+  std::unordered_map<ENetPeer*, std::unordered_map<uint32_t, std::array<uint32_t, net::kDomainCount>>> marks_;
   std::vector<std::pair<ENetPeer*, size_t>> oversized_;  // seen by the intercept during this tick
   std::vector<net::Outgoing> outgoing_;
 };

@@ -136,9 +136,16 @@ class Room {
   bool isMember(net::PeerNumber n) const { return peers_.count(n) != 0; }
   void sendToAll(const net::Packet& packet, net::Channel channel, Outbox& out, net::PeerNumber except = 0) const;
   // Ordering across domains (room_order.cpp, server/domains.h).
+  struct Wait {
+    int32_t object = 0;          // the object's key, which names its mark
+    net::DomainSet made = 0;     // wait for these as far as the object's last make-up change (its mark)
+    net::DomainSet earlier = 0;  // wait for everything sent before in these
+  };
   void fenceAll(net::DomainSet waitOn, net::DomainSet holdBack, Outbox& out, net::PeerNumber except = 0) const;
-  net::DomainSet orderObject(int32_t viewId, const std::string* method, net::Domain domain);
-  void forgetObjectOrder(int32_t objectViewId) { objectOrder_.erase(objectViewId); }
+  void fenceAll(const Wait& wait, net::Domain domain, Outbox& out, net::PeerNumber except = 0) const;
+  void markAll(int32_t object, Outbox& out, net::PeerNumber except = 0) const;
+  Wait orderObject(int32_t viewId, const std::string* method, net::Domain domain);
+  void forgetObjectOrder(int32_t objectViewId, Outbox& out);
   void sendSnapshot(const RoomPeer& joiner, Outbox& out) const;
   void replayBuffer(const RoomPeer& joiner, Outbox& out) const;
 

@@ -31,13 +31,15 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
   // newcomer, its watchdog's ping, what a newcomer must be told): it keeps
   // its place among the room's news, after the writes its sender made before.
   const net::Channel channel = target ? net::Channel::Reliable : senderChannel(sender);
-  const net::DomainSet waitOn = orderObject(op.call.viewId, &op.call.method, channel.domain);
+  const Wait wait = orderObject(op.call.viewId, &op.call.method, channel.domain);
   if (target) {
-    out.fence(target->conn, waitOn, net::domainBit(channel.domain));
+    const net::DomainSet holdBack = net::domainBit(channel.domain);
+    out.fence(target->conn, wait.made, holdBack, static_cast<uint32_t>(wait.object));
+    out.fence(target->conn, wait.earlier, holdBack);
     out.send(target->conn, channel, packet);
   } else {
     const PeerNumber except = net::callTargetEchoesToSender(op.target) ? 0 : sender;
-    fenceAll(waitOn, net::domainBit(channel.domain), out, except);
+    fenceAll(wait, channel.domain, out, except);
     sendToAll(packet, channel, out, except);
   }
   return Verdict::done();
@@ -74,9 +76,11 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
   // The object starts from the state its maker wrote before making it (a
   // unit's health, its seat): the room's news sent so far comes first.
   const net::Channel channel = senderChannel(sender);
-  const net::DomainSet waitOn = orderObject(objectId, nullptr, channel.domain) | net::domainBit(net::kRoomDomain);
-  fenceAll(waitOn, net::domainBit(channel.domain), out, sender);
+  Wait wait = orderObject(objectId, nullptr, channel.domain);
+  wait.earlier |= net::domainBit(net::kRoomDomain);
+  fenceAll(wait, channel.domain, out, sender);
   sendToAll(packet, channel, out, sender);
+  markAll(objectId, out, sender);
   return Verdict::done();
 }
 
@@ -93,8 +97,7 @@ Verdict Room::destroy(PeerNumber sender, const net::op::Destroy& op, Outbox& out
 // leaver's objects, in the leaver's, after what it sent about them.
 void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber except, Outbox& out) {
   const net::Channel channel = senderChannel(sender != 0 ? sender : except);
-  const net::DomainSet waitOn = orderObject(objectViewId, nullptr, channel.domain);
-  forgetObjectOrder(objectViewId);
+  const Wait wait = orderObject(objectViewId, nullptr, channel.domain);
   std::vector<int32_t> ids;
   for (auto it = views_.begin(); it != views_.end();) {
     if (it->second.objectViewId == objectViewId) {
@@ -106,8 +109,9 @@ void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber exc
   }
   buffer_.removeObject(objectViewId, ids);
   recharge();
-  fenceAll(waitOn, net::domainBit(channel.domain), out, except);
+  fenceAll(wait, channel.domain, out, except);
   sendToAll(Outbox::encode(net::ev::Destroyed{sender, {objectViewId}}), channel, out, except);
+  forgetObjectOrder(objectViewId, out);
 }
 
 Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out) {
@@ -120,11 +124,13 @@ Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwners
   if (sender != controller(current)) return Verdict::refuse(net::Refusal::NotAllowed, "transfer ownership");
 
   const net::Channel channel = senderChannel(sender);
-  fenceAll(orderObject(op.viewId, nullptr, channel.domain), net::domainBit(channel.domain), out);
+  const Wait wait = orderObject(op.viewId, nullptr, channel.domain);
+  fenceAll(wait, channel.domain, out);
   if (it == views_.end()) it = views_.emplace(op.viewId, ViewRecord{}).first;  // a scene view
   it->second.owner = op.owner;
   if (it->second.objectViewId == 0 && op.owner == 0) views_.erase(it);  // a scene view back to the room
   sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op}), channel, out);
+  markAll(wait.object, out);
   return Verdict::done();
 }
 
