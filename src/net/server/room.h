@@ -118,6 +118,8 @@ class Room {
   Verdict instantiate(net::PeerNumber sender, const net::op::Instantiate& op, Outbox& out);
   Verdict destroy(net::PeerNumber sender, const net::op::Destroy& op, Outbox& out);
   Verdict transferOwnership(net::PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out);
+  // After a property write of `sender` that `verdict` judged (room_order.cpp).
+  Verdict markWrite(net::PeerNumber sender, Verdict verdict, Outbox& out) const;
   Verdict stream(net::PeerNumber sender, const net::op::Stream& op, Outbox& out);
 
   // Broken promises of this class, as text (empty when sound); for tests and fuzzing.
@@ -144,6 +146,8 @@ class Room {
   void fenceAll(net::DomainSet waitOn, net::DomainSet holdBack, Outbox& out, net::PeerNumber except = 0) const;
   void fenceAll(const Wait& wait, net::Domain domain, Outbox& out, net::PeerNumber except = 0) const;
   void markAll(int32_t object, Outbox& out, net::PeerNumber except = 0) const;
+  void markAll(uint32_t mark, Outbox& out, net::PeerNumber except = 0) const;
+  void fenceOnWrites(net::PeerNumber maker, net::Domain domain, Outbox& out, net::PeerNumber except = 0) const;
   Wait orderObject(int32_t viewId, const std::string* method, net::Domain domain);
   void forgetObjectOrder(int32_t objectViewId, Outbox& out);
   void sendSnapshot(const RoomPeer& joiner, Outbox& out) const;

@@ -73,12 +73,10 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
   for (int32_t id : op.viewIds) views_[id] = ViewRecord{sender, sender, objectId};
   buffer_.add({BufferedEntry::Kind::Instantiation, sender, writer, objectId, op.viewIds, packet});
   recharge();
-  // The object starts from the state its maker wrote before making it (a
-  // unit's health, its seat): the room's news sent so far comes first.
+  // The object starts from the values its maker wrote before making it.
   const net::Channel channel = senderChannel(sender);
-  Wait wait = orderObject(objectId, nullptr, channel.domain);
-  wait.earlier |= net::domainBit(net::kRoomDomain);
-  fenceAll(wait, channel.domain, out, sender);
+  fenceAll(orderObject(objectId, nullptr, channel.domain), channel.domain, out, sender);
+  fenceOnWrites(sender, channel.domain, out, sender);
   sendToAll(packet, channel, out, sender);
   markAll(objectId, out, sender);
   return Verdict::done();

@@ -5,6 +5,25 @@ namespace server {
 
 using net::PeerNumber;
 
+namespace {
+// The marks of writers' last property writes, apart from objects' (view ids are below 2^31).
+constexpr uint32_t kWriteMark = 0x80000000u;
+uint32_t writeMark(PeerNumber writer) { return kWriteMark | static_cast<uint32_t>(writer); }
+}  // namespace
+
+// An object starts from the values its maker wrote before making it (a
+// unit's health, its seat): it waits for the room's news as far as its
+// maker's last write, not for what others wrote since.
+Verdict Room::markWrite(PeerNumber sender, Verdict verdict, Outbox& out) const {
+  if (verdict.ok()) markAll(writeMark(sender), out);
+  return verdict;
+}
+
+void Room::fenceOnWrites(PeerNumber maker, net::Domain domain, Outbox& out, PeerNumber except) const {
+  for (const auto& [number, p] : peers_)
+    if (number != except) out.fence(p.conn, net::domainBit(net::kRoomDomain), net::domainBit(domain), writeMark(maker));
+}
+
 void Room::fenceAll(net::DomainSet waitOn, net::DomainSet holdBack, Outbox& out, PeerNumber except) const {
   if (waitOn == 0 || holdBack == 0) return;
   for (const auto& [number, p] : peers_)
@@ -23,8 +42,12 @@ void Room::fenceAll(const Wait& wait, net::Domain domain, Outbox& out, PeerNumbe
 // Set after an object's instantiation or change of owner goes out: later
 // fences wait for that message, not for all its sender sent after it.
 void Room::markAll(int32_t object, Outbox& out, PeerNumber except) const {
+  markAll(static_cast<uint32_t>(object), out, except);
+}
+
+void Room::markAll(uint32_t mark, Outbox& out, PeerNumber except) const {
   for (const auto& [number, p] : peers_)
-    if (number != except) out.setMark(p.conn, static_cast<uint32_t>(object));
+    if (number != except) out.setMark(p.conn, mark);
 }
 
 void Room::forgetObjectOrder(int32_t objectViewId, Outbox& out) {
