@@ -302,8 +302,9 @@ void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o) {
   const std::array<uint32_t, net::kDomainCount>* counts = nullptr;
   if (o.mark != 0) {
     auto marks = marks_.find(peer);
-    auto it = marks == marks_.end() ? decltype(marks->second.end()){} : marks->second.find(o.mark);
-    if (marks == marks_.end() || it == marks->second.end()) return;  // no such mark: nothing to wait for
+    if (marks == marks_.end()) return;  // no such mark: nothing to wait for
+    auto it = marks->second.find(o.mark);
+    if (it == marks->second.end()) return;
     counts = &it->second;
   } else {
     auto it = sentInDomain_.find(peer);
