@@ -29,15 +29,26 @@ bool onARealNetwork(Session& session) {
   return false;
 }
 
-// The first peer whose match cannot come any more, or null.
-const MatchOutcome* failedOutcome(Session& session) {
+// Whether no peer has a match to play any more: every one that is there failed.
+bool noPeerCanPlay(Session& session) {
   for (size_t i = 0; i < session.peerCount(); ++i)
-    if (session.alive(i) && session.outcome(i).failed()) return &session.outcome(i);
-  return nullptr;
+    if (session.alive(i) && !session.outcome(i).failed()) return false;
+  return true;
 }
 
-// Steps until the first peer's clock reaches `until`, `done` holds or a
-// peer's connection fails. On a real network the frames keep to the wall
+// A peer was seated, or is in a match at the end (a short run may end before
+// the seat comes): the run played.
+bool anyPeerPlayed(Session& session) {
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    if (!session.alive(i)) continue;
+    const MatchOutcome& outcome = session.outcome(i);
+    if (outcome.seated() || (outcome.started() && !outcome.failed())) return true;
+  }
+  return false;
+}
+
+// Steps until the first peer's clock reaches `until`, `done` holds or no
+// peer has a match to play any more. On a real network the frames keep to the wall
 // clock from the moment the peer goes online; offline they run as fast as
 // they can. False when a pilot refused its menu plan.
 template <class Done>
@@ -46,7 +57,7 @@ bool stepUntil(Session& session, double until, Done done) {
   using Clock = std::chrono::steady_clock;
   auto base = Clock::now();
   bool paced = false;
-  while (first.time().timeExact() + 1e-9 < until && !done() && !failedOutcome(session) &&
+  while (first.time().timeExact() + 1e-9 < until && !done() && !noPeerCanPlay(session) &&
          !engine::quitRequested(first)) {
     const bool online = onARealNetwork(session);
     if (online && !paced) base = Clock::now() - std::chrono::duration_cast<Clock::duration>(
@@ -60,16 +71,28 @@ bool stepUntil(Session& session, double until, Done done) {
   return true;
 }
 
-// Why the run played no match, or "" when it played one (or never tried).
+// Why the run played no match: the first peer's reason it was never seated.
 std::string noMatchReason(Session& session, double seconds) {
-  if (const MatchOutcome* failed = failedOutcome(session)) return failed->failure();
   for (size_t i = 0; i < session.peerCount(); ++i) {
-    if (session.alive(i) && session.outcome(i).stillConnecting()) {
+    if (!session.alive(i)) continue;
+    const MatchOutcome& outcome = session.outcome(i);
+    if (outcome.failed()) return outcome.failure();
+    if (outcome.stillConnecting())
       return "no match had started when the run ended after " + std::to_string(static_cast<int>(seconds)) +
              " s: still on the way into one";
-    }
   }
-  return {};
+  return "no peer was seated";
+}
+
+// One line per peer of a run of several; a single peer's says only what
+// went wrong after it played (a run that played no match says why itself).
+void reportOutcomes(Session& session, double seconds, std::FILE* out) {
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    if (!session.alive(i)) continue;
+    const MatchOutcome& outcome = session.outcome(i);
+    if (session.peerCount() == 1 && !(outcome.seated() && outcome.failed())) continue;
+    std::fprintf(out, "torvane: peer %zu: %s\n", i + 1, outcome.report(seconds).c_str());
+  }
 }
 
 void logRunEnd(Session& session) {
@@ -115,14 +138,17 @@ int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "torvane: %s\n", session.refusal().c_str());
     return kRefusedExitCode;
   }
-  if (std::string why = noMatchReason(session, seconds); !why.empty()) {
+  const double played = session.peer(0).time().timeExact();
+  if (!anyPeerPlayed(session)) {
     session.saveAll();
-    std::fprintf(err, "torvane: no match: %s\n", why.c_str());
+    if (session.peerCount() > 1) reportOutcomes(session, played, out);
+    std::fprintf(err, "torvane: no match: %s\n", noMatchReason(session, seconds).c_str());
     return kNoMatchExitCode;
   }
 
   session.saveAll();
   logRunEnd(session);
+  reportOutcomes(session, played, out);
   printMatchTable(session.peer(0), out);
   summary.print(out);
   return writeSummary(summary, options.summaryFile) ? 0 : 2;

@@ -9,8 +9,10 @@
 namespace app {
 
 // Runs the game as the options say, writes its log to out and what went
-// wrong to err. Returns the exit code: 0 after a match, kNoMatchExitCode when
-// no match could be played, 2 for options that could not be applied.
+// wrong to err; a run of several peers ends with one line per peer saying
+// whether it played or why it was never seated. Returns the exit code: 0
+// when a peer played, kNoMatchExitCode when none could, 2 for options that
+// could not be applied.
 int runHeadless(const Options& options, std::FILE* out, std::FILE* err = stderr);
 
 }  // namespace app

@@ -33,6 +33,20 @@ bool MatchOutcome::stillConnecting() const {
   return !started_ && !room_.isOffline() && room_.state() != net::RoomClient::State::Disconnected;
 }
 
+std::string MatchOutcome::report(double seconds) const {
+  if (seated_) return failed() ? "played; then " + failure_ : "played";
+  std::string why;
+  if (failed())
+    why = failure_;
+  else if (stillConnecting())
+    why = "still on its way into a match when the run ended after " + std::to_string(static_cast<int>(seconds)) + " s";
+  else if (started_)
+    why = "in a match that had not seated it when the run ended";
+  else
+    why = "it never went online (its turn to press Play never came)";
+  return "never seated: " + why;
+}
+
 void MatchOutcome::onRoomRefused(const std::string& what) {
   if (failure_.empty()) failure_ = serverName() + " " + what;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Whether a peer's match started, and when it never did or its connection
-// went, why: a headless run that played no match says so in one line and
-// ends with kNoMatchExitCode, so a script can tell it from one that played.
+// Whether a peer's match started and it was seated, and when it never was or
+// its connection went, why: a headless run tells each peer's outcome in one
+// line, and one in which no peer played ends with kNoMatchExitCode, so a
+// script can tell it from one that played.
 
 #include <string>
 
@@ -26,6 +27,12 @@ class MatchOutcome {
   const std::string& failure() const { return failure_; }
   // The peer went online and is still on its way into a match.
   bool stillConnecting() const;
+  // The peer's own unit has been in a match: it played. Told by whoever steps the peer.
+  void noteSeated() { seated_ = true; }
+  bool seated() const { return seated_; }
+  // One line for the run's end: "played", or "never seated: " and why, after
+  // a run of `seconds` ("played; then " and what went wrong after it played).
+  std::string report(double seconds) const;
 
  private:
   void onDisconnected(const std::string& reason);
@@ -37,6 +44,7 @@ class MatchOutcome {
   std::string server_;
   bool connected_ = false;
   bool started_ = false;
+  bool seated_ = false;
   bool inRoom_ = false;
   std::string failure_;
   std::vector<engine::Subscription> subscriptions_;

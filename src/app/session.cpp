@@ -105,11 +105,17 @@ void Session::makePeer(size_t index) {
     network.setTransportFactory(
         [this](const std::string& host, uint16_t port) { return connectOverTheNetwork(host, port); });
   if (options_.trace) world.statics<engine::Trace>().open(options_.trace);
+  world.statics<engine::Trace>().client = static_cast<int>(index);
   if (options_.traceListener && index == 0) world.statics<engine::Trace>().listen(options_.traceListener);
   // Before the game hears of the room, so its first trace lines carry the peer's number.
   auto learnPeerNumber = [&world, &network] { world.statics<engine::Trace>().peer = network.client().localPeer(); };
   peer.created = network.events().roomCreated.subscribe(learnPeerNumber);
   peer.joined = network.events().roomJoined.subscribe(learnPeerNumber);
+  // Where this peer's view of a room ends, so that a reader of the trace
+  // knows it missed what came after (a dead human back on the menu).
+  peer.left = network.events().roomLeft.subscribe([&world] { engine::trace(world, "out", {{"why", "left the room"}}); });
+  peer.lost = network.events().disconnected.subscribe(
+      [&world](const std::string& reason) { engine::trace(world, "out", {{"why", reason}}); });
   // Device services only record, and each configuration answer lands in the
   // frame after it was asked, so a run with one seed is the same every time.
   world.system<services::PlatformServices>().installRecorders();
@@ -166,9 +172,13 @@ void Session::stepOnly(const std::vector<size_t>& indices, double frame) {
   for (size_t i : indices) {
     if (!alive(i)) continue;
     Peer& p = peers_[i];
-    if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay && (!alive(i - 1) || seated(i - 1)))
+    // The one before it is seated, or will never be: this peer's turn.
+    if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay &&
+        (!alive(i - 1) || seated(i - 1) || peers_[i - 1].outcome->failed()))
       p.pilot->allowedToPlay = true;
     p.world->step(frame);
+    if (!p.outcome->seated() && seated(i)) p.outcome->noteSeated();
+    p.positions.afterStep(*p.world);
     if (!options_.server.empty() && !p.notedOffline && p.world->system<net::Network>().client().isOffline()) {
       engine::World::Scope scope(*p.world);
       noteAnOfflineServer(*p.world, options_.server);
@@ -190,6 +200,8 @@ void Session::removePeer(size_t index) {
   peers_[index].outcome.reset();
   peers_[index].pilot.reset();
   peers_[index].joined.reset();
+  peers_[index].left.reset();
+  peers_[index].lost.reset();
   peers_[index].created.reset();
   peers_[index].world.reset();
 }

@@ -13,6 +13,7 @@
 #include "engine/trace.h"
 #include "app/hosted_server.h"
 #include "app/match_outcome.h"
+#include "app/position_trace.h"
 #include "engine/world.h"
 #include "net/loopback.h"
 #include "net/server/server_core.h"
@@ -78,8 +79,9 @@ class Session {
     std::unique_ptr<engine::World> world;
     engine::Ref<Autopilot> pilot;
     std::unique_ptr<MatchOutcome> outcome;
+    PositionTrace positions;
     bool notedOffline = false;  // told why a run with a server plays offline
-    engine::Subscription created, joined;
+    engine::Subscription created, joined, left, lost;
   };
   void makePeer(size_t index);
   void watch(engine::World& world);

@@ -75,7 +75,10 @@ void BotOverride::onMasterSwitched(net::PeerNumber master) {
   isNewMaster = true;
   stopAllRoutines();
   startBrain();
-  if (team() == connection::PlayerExtensions::GetTeam(master)) connection::netDestroy(sceneObject());
+  if (team() == connection::PlayerExtensions::GetTeam(master)) {
+    engine::trace(world(), "removed", {{"team", team()}, {"view", player->GetView().viewId()}, {"why", "replaced"}});
+    connection::netDestroy(sceneObject());
+  }
 }
 
 // The thresholds caught up on count as passed, so the next rise of the

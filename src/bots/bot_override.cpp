@@ -14,6 +14,7 @@
 #include "connection/network_manager.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
+#include "engine/trace.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
 #include "physics/layers.h"
@@ -68,6 +69,7 @@ void BotOverride::onFrame() {
   float dt = world().time().delta();
   if (transform().position().y < kFallHeight) {
     combat::deathNews(world()).raise({team(), -1, player ? player->level() : 0, true});
+    engine::trace(world(), "removed", {{"team", team()}, {"view", player ? player->GetView().viewId() : 0}, {"why", "fell"}});
     KillBot(true);
   }
   if (agent && agent->speed < kRoamSpeed) agent->speed += dt;  // no clamp: it may end a little above

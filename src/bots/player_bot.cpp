@@ -140,7 +140,7 @@ engine::Routine PlayerBot::Respawn(int16_t senderId) {
 void PlayerBot::traceDeath() {
   Player* killer = killedBy ? killedBy->component<Player>() : nullptr;
   combat::Death news{team(), killer ? killer->team() : kNoKiller, level()};
-  engine::trace(world(), "death", {{"team", news.team}, {"by", news.by}, {"level", news.level}});
+  engine::trace(world(), "death", {{"team", news.team}, {"by", news.by}, {"level", news.level}, {"view", GetView().viewId()}});
   combat::deathNews(world()).raise(news);
 }
 

@@ -30,9 +30,23 @@ void traceHit(Player& unit, const Bullet& bullet, int health, int shield, int he
                  {"damage", bullet.damage},
                  {"was", {health, shield}},
                  {"health", healthAfter},
-                 {"shield", shieldAfter}});
+                 {"shield", shieldAfter},
+                 {"view", unit.GetView().viewId()}});
 }
 
+}  // namespace
+
+void traceHeal(Player& unit, const char* upgrade) {
+  const net::NetView& view = unit.GetView();
+  engine::trace(unit.world(), "heal",
+                {{"team", unit.team()},
+                 {"view", view.viewId()},
+                 {"upgrade", upgrade},
+                 {"health", PlayerExtensions::GetHealth(view)},
+                 {"shield", PlayerExtensions::GetShield(view)}});
+}
+
+namespace {
 // The master holds a human's upgrades only when that human's own peer is the
 // master; its display shows them only then too.
 frontend::UIGame* ownDisplay(Player& unit) {
@@ -70,7 +84,10 @@ void healShooter(Player& unit, const Bullet& bullet) {
   Player* shooter = shooterOf(bullet);
   if (!shooter) return;  // a shot whose unit is gone heals nobody
   int health = PlayerExtensions::GetHealth(shooter->GetView());
-  if (health < unit.savedMaxHP) PlayerExtensions::SetHealth(shooter->GetView(), health + 1);
+  if (health < unit.savedMaxHP) {
+    PlayerExtensions::SetHealth(shooter->GetView(), health + 1);
+    traceHeal(*shooter, unit.hasUpgrade("Goblin") ? "Goblin" : unit.hasUpgrade("Troll") ? "Troll" : "Ogre");
+  }
 }
 
 void announceDeath(Player& unit, const Bullet& bullet) {

@@ -21,6 +21,11 @@ constexpr int kPowerReroutingIndicator = 31;
 // Called by the master once for every unit that a projectile hits.
 void TakeDamage(Player& unit, const Bullet& bullet);
 
+// An upgrade has just raised the unit's health or shield on this peer: the
+// trace's "heal" line, so that a reader of the hits knows why the next one
+// finds more than the last one left.
+void traceHeal(Player& unit, const char* upgrade);
+
 // A view number as the death call carries it: its low 16 bits, so a number
 // above 32767 may come out 0 or below, which names nobody.
 constexpr int16_t deathCallSender(int32_t viewId) { return static_cast<int16_t>(viewId); }

@@ -63,7 +63,7 @@ void Player::onStart() {
 // Looking the team up also records the display name in the seat's record.
 void Player::traceArrival() {
   int t = team();
-  engine::trace(world(), "seat", {{"team", t}, {"bot", isAi}, {"name", netState.name()}});
+  engine::trace(world(), "seat", {{"team", t}, {"bot", isAi}, {"name", netState.name()}, {"view", GetView().viewId()}});
   glm::vec3 p = transform().position();
   auto mm = [](float v) { return std::round(v * 1000.0f) / 1000.0f; };
   engine::trace(world(), "unit", {{"team", t}, {"view", GetView().viewId()}, {"pos", {mm(p.x), mm(p.y), mm(p.z)}}});

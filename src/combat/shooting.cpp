@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "combat/combat_calls.h"
+#include "combat/damage.h"
 #include "combat/player.h"
 #include "combat/shot_wire.h"
 #include "connection/player_extensions.h"
@@ -94,12 +95,14 @@ void Shooting::applyShotUpgrades() {
   };
   if (ready(kShieldRow) && PlayerExtensions::GetShield(view) <= kShieldRaiseLimit) {
     PlayerExtensions::SetShield(view, kRaisedShield);
+    traceHeal(p, "Shield");
     counters[kShieldRow] = 0;
   }
   if (ready(kSelfRepairRow)) {
     int health = PlayerExtensions::GetHealth(view);
     if (health < p.savedMaxHP) {
       PlayerExtensions::SetHealth(view, std::clamp(health + kRepairAmount, 0, p.savedMaxHP));
+      traceHeal(p, "Self Repair");
       counters[kSelfRepairRow] = 0;
     }
   }
@@ -129,8 +132,10 @@ void Shooting::ShootBegin() {
   Player& p = unit();
   net::NetView& view = p.GetView();
   if (!p.hasUpgrade("Defense")) return;
-  if (PlayerExtensions::GetShield(view) == 0 && PlayerExtensions::GetHealth(view) == p.savedMaxHP)
+  if (PlayerExtensions::GetShield(view) == 0 && PlayerExtensions::GetHealth(view) == p.savedMaxHP) {
     PlayerExtensions::SetShield(view, 1);
+    traceHeal(p, "Defense");
+  }
 }
 
 }  // namespace combat

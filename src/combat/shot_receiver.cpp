@@ -61,7 +61,7 @@ void Shooting::CmdShoot(net::PeerNumber sender, const std::vector<int16_t>& posi
   if (p.turret) p.turret->transform().setRotation(engine::eulerDegrees(0, angle, 0));
   int kind = projectileOf(shotTurn);
   const bulletProperties& props = bullets[static_cast<size_t>(kind)];
-  engine::trace(world(), "shot", {{"team", p.team()}, {"kind", shotTurn}});
+  engine::trace(world(), "shot", {{"team", p.team()}, {"kind", shotTurn}, {"view", p.GetView().viewId()}});
   if (props.bullet) {
     for (int i = 0; i < projectilesPerShot(shotTurn); ++i) {
       glm::quat heading = engine::eulerDegrees(0, static_cast<float>(angle + kFanTurns[i]), 0);

@@ -57,7 +57,9 @@ void UnitDeath::hideOnceOwnerLeaves() {
 void UnitDeath::dropIfMadeByADeposedMaster() {
   if (!unit_.isAi || unit_.GetView().madeByMaster()) return;
   leaveUnseen();
-  if (connection::isMasterClient()) connection::netDestroy(unit_.sceneObject());
+  if (!connection::isMasterClient()) return;
+  engine::trace(unit_.world(), "removed", {{"team", unit_.team()}, {"view", unit_.GetView().viewId()}, {"why", "deposed"}});
+  connection::netDestroy(unit_.sceneObject());
 }
 
 void UnitDeath::leaveUnseen() {
@@ -86,7 +88,8 @@ void UnitDeath::firstCall(int16_t senderId) {
   findKiller(senderId);
   Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr;
   Death death{unit_.team(), killer ? killer->team() : kNoKiller, level};
-  engine::trace(unit_.world(), "death", {{"team", death.team}, {"by", death.by}, {"level", death.level}});
+  engine::trace(unit_.world(), "death",
+                {{"team", death.team}, {"by", death.by}, {"level", death.level}, {"view", unit_.GetView().viewId()}});
   deathNews(unit_.world()).raise(death);
   engine::Transform& body = unit_.transform();
   scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation());

@@ -2,6 +2,7 @@
 
 #include "connection/connection_calls.h"
 #include "connection/net_access.h"
+#include "engine/trace.h"
 #include "net/net_view.h"
 #include "net/remote_call.h"
 
@@ -55,6 +56,7 @@ void MasterWatchdog::waitForPing(float dt, net::PeerNumber next) {
   lagTimer += dt;
   if (lagTimer <= kSilenceLimit || r.silenceOf(r.masterPeer()) <= kSilenceLimit) return;
   lagTimer = 0;
+  engine::trace(view_->world(), "claim", {{"why", "silent"}, {"master", r.masterPeer()}});
   r.setMaster(r.localPeer());
 }
 
@@ -67,7 +69,11 @@ void MasterWatchdog::onMasterChanged(net::PeerNumber master) {
   lagTimer = kPingInterval;
   if (!humanUnit_ || !view_) return;
   const net::PeerState* owner = r.peer(view_->owner());
-  if (!owner || !owner->inRoom) netDestroy(view_->sceneObject());
+  if (!owner || !owner->inRoom) {
+    // The owner is gone, and its seat with it: the team is no longer known.
+    engine::trace(view_->world(), "removed", {{"team", -1}, {"view", view_->viewId()}, {"why", "left"}});
+    netDestroy(view_->sceneObject());
+  }
 }
 
 }  // namespace connection

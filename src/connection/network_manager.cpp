@@ -20,6 +20,18 @@ namespace connection {
 namespace {
 engine::World& peerWorld() { return engine::World::currentOrDie(); }
 std::string storedNickname() { return peerWorld().prefs().getString(PrefsKeys::playerName); }
+// The master's seat counts, as they stand after each change of either array.
+void traceSeats(const net::Properties& changes) {
+  if (!room().isMaster() || (!changes.count(keys::kPlayerSize) && !changes.count(keys::kBotSize))) return;
+  auto humans = RoomExtensions::GetSize(room(), false);
+  auto bots = RoomExtensions::GetSize(room(), true);
+  engine::trace(peerWorld(), "seats", {{"playerSize", humans.value_or(IntArray{})}, {"botSize", bots.value_or(IntArray{})}});
+}
+// A unit goes from the match without a death of its own: the trace says why.
+void traceRemoved(engine::SceneObject& unit, int team, const char* why) {
+  const auto* view = unit.component<net::NetView>();
+  engine::trace(peerWorld(), "removed", {{"team", team}, {"view", view ? view->viewId() : 0}, {"why", why}});
+}
 }  // namespace
 
 NetworkManagerCustom* NetworkManagerCustom::GetInstance() {
@@ -67,6 +79,7 @@ void NetworkManagerCustom::subscribe() {
     if (operation == net::kOperationIndex<net::op::SetMaster>) onMasterClaimRefused();
   }));
   subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
+    traceSeats(changes);
     auto it = changes.find(keys::kScore);
     if (it == changes.end()) return;
     if (const auto* levels = it->second.get<std::vector<int32_t>>()) engine::trace(world(), "score", {{"levels", *levels}});
@@ -127,7 +140,7 @@ void NetworkManagerCustom::onRoomJoined() {
   offeredSeats_.clear();
   handedOverTo_ = 0;
   // Changes of master are traced as they come; this is where they start from.
-  engine::trace(world(), "joined", {{"master", room().masterPeer()}});
+  engine::trace(world(), "joined", {{"master", room().masterPeer()}, {"room", room().roomName()}});
   if (room().isMaster()) startRoutine(WaitForSceneChange());
 }
 
@@ -157,7 +170,10 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   // A master not seated yet reads team 0 while slot 0 is still free: the
   // newcomer takes over and seats itself, then every peer still without a seat.
   if (player != localPeer() && !PlayerExtensions::HasTeam(localPeer()) && team == PlayerExtensions::GetTeam(localPeer())) {
-    if (room().setMaster(player)) handedOverTo_ = player;
+    if (room().setMaster(player)) {
+      handedOverTo_ = player;
+      engine::trace(world(), "handover", {{"to", player}});
+    }
     return;
   }
   RoomExtensions::AddSize(room(), team, +1, false);
@@ -260,7 +276,10 @@ void NetworkManagerCustom::respawnAI(int aiid) {
 }
 
 void NetworkManagerCustom::RemoveAI(int teamID) {
-  if (bots::BotOverride* bot = GetAIUnit(teamID)) bot->KillBot(false);
+  if (bots::BotOverride* bot = GetAIUnit(teamID)) {
+    traceRemoved(bot->sceneObject(), teamID, "replaced");
+    bot->KillBot(false);
+  }
 }
 
 engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player) {
@@ -295,6 +314,7 @@ engine::Routine NetworkManagerCustom::AddPlayer(net::PeerNumber player) {
     co_return;
   }
   claimingSeat_ = true;
+  engine::trace(world(), "claim", {{"why", "unseated"}, {"master", room().masterPeer()}});
   room().setMaster(player);
 }
 
@@ -340,6 +360,7 @@ void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
   if (seat) {
     freeSeat(player, team);
   } else if (engine::SceneObject* unit = GetPlayerUnit(player)) {
+    traceRemoved(*unit, -1, "left");
     netDestroy(*unit);  // a unit made without a seat goes with its maker
   }
   if (handoverFailed) takeCharge();
@@ -350,7 +371,10 @@ void NetworkManagerCustom::freeSeat(net::PeerNumber player, int team) {
   if (humans && team < static_cast<int>(humans->size()) && (*humans)[static_cast<size_t>(team)] > 0)
     RoomExtensions::AddSize(room(), team, -1, false);
   RoomExtensions::ResetScore(room(), team);
-  if (engine::SceneObject* unit = GetPlayerUnit(player)) netDestroy(*unit);
+  if (engine::SceneObject* unit = GetPlayerUnit(player)) {
+    traceRemoved(*unit, team, "left");
+    netDestroy(*unit);
+  }
   respawnAI(team);
 }
 

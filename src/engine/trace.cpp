@@ -12,6 +12,7 @@ void Trace::write(double gameTime, const std::string& event, const nlohmann::ord
   nlohmann::ordered_json line;
   line["t"] = std::round(gameTime * 1000.0) / 1000.0;
   line["peer"] = peer;
+  line["client"] = client;
   line["ev"] = event;
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   std::string text = line.dump() + "\n";

@@ -1,7 +1,8 @@
 #pragma once
 // The match trace: one JSON object per line per game event, for bug reports,
 // replays and balance work. Every line carries the game time, the local
-// peer's number and the event name; the game adds the event's fields.
+// peer's number, the program's index of the peer and the event name; the
+// game adds the event's fields.
 
 #include <cstdio>
 #include <functional>
@@ -26,8 +27,11 @@ class Trace {
   bool enabled() const { return file_ != nullptr || listener_ != nullptr; }
   // The local peer's number for the "peer" field; 0 until it is known.
   int peer = 0;
+  // The "client" field: which of the program's peers writes (0-based); it
+  // stays through every room and life of that peer, while its number changes.
+  int client = 0;
 
-  // Writes {"t": ..., "peer": ..., "ev": event, ...fields}.
+  // Writes {"t": ..., "peer": ..., "client": ..., "ev": event, ...fields}.
   void write(double gameTime, const std::string& event, const nlohmann::ordered_json& fields);
 
  private:

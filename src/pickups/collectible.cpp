@@ -3,6 +3,7 @@
 #include "combat/player.h"
 #include "connection/net_access.h"
 #include "engine/trace.h"
+#include "net/net_view.h"
 #include "physics/collider.h"
 #include "pickups/object_spawner.h"
 #include "pickups/pickup_sound.h"
@@ -13,7 +14,7 @@ void Collectible::onTriggerEntered(physics::Collider& other) {
   if (!connection::isMasterClient()) return;
   combat::Player* unit = other.sceneObject().component<combat::Player>();
   if (!Apply(unit)) return;
-  engine::trace(world(), "pickup", {{"team", unit->team()}, {"kind", kind()}, {"value", grantedValue(*unit)}});
+  engine::trace(world(), "pickup", {{"team", unit->team()}, {"kind", kind()}, {"value", grantedValue(*unit)}, {"view", unit->GetView().viewId()}});
   if (spawner) spawner->SendDestroy();
 }
 

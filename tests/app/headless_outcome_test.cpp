@@ -1,6 +1,8 @@
 // Headless runs that tell the player what happened: a run that played no
-// match ends with exit 3 and one line why; what --unlock-all and --server
-// change lasts for that run only; a trace finds its folder.
+// match ends with exit 3 and one line why; a run of several peers tells each
+// peer's outcome and ends with 3 only when none of them played; what
+// --unlock-all and --server change lasts for that run only; a trace finds its
+// folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "app/headless_run.h"
 #include "common/capture.h"
+#include "common/child_process.h"
 #include "common/scratch_folder.h"
 #include "connection/keys.h"
 #include "progression/upgrade_manager.h"
@@ -131,4 +134,52 @@ TEST(HeadlessOutcome, ATraceMakesItsFolderOrSaysWhyItCannot) {
   EXPECT_NE(r.out.find("torvane: cannot write the trace file " + o.traceFile + ": cannot make the folder "), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Not a directory"), std::string::npos) << r.out;
+}
+
+namespace {
+// A room server of its own, one shard, with the flags given; its address, or "" when it did not start.
+std::string startServer(std::optional<test_support::Child>& server, std::vector<std::string> flags) {
+  std::vector<std::string> args{TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "-1",
+                                "--threads", "1"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  server.emplace(args);
+  auto listening = server->waitFor("listening on 127.0.0.1:", 10);
+  return listening ? "127.0.0.1:" + listening->substr(listening->rfind(':') + 1) : "";
+}
+}  // namespace
+
+// A server that takes two connections from one address: the first two peers
+// play, the third is turned away, and the run is one that played.
+TEST(HeadlessOutcome, APeerThatNeverGetsInIsToldApartFromThePeersThatPlayed) {
+  std::optional<test_support::Child> server;
+  const std::string address = startServer(server, {"--max-per-address", "2"});
+  ASSERT_FALSE(address.empty()) << server->transcript();
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 20);
+  o.peers = 3;
+  o.unlockAll = true;
+  o.server = address;
+  RunResult r = run(o);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("torvane: peer 1: played\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("torvane: peer 2: played\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("torvane: peer 3: never seated: the room server at " + address + " refused this game: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(countLines(r.out, "torvane: peer "), 3) << r.out;
+  EXPECT_EQ(r.out.find("torvane: no match"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run ended"), std::string::npos) << "the two that got in played to the end\n" << r.out;
+}
+
+// No peer gets in: each says why, and the run ends with 3 and one line.
+TEST(HeadlessOutcome, ARunOfPeersOfWhichNonePlayedEndsWithThree) {
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 60);
+  o.peers = 2;
+  o.unlockAll = true;
+  o.server = "127.0.0.1:" + std::to_string(silentPort());
+  RunResult r = run(o);
+  EXPECT_EQ(r.exitCode, app::kNoMatchExitCode) << r.out;
+  EXPECT_EQ(countLines(r.out, "never seated: no room server answered at " + o.server), 2) << r.out;
+  EXPECT_EQ(countLines(r.out, "torvane: no match: no room server answered at " + o.server), 1) << r.out;
 }

@@ -110,6 +110,7 @@ class Room {
 
   // Operations of member `sender`.
   Verdict setRoomProps(net::PeerNumber sender, const net::op::SetRoomProps& op, Outbox& out);
+  Verdict changeArrayElement(net::PeerNumber sender, const net::op::ChangeArrayElement& op, Outbox& out);
   Verdict setPeerProps(net::PeerNumber sender, const net::op::SetPeerProps& op, Outbox& out);
   Verdict setMaster(net::PeerNumber sender, const net::op::SetMaster& op, Outbox& out);
   Verdict loadScene(net::PeerNumber sender, const net::op::LoadScene& op, Outbox& out);
@@ -160,6 +161,8 @@ class Room {
   // The master, or the one before it for a moment after the change: its
   // writes sent before it heard of the change still land.
   bool writesAsMaster(net::PeerNumber sender) const;
+  // Whether a call of `sender` is marked as the master's (see room_master.cpp).
+  bool callsAsMaster(net::PeerNumber sender) const;
 
   // Kept state against the caps, the shares and the server's budget (room_state.cpp).
   Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
@@ -169,6 +172,7 @@ class Room {
   Verdict checkGrowth(size_t extraBytes) const;
   void recharge() { charge_.set(stateBytes()); }
 
+  Verdict changeRoomProps(net::PeerNumber sender, const net::Properties& changes, bool echo, Outbox& out);
   void destroyObject(int32_t objectViewId, net::PeerNumber sender, net::PeerNumber except, Outbox& out);
   void releaseObjectsOf(net::PeerNumber leaver, Outbox& out);
 

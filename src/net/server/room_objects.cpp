@@ -15,7 +15,7 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
     target = peer(op.targetPeer);
     if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.call.method);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call, sender == master_});
+  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call, callsAsMaster(sender)});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "call cannot be relayed");
   if (net::callTargetIsBuffered(op.target)) {
     const std::string& writer = peers_.at(sender).address;

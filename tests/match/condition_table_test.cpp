@@ -1,0 +1,123 @@
+// Two minutes of fighting, bots free, on every network a phone meets: links
+// of 0 to 500 ms a hop with none to 15 % of packets lost, three and six
+// peers. Each cell's trace goes to the referee, which holds it to the rules
+// (levels only from orbs, hits on what the last hit left, whole fresh units,
+// no empty seat, the master role kept, one story per death).
+//
+// The cells the referee still finds faults in are in the DISABLED_ table, so
+// that the suite stays green while those faults are being fixed: run them
+// with --gtest_also_run_disabled_tests (TORVANE_KEEP_TRACE=FILE keeps a
+// cell's trace). A clean cell moves to a table of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "common/trace_referee.h"
+#include "match_fixture.h"
+
+using namespace match_test;
+
+namespace {
+
+constexpr double kFightSeconds = 120;
+constexpr double kSeatingSeconds = 90;  // a second of round trip with a packet in seven lost makes a slow start
+constexpr uint64_t kSeed = 11;
+
+struct Cell {
+  int peers;
+  double hop;   // seconds each way between a peer and the server
+  double loss;  // of every send, each way
+};
+
+void PrintTo(const Cell& c, std::ostream* out) {
+  *out << c.peers << " peers, " << c.hop * 1000 << " ms a hop, loss " << c.loss * 100 << " %";
+}
+
+std::string describeCell(const testing::TestParamInfo<Cell>& info) {
+  const Cell& c = info.param;
+  return std::to_string(c.peers) + "peers_" + std::to_string(static_cast<int>(c.hop * 1000)) + "ms_loss" +
+         std::to_string(static_cast<int>(c.loss * 100)) + "pc";
+}
+
+std::vector<nlohmann::json> readBack(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::vector<nlohmann::json> out;
+  std::string line;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    out.push_back(nlohmann::json::parse(line));
+    line.clear();
+  }
+  return out;
+}
+
+class ConditionTable : public testing::TestWithParam<Cell> {};
+
+}  // namespace
+
+TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
+  const Cell& c = GetParam();
+  std::shared_ptr<std::FILE> trace(std::tmpfile(), [](std::FILE* f) { std::fclose(f); });
+  app::SessionOptions o = onlinePeers(c.peers);
+  o.seed = kSeed;
+  o.trace = trace;
+  o.loopback.seed = kSeed;
+  o.loopback.link = net::LinkPair::both({c.hop, c.hop / 5, c.loss});  // jitter a fifth of the hop
+  app::Session s(o);
+  // Everyone in (a human the bots kill on the way is back in a few seconds), then the fight.
+  const bool seated = runUntil(s, kSeatingSeconds, [&] {
+    for (size_t i = 0; i < s.peerCount(); ++i)
+      if (!s.seated(i)) return false;
+    return true;
+  });
+  EXPECT_TRUE(seated) << "every peer seated within " << kSeatingSeconds << " s";
+  s.run(kFightSeconds);
+  const auto lines = readBack(trace.get());
+  if (const char* keep = std::getenv("TORVANE_KEEP_TRACE")) {  // for a look at a failing cell
+    std::FILE* out = std::fopen(keep, "w");
+    for (const auto& l : lines) std::fprintf(out, "%s\n", l.dump().c_str());
+    std::fclose(out);
+  }
+  const auto violations = test_support::refereeTrace(lines);
+  EXPECT_TRUE(violations.empty()) << violations.size() << " violations:\n" << test_support::describe(violations);
+}
+
+// Every cell breaks rules today (seed 11; under AddressSanitizer a cell of
+// three peers takes about 35 s, one of six about 100 s): violations by rule,
+// level / health / fresh / seat / master / death.
+//
+//   cell            3 peers                    6 peers
+//   0 ms, 0 %       9   0   0   0   0   0      6   0   0   0   0   1
+//   0 ms, 5 %       5   0   0   0   0   0     14   0   0   0   0   0
+//   0 ms, 15 %     19   0   0   4   0   0     31   0   0   2   0   1
+//   100 ms, 0 %    73  14   0   0   0   2     30  11   0   2   0   3
+//   100 ms, 5 %    70  19   1   0   0   2     68  38   3   3   0   4
+//   100 ms, 15 %   61   5   1   4   0   1    103  28   0  17   0   2
+//   250 ms, 0 %    37  28   1   0   0   0     69  52   0   0   0   2
+//   250 ms, 5 %    64  24   1   7   0   2    100  23   1  10   1   2
+//   250 ms, 15 %  127  11   1   4   0   2    285  17   5  23   0   3
+//   500 ms, 0 %    36  32   3   6   0   2     57  40   0  17   0   2
+//   500 ms, 5 %   145  14   3   6   0   1    289  15   2  14   0   4
+//   500 ms, 15 %  280  12   1   4   0   0    472   8   2  12   0   0  (not every peer seated in 90 s)
+//
+// level: whole-array writes of "score" that cross (a fall that is not a
+// reset, a reset undone, an orb's point never seen); health and fresh: a
+// master's own older write echoed back over its newer one (a new bot reads
+// the dead one's health); seat: a joiner's seat empty for two round trips
+// once a hop is 500 ms, and seats left empty for good; master: the watchdog
+// taking the role from a master still there; death: peers that see a level
+// change and a death in different orders tell different levels.
+// A cell moves to a table of its own, not disabled, once it is clean.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
+                         testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0, 0.15}, Cell{3, 0.1, 0},
+                                         Cell{3, 0.1, 0.05}, Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.05},
+                                         Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{3, 0.5, 0.15},
+                                         Cell{6, 0, 0}, Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0},
+                                         Cell{6, 0.1, 0.05}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0}, Cell{6, 0.25, 0.05},
+                                         Cell{6, 0.25, 0.15}, Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
+                         describeCell);
