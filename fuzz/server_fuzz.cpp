@@ -129,6 +129,7 @@ void drain(server::ServerCore& core, std::set<net::ConnectionId>& live) {
       live.erase(o.to);
       continue;
     }
+    if (o.isFence() || o.isMark()) continue;  // orders delivery only
     net::Event e;
     require(o.packet && net::decode(*o.packet, e));  // the server never sends what no client can read
   }

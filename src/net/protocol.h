@@ -28,7 +28,8 @@ namespace net {
 // 4: join or create as one request.
 // 5: relayed calls and objects marked with whether their sender was master.
 // 6: element changes of room arrays, applied by the server.
-inline constexpr uint16_t kProtocolVersion = 6;
+// 7: reliable traffic in ordering domains (room state apart, one per sender) with fences between them.
+inline constexpr uint16_t kProtocolVersion = 7;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;

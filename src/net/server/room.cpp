@@ -94,8 +94,12 @@ PeerNumber Room::admit(ConnectionId conn, const std::string& nickname, const std
 
   sendSnapshot(joiner, out);
   replayBuffer(joiner, out);
+  // The room and what it kept, in the room domain, come before any call or object sent from now on.
+  out.fence(joiner.conn, net::domainBit(net::kRoomDomain), kSenderDomains);
   const net::Packet entered = Outbox::encode(net::ev::PeerEntered{{number, joiner.nickname, joiner.props}});
   sendToAll(entered, net::Channel::Reliable, out, number);
+  // Everyone hears of the newcomer before it speaks (its number may have been a leaver's).
+  fenceAll(net::domainBit(net::kRoomDomain), net::domainBit(senderDomain(number)), out, number);
   return number;
 }
 
@@ -126,6 +130,7 @@ void Room::remove(PeerNumber number, Outbox& out) {
   if (number == handedBy_) handedBy_ = 0;
   recharge();
   sendToAll(Outbox::encode(net::ev::PeerLeft{number, newMaster}), net::Channel::Reliable, out);
+  if (newMaster != 0) fenceAll(net::kAllDomains, kSenderDomains, out);  // the new master's calls come after
   if (peers_.empty()) emptySince_ = now();
 }
 
@@ -205,6 +210,7 @@ Verdict Room::loadScene(PeerNumber sender, const net::op::LoadScene& op, Outbox&
     return Verdict::refuse(net::Refusal::SceneNotAllowed, "scene " + std::to_string(op.sceneIndex));
   sceneIndex_ = op.sceneIndex;
   sendToAll(Outbox::encode(net::ev::SceneLoaded{sender, op}), net::Channel::Reliable, out, sender);
+  fenceAll(net::kAllDomains, kSenderDomains, out, sender);  // what is made after the load is made in the new scene
   return Verdict::done();
 }
 

@@ -78,6 +78,9 @@ Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox&
     appoint(op.peer, sender);
   }
   sendToAll(Outbox::encode(net::ev::MasterChanged{sender, master_}), net::Channel::Reliable, out);
+  // Everything before the change, in every domain, comes before anything after it: the new
+  // master's calls pass only once its peers know it is the master.
+  fenceAll(net::kAllDomains, kSenderDomains, out);
   return Verdict::done();
 }
 

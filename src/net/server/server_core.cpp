@@ -212,9 +212,16 @@ struct ServerCore::Handler {
     return inRoom(*c.room, m);
   }
 
-  Verdict inRoom(Room& r, const op::SetRoomProps& m) { return r.setRoomProps(c.peer, m, core.outbox_); }
-  Verdict inRoom(Room& r, const op::ChangeArrayElement& m) { return r.changeArrayElement(c.peer, m, core.outbox_); }
-  Verdict inRoom(Room& r, const op::SetPeerProps& m) { return r.setPeerProps(c.peer, m, core.outbox_); }
+  // A write marks where the room's news stands, so that its writer's next object waits only that far.
+  Verdict inRoom(Room& r, const op::SetRoomProps& m) {
+    return r.markWrite(c.peer, r.setRoomProps(c.peer, m, core.outbox_), core.outbox_);
+  }
+  Verdict inRoom(Room& r, const op::ChangeArrayElement& m) {
+    return r.markWrite(c.peer, r.changeArrayElement(c.peer, m, core.outbox_), core.outbox_);
+  }
+  Verdict inRoom(Room& r, const op::SetPeerProps& m) {
+    return r.markWrite(c.peer, r.setPeerProps(c.peer, m, core.outbox_), core.outbox_);
+  }
   Verdict inRoom(Room& r, const op::RemoteCall& m) { return r.remoteCall(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::RemoveBufferedCalls& m) { return r.removeBufferedCalls(c.peer, m); }
   Verdict inRoom(Room& r, const op::Instantiate& m) { return r.instantiate(c.peer, m, core.outbox_); }
