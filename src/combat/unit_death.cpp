@@ -23,8 +23,10 @@ constexpr int kNoKiller = -1;
 }  // namespace
 
 void UnitDeath::listen() {
-  net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId) {
+  net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId,
+                                                                   int32_t judgedLevel) {
     announcedHere_ = sender == connection::room().localPeer();
+    judgedLevel_ = judgedLevel;
     if (unit_.isAlive && isLeaveOfAnUnseenDeath(sender, senderId))
       leaveUnseen();
     else
@@ -84,7 +86,8 @@ void UnitDeath::firstCall(int16_t senderId) {
   // A peer that joins after a death hears of it (kept by the server) before
   // the unit ever starts here: the unit is gone for it too, unseen.
   if (!unit_.started()) return;
-  int level = unit_.level();  // before the master hands a bot's seat on
+  // As the master judged it; this peer's own reading only when none came.
+  int level = judgedLevel_ > 0 ? judgedLevel_ : unit_.level();  // before the master hands a bot's seat on
   findKiller(senderId);
   Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr;
   Death death{unit_.team(), killer ? killer->team() : kNoKiller, level};

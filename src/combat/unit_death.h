@@ -49,6 +49,7 @@ class UnitDeath {
   Player& unit_;
   engine::Subscription ownerLeft_;
   bool announcedHere_ = true;  // whether the death call being answered was this peer's own
+  int judgedLevel_ = 0;        // the level the death call being answered was judged at (0: none given)
 };
 
 }  // namespace combat

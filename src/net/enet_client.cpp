@@ -1,5 +1,7 @@
 #include "net/enet_client.h"
 
+#include <algorithm>
+
 #include <enet/enet.h>
 
 #include "net/enet_support.h"
@@ -51,6 +53,15 @@ void EnetClientTransport::send(Channel channel, Packet packet) {
   enet_host_flush(enet_);
 }
 
+// The polite goodbye waits until everything queued is acknowledged, which
+// takes a round trip and more on a phone's link; a wait of a fixed 300 ms cut
+// it short there, and the server kept the leaver (and its seat) until ENet's
+// own time-out, tens of seconds later.
+uint32_t EnetClientTransport::goodbyeWaitMs(uint32_t roundTripMs, uint32_t roundTripVarianceMs) {
+  const uint32_t crossings = 3 * (roundTripMs + 4 * roundTripVarianceMs);
+  return std::clamp(crossings, kGoodbyeMs, kLongestGoodbyeMs);
+}
+
 void EnetClientTransport::close() {
   if (peer_ && connected_) {
     // A polite goodbye goes out after everything already queued; a hard one
@@ -58,13 +69,16 @@ void EnetClientTransport::close() {
     // handed over, such as the last call before leaving.
     enet_peer_disconnect_later(peer_, 0);
     ENetEvent e;
-    const enet_uint32 deadline = enet_time_get() + kGoodbyeMs;
+    const enet_uint32 deadline = enet_time_get() + goodbyeWaitMs(peer_->roundTripTime, peer_->roundTripTimeVariance);
     bool acknowledged = false;
     while (!acknowledged && enet_time_get() < deadline && enet_host_service(enet_, &e, 10) >= 0) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
       acknowledged = e.type == ENET_EVENT_TYPE_DISCONNECT;
+      if (!acknowledged) boundRetransmissionWaits(enet_);
     }
-    if (!acknowledged) enet_peer_reset(peer_);
+    // Out of time: the server is still told, once and without waiting, so
+    // that it does not hold the seat until its time-out.
+    if (!acknowledged) enet_peer_disconnect_now(peer_, 0);
   }
   if (enet_) enet_host_destroy(enet_);
   enet_ = nullptr;

@@ -17,8 +17,12 @@ class EnetClientTransport : public ClientTransport {
  public:
   // Incoming messages are accepted up to this size (a room snapshot is the largest).
   static constexpr size_t kMaxIncomingBytes = 1024 * 1024;
-  // How long close() waits for the server to acknowledge the goodbye.
+  // How long close() waits for the server to acknowledge the goodbye: at
+  // least this, and on a slow link long enough for what is still in flight
+  // and the goodbye to cross it (a few round trips), up to the longest wait.
   static constexpr uint32_t kGoodbyeMs = 300;
+  static constexpr uint32_t kLongestGoodbyeMs = 1500;
+  static uint32_t goodbyeWaitMs(uint32_t roundTripMs, uint32_t roundTripVarianceMs);
   // How long a connection attempt waits for the server's answer.
   static constexpr uint32_t kConnectTimeoutMs = 5000;
 

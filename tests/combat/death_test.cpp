@@ -147,6 +147,27 @@ TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAnd
   }
 }
 
+// A level change of the victim crosses its death on the way (its owner took
+// an orb just as the master judged the killing hit): every peer tells the
+// level the master judged the death at, so every peer scatters the same orbs.
+TEST_F(ThreePeerDeaths, EveryPeerTellsTheLevelTheMasterJudgedTheDeathAt) {
+  const int seat = localSeat(s.peer(1));
+  setLevel(seat, 20);
+  s.run(0.3);
+  {
+    engine::World::Scope in(s.peer(1));
+    connection::RoomExtensions::AddScore(connection::room(), seat, 1);
+  }
+  killOnMaster(seat, unitInSeat(master(), kBotSeat));
+  s.run(0.5);
+  for (size_t i = 0; i < kPeers; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    ASSERT_FALSE(news[i].empty());
+    EXPECT_EQ(news[i][0].death.team, seat);
+    EXPECT_EQ(news[i][0].death.level, 20);
+  }
+}
+
 // The human on peer 2 is killed by the master's bot: that peer names the bot,
 // watches it, and five seconds later leaves for the menu; its seat gets a bot.
 TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTheMenu) {
@@ -186,7 +207,8 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
   engine::SceneObject* watched = unit.camFollow ? unit.camFollow->target.get() : nullptr;
   {
     engine::World::Scope in(master());
-    net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000));
+    net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000),
+                  int32_t{0});
   }
   s.run(0.2);
   {

@@ -174,7 +174,7 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
 TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   combat::Player& p = local();
   int sentAtFrame = -1;
-  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer) {
+  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer, int32_t) {
     sentAtFrame = w().time().frameCount();
     EXPECT_EQ(killer, 0) << "the second death call names no killer";
   });
