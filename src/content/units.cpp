@@ -53,6 +53,9 @@ void fillDeathEffects(engine::World& world, combat::Player& player) {
 const engine::Rect kLabelRect{0, 0, 240, 44};
 const engine::Rect kBarRect{0, 0, 60, 6};
 constexpr glm::vec4 kShieldTint{0.6f, 0.75f, 2.4f, 1};  // the bar's green turned blue
+// The shield bar shows raw points, full at the 10 a machine starts with; a
+// power-up's higher amount still reads full. Health arrives as a fraction.
+constexpr float kFullShieldBar = 10;
 
 engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &overhead.transform());
@@ -89,6 +92,7 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Health Bar", -0.3f));
   auto& shieldBar = bar(world, overhead, "Shield Bar", -0.45f);
   shieldBar.tint = kShieldTint;
+  shieldBar.maxValue = kFullShieldBar;
   player.display.shieldSlider = engine::Ref<engine::Slider>(shieldBar);
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));
