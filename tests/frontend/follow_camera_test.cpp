@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display_fixture.h"
 #include "engine/camera.h"
 #include "frontend/follow_target.h"
@@ -99,4 +101,28 @@ TEST_F(MatchScreen, FollowingAnotherUnitLeavesItsTurretAlone) {
   camera.aimContent[0]->rect.x = 400;
   s.stepOnly({0});
   EXPECT_EQ(other->netState.turretRotation, before);
+}
+
+// However many whole turns the aim area has been dragged through, the turret
+// points where the last part of a turn says, as it did on the first turn.
+TEST_F(MatchScreen, ManyTurnsInOneDirectionLeaveTheTurretWhereTheLastTurnPointsIt) {
+  struct Case {
+    float turns;  // whole turns of drag, at 1440 interface units a turn
+    float extra;  // interface units beyond them
+    int heading;  // whole degrees, 0..359
+  };
+  const Case cases[] = {{0, 82, 20}, {91, 82, 20}, {92, 82, 20}, {-91, -82, 340}, {1000, 362, 90}};
+  combat::Player& unit = local();
+  frontend::FollowTarget& camera = *unit.camFollow;
+  ASSERT_EQ(camera.aimContent.size(), 2u);
+  camera.Sensitivity = 0.25f;
+  auto degrees = [](float d) { return ((static_cast<int>(std::lround(d)) % 360) + 360) % 360; };
+  for (const Case& c : cases) {
+    camera.aimContent[0]->rect.x = c.turns * 1440;
+    camera.aimContent[1]->rect.x = c.extra;
+    s.stepOnly({0});
+    EXPECT_EQ(degrees(unit.netState.turretRotation), c.heading) << c.turns << " turns";
+    EXPECT_EQ(degrees(unit.turret->transform().eulerAngles().y), c.heading) << c.turns << " turns";
+    EXPECT_EQ(degrees(camera.yaw()), c.heading) << c.turns << " turns";
+  }
 }
