@@ -59,6 +59,7 @@ constexpr float kFullShieldBar = 10;
 
 engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &overhead.transform());
+  o.setLayer(kOverheadLayer);
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
   slider.rect = kBarRect;
@@ -85,7 +86,9 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   engine::SceneObject& overhead = world.createObject("Overhead", &root.transform());
   overhead.transform().setLocalPosition({0, kLabelHeight, 0});
   overhead.addComponent<frontend::UIBillboard>();
-  auto& label = world.createObject("Label", &overhead.transform()).addComponent<engine::Text>();
+  engine::SceneObject& labelObject = world.createObject("Label", &overhead.transform());
+  labelObject.setLayer(kOverheadLayer);
+  auto& label = labelObject.addComponent<engine::Text>();
   label.rect = kLabelRect;
   label.inWorld = true;
   player.display.label = engine::Ref<engine::Text>(label);

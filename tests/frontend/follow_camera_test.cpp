@@ -126,3 +126,24 @@ TEST_F(MatchScreen, ManyTurnsInOneDirectionLeaveTheTurretWhereTheLastTurnPointsI
     EXPECT_EQ(degrees(camera.yaw()), c.heading) << c.turns << " turns";
   }
 }
+
+// A dead player watches the killer's machine without the names and bars that
+// float over the machines; they come back with the camera mask.
+TEST_F(MatchScreen, AtDeathTheNamesAndBarsOverTheMachinesAreHiddenButNotTheMachines) {
+  frontend::FollowTarget& camera = *local().camFollow;
+  auto* cam = camera.sceneObject().component<engine::Camera>();
+  ASSERT_NE(cam, nullptr);
+  combat::Player* bot = nullptr;
+  for (combat::Player* p : w().findAll<combat::Player>())
+    if (p->isAi) bot = p;
+  ASSERT_TRUE(bot && bot->display.label && bot->display.healthSlider && bot->display.shieldSlider);
+  const engine::SceneObject* overhead[] = {&bot->display.label->sceneObject(), &bot->display.healthSlider->sceneObject(),
+                                           &bot->display.shieldSlider->sceneObject()};
+  auto seen = [&](const engine::SceneObject& o) { return ((cam->cullingMask >> (o.layer() & 31)) & 1u) != 0; };
+  for (auto* o : overhead) EXPECT_TRUE(seen(*o)) << o->name();
+  camera.HideMask(true);
+  for (auto* o : overhead) EXPECT_FALSE(seen(*o)) << o->name();
+  EXPECT_TRUE(seen(bot->sceneObject())) << "the killer's machine stays in sight";
+  camera.HideMask(false);
+  for (auto* o : overhead) EXPECT_TRUE(seen(*o)) << o->name();
+}
