@@ -1,6 +1,8 @@
 #include "app/hosted_server.h"
 
 #include <enet/enet.h>
+#include <httplib.h>
+#include <sys/socket.h>
 
 #include "net/enet_support.h"
 
@@ -30,6 +32,20 @@ bool HostedServer::serveIfFree(uint16_t port) {
   thread_ = std::thread([this] {
     while (!stop_) enet_.serviceTick(kTickMs);
   });
+  return true;
+}
+
+// Only SO_REUSEADDR: the library's default also shares the port with a
+// server that already listens there, so a held port would never show.
+bool HostedServer::serveConfigIfFree(int port) {
+  if (servingConfig_) return port == 0 || port == config_.port();
+  config_.http().routes().set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
+  if (!config_.start("0.0.0.0", port, {})) return false;
+  servingConfig_ = true;
+  if (out_) std::fprintf(out_, "[host] this game serves the remote configuration on port %d\n", config_.port());
   return true;
 }
 
