@@ -43,10 +43,9 @@ bool HostedServer::serveConfigIfFree(int port) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
-  if (!config_.start("0.0.0.0", port, {})) return false;
-  servingConfig_ = true;
-  if (out_) std::fprintf(out_, "[host] this game serves the remote configuration on port %d\n", config_.port());
-  return true;
+  // Said nowhere: whether another game got the port first must not change a seeded run's log.
+  servingConfig_ = config_.start("0.0.0.0", port, {});
+  return servingConfig_;
 }
 
 }  // namespace app

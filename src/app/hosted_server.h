@@ -52,7 +52,7 @@ class HostedServer {
   server::EnetServer enet_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
-  engine::Log configLog_;  // a held port is no fault here: its lines are not echoed
+  engine::Log configLog_;  // never echoed: a held port is no fault here
   server::ConfigService config_{configLog_};
   bool servingConfig_ = false;
 };
