@@ -131,10 +131,8 @@ void Autopilot::drive(combat::Player& unit) {
   float cameraYaw = unit.camFollow ? unit.camFollow->yaw() : 0.0f;
   glm::vec3 local = glm::inverse(engine::eulerDegrees(0, cameraYaw, 0)) * glm::vec3(direction.x, 0, direction.y);
   glm::vec2 offset = glm::vec2(local.x, local.z) * stick.radius;
-  if (!stick.isDragging)
-    stick.BeginDrag(offset);
-  else
-    stick.Drag(offset);
+  if (!stick.isDragging) stick.BeginDrag();
+  stick.Drag(offset);
 }
 
 // Looks round a few times a second and keeps its aim on whom it saw last. A

@@ -1,6 +1,8 @@
 #include "app/hosted_server.h"
 
 #include <enet/enet.h>
+#include <httplib.h>
+#include <sys/socket.h>
 
 #include "net/enet_support.h"
 
@@ -31,6 +33,16 @@ bool HostedServer::serveIfFree(uint16_t port) {
     while (!stop_) enet_.serviceTick(kTickMs);
   });
   return true;
+}
+
+// Only SO_REUSEADDR: the library's default also shares the port with a
+// server that already listens there, so a held port would never show.
+bool HostedServer::serveConfigIfFree(int port) {
+  if (servingConfig_) return port == 0 || port == config_.port();
+  // The operations port binds without port sharing, so a port another game holds is seen as taken.
+  // Said nowhere: whether another game got the port first must not change a seeded run's log.
+  servingConfig_ = config_.start("0.0.0.0", port, {});
+  return servingConfig_;
 }
 
 }  // namespace app

@@ -4,7 +4,9 @@
 // itself, on every interface and on a thread of its own: a player can always
 // go online on their own network, and a second player on the same machine or
 // network finds a room server there. It stops when the game ends, and with
-// it the rooms it held.
+// it the rooms it held. Beside it the game serves the remote configuration
+// in the same way, naming its own version live, so that the version gate of
+// a game on this machine finds its build playable.
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "engine/log.h"
 #include "net/server/server_core.h"
+#include "server/config_service.h"
 #include "server/enet_server.h"
 
 namespace app {
@@ -33,6 +36,11 @@ class HostedServer {
   bool serving() const { return thread_.joinable(); }
   uint16_t port() const { return enet_.port(); }
 
+  // Serves the remote configuration on `port` (0: any free one) unless
+  // something holds it already. True when this game serves it now.
+  bool serveConfigIfFree(int port);
+  int configPort() const { return config_.port(); }
+
  private:
   static constexpr uint32_t kTickMs = server::EnetServer::kDefaultTickMs;
   static constexpr uint32_t kGoodbyeMs = 200;
@@ -44,6 +52,9 @@ class HostedServer {
   server::EnetServer enet_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  engine::Log configLog_;  // never echoed: a held port is no fault here
+  server::ConfigService config_{configLog_};
+  bool servingConfig_ = false;
 };
 
 }  // namespace app

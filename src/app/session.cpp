@@ -75,6 +75,11 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     core_ = std::make_unique<server::ServerCore>(serverLog_, server::Limits{}, options_.seed);
     loopback_ = std::make_unique<net::LoopbackNetwork>(*core_, options_.loopback);
   }
+  // Before the menu's version gate asks for it, which it does at once.
+  if (options_.hostWhenAbsent) {
+    hosted_ = std::make_unique<HostedServer>(options_.log, options_.seed);
+    hosted_->serveConfigIfFree(services::kConfigHttpPort);
+  }
   peers_.resize(static_cast<size_t>(std::max(options_.peers, 1)));
   for (size_t i = 0; i < peers_.size() && ready_; ++i) makePeer(i);
 }

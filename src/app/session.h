@@ -26,7 +26,8 @@ struct SessionOptions {
   bool unlockAll = false;
   bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
   // When a peer goes online to the default address and nothing serves its
-  // port, this process serves it (see hosted_server.h).
+  // port, this process serves it (see hosted_server.h); the remote
+  // configuration's port likewise, from the start.
   bool hostWhenAbsent = false;
   std::string server;      // HOST:PORT of a real server; empty: offline or in-process
   std::string prefsFile;   // empty: in memory only
@@ -91,7 +92,7 @@ class Session {
   engine::Log serverLog_;
   std::unique_ptr<server::ServerCore> core_;
   std::unique_ptr<net::LoopbackNetwork> loopback_;
-  std::unique_ptr<HostedServer> hosted_;  // made when a peer first goes online to the default address
+  std::unique_ptr<HostedServer> hosted_;  // made at start when hosting, else when a peer first goes online to the default address
   std::vector<Peer> peers_;
   bool ready_ = true;
 };

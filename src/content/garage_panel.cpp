@@ -5,6 +5,7 @@
 #include "content/parts.h"
 #include "content/widget_kit.h"
 #include "engine/camera.h"
+#include "frontend/ui_packed_list.h"
 #include "garage/create_torvane.h"
 #include "garage/part_card.h"
 #include "garage/view_part.h"
@@ -16,6 +17,7 @@ using garage::Part;
 using kit::Rect;
 
 constexpr float kCardWidth = 180;
+constexpr float kFirstCardX = -360;
 constexpr float kRowHeight = 110;
 constexpr glm::vec3 kTurntablePlace{0, 0, 0};
 constexpr glm::vec3 kGarageCameraPlace{0, 2.2f, 6};
@@ -42,10 +44,9 @@ const char* rowTitle(Part category) {
 
 // A card: its face with the part's name, the select control in the row's
 // choice group, the chosen marker and the preview control.
-void buildCard(engine::SceneObject& row, Part category, int value, const PreviewScene& scene) {
+void buildCard(engine::SceneObject& row, engine::SceneObject& cards, Part category, int value, const PreviewScene& scene) {
   const std::string name(partTemplateNames(category)[static_cast<size_t>(value)]);
-  engine::SceneObject& object =
-      kit::panel(row.world(), &row.transform(), "Card " + name, {value * kCardWidth - 360, 0, 170, 100}, true);
+  engine::SceneObject& object = kit::panel(row.world(), &cards.transform(), "Card " + name, {0, 0, 170, 100}, true);
   auto& card = object.addComponent<garage::PartCard>();
   engine::SceneObject& face = kit::panel(row.world(), &object.transform(), "Face", {0, 10, 160, 70}, true);
   kit::panel(row.world(), &face.transform(), "Frame", {0, 0, 160, 70}, true);
@@ -86,7 +87,12 @@ engine::SceneObject& buildRows(engine::SceneObject& cardPanel, const PreviewScen
     engine::SceneObject& row = kit::panel(cardPanel.world(), &content.transform(), rowTitle(category), {0, y, 1200, 100}, true);
     row.addComponent<engine::ChoiceGroup>();
     kit::text(row.transform(), "Title", rowTitle(category), {-540, 0, 120, 30});
-    for (int value = 0; value < kPartsPerCategory; ++value) buildCard(row, category, value, scene);
+    // Cards of parts not yet available hide themselves; the others stand together from the left.
+    engine::SceneObject& cards = cardPanel.world().createObject("Cards", &row.transform());
+    auto& packed = cards.addComponent<frontend::UIPackedList>();
+    packed.first = {kFirstCardX, 0};
+    packed.step = {kCardWidth, 0};
+    for (int value = 0; value < kPartsPerCategory; ++value) buildCard(row, cards, category, value, scene);
   }
   return content;
 }

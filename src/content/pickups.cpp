@@ -106,16 +106,16 @@ const Spot kSpots[] = {
 
 void registerPickupTemplates(engine::World& world) {
   world.registerTemplate(kHealthPickup, [&world](engine::SceneObject& root) {
-    powerup<pickups::PowerupHealth>(world, root, {0.9f, 0.2f, 0.2f, 1}).useClip = kUseClip;
+    powerup<pickups::PowerupHealth>(world, root, {0.9f, 0.2f, 0.2f, 1}).useClip = {kUseClip};
   });
   world.registerTemplate(kShieldPickup, [&world](engine::SceneObject& root) {
-    powerup<pickups::PowerupShield>(world, root, {0.2f, 0.5f, 1, 1}).useClip = kUseClip;
+    powerup<pickups::PowerupShield>(world, root, {0.2f, 0.5f, 1, 1}).useClip = {kUseClip};
   });
   for (int i = 0; i < 2; ++i) {
     world.registerTemplate(kAmmoPickups[i], [&world, i](engine::SceneObject& root) {
       auto& ammo = powerup<pickups::PowerupBullet>(world, root, {1, 0.8f, 0.1f + 0.4f * static_cast<float>(i), 1});
       ammo.bulletIndex = i + 1;
-      ammo.useClip = kUseClip;
+      ammo.useClip = {kUseClip};
     });
   }
   world.registerTemplate(kSpawnerOrb, [&world](engine::SceneObject& root) {

@@ -3,6 +3,7 @@
 #include "content/menu_scene.h"
 #include "content/upgrade_texts.h"
 #include "content/widget_kit.h"
+#include "frontend/ui_packed_list.h"
 #include "progression/upgrade_description.h"
 #include "progression/upgrade_manager.h"
 
@@ -33,9 +34,8 @@ SharedPanel buildDescriptionPanel(engine::SceneObject& screen) {
   return shared;
 }
 
-void buildEntry(engine::SceneObject& list, std::string_view name, int row, const SharedPanel& shared) {
-  engine::Button& choose =
-      kit::button(list.transform(), "Entry " + std::string(name), std::string(name), {0, kFirstEntryY - row * kEntryHeight, 480, 50});
+void buildEntry(engine::SceneObject& list, std::string_view name, const SharedPanel& shared) {
+  engine::Button& choose = kit::button(list.transform(), "Entry " + std::string(name), std::string(name), {0, 0, 480, 50});
   auto& entry = choose.sceneObject().addComponent<progression::UpgradeDescription>();
   entry.UpgradeName = std::string(name);
   entry.Description = upgradeDescription(name);
@@ -59,8 +59,12 @@ void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLink
   scroll.horizontal = false;
   engine::SceneObject& entries = world.createObject("Entries", &scroll.transform());
   scroll.content = &entries;
+  // Locked upgrades hide their entries; the unlocked ones stand together from the top.
+  auto& packed = entries.addComponent<frontend::UIPackedList>();
+  packed.first = {0, kFirstEntryY};
+  packed.step = {0, -kEntryHeight};
   for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kCatalogueSize; ++i)
-    buildEntry(entries, upgradeManager::upgradeList[static_cast<size_t>(i)], i - upgradeManager::kFirstUpgrade, shared);
+    buildEntry(entries, upgradeManager::upgradeList[static_cast<size_t>(i)], shared);
   engine::Button& close = kit::button(screen.transform(), "Close", "DONE", {520, 300, 160, 60});
   kit::showOnClick(close, screen, false);
   kit::showOnClick(*links.priorities, screen, true);

@@ -13,6 +13,7 @@
 #include "content/units.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
+#include "physics/layers.h"
 #include "pickups/pool_manager.h"
 
 namespace content {
@@ -21,6 +22,7 @@ namespace {
 void buildMatch(engine::World& world) {
   engine::SceneObject& camera = buildMainCamera(world);
   auto& follow = camera.addComponent<frontend::FollowTarget>();
+  follow.respawnMask = physics::layerBit(kOverheadLayer);
   world.createObject("PoolManager").addComponent<pickups::PoolManager>();
   buildArena(world);
   setProjectileCollisions(world);

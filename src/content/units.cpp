@@ -53,9 +53,13 @@ void fillDeathEffects(engine::World& world, combat::Player& player) {
 const engine::Rect kLabelRect{0, 0, 240, 44};
 const engine::Rect kBarRect{0, 0, 60, 6};
 constexpr glm::vec4 kShieldTint{0.6f, 0.75f, 2.4f, 1};  // the bar's green turned blue
+// The shield bar shows raw points, full at the 10 a machine starts with; a
+// power-up's higher amount still reads full. Health arrives as a fraction.
+constexpr float kFullShieldBar = 10;
 
 engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const std::string& name, float y) {
   engine::SceneObject& o = world.createObject(name, &overhead.transform());
+  o.setLayer(kOverheadLayer);
   o.transform().setLocalPosition({0, y, 0});
   auto& slider = o.addComponent<engine::Slider>();
   slider.rect = kBarRect;
@@ -82,13 +86,16 @@ combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   engine::SceneObject& overhead = world.createObject("Overhead", &root.transform());
   overhead.transform().setLocalPosition({0, kLabelHeight, 0});
   overhead.addComponent<frontend::UIBillboard>();
-  auto& label = world.createObject("Label", &overhead.transform()).addComponent<engine::Text>();
+  engine::SceneObject& labelObject = world.createObject("Label", &overhead.transform());
+  labelObject.setLayer(kOverheadLayer);
+  auto& label = labelObject.addComponent<engine::Text>();
   label.rect = kLabelRect;
   label.inWorld = true;
   player.display.label = engine::Ref<engine::Text>(label);
   player.display.healthSlider = engine::Ref<engine::Slider>(bar(world, overhead, "Health Bar", -0.3f));
   auto& shieldBar = bar(world, overhead, "Shield Bar", -0.45f);
   shieldBar.tint = kShieldTint;
+  shieldBar.maxValue = kFullShieldBar;
   player.display.shieldSlider = engine::Ref<engine::Slider>(shieldBar);
   engine::SceneObject& shield = world.createObject("Shield", &root.transform());
   shield.addComponent<engine::Shape>(engine::Shape::Primitive::Sphere, glm::vec3(3.2f), glm::vec4(0.3f, 0.7f, 1, 0.25f));

@@ -6,8 +6,13 @@
 
 #include "connection/network_manager.h"
 #include "engine/world.h"
+#include "physics/layers.h"
 
 namespace content {
+
+// The layer of the names and bars that float over machines: a dead player's
+// camera hides it and watches the killer's machine bare.
+constexpr int kOverheadLayer = physics::kUILayer;
 
 inline const std::string kPlayerTemplate = "Player";
 // "Bot0" .. "Bot11"; entry i carries bot number i.

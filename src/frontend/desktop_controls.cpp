@@ -184,10 +184,9 @@ void DesktopControls::driveStick(engine::World& world, glm::vec2 move) {
     return;
   }
   glm::vec2 offset = move * stick->radius;
-  if (router.heldBy(kMovePointer) == widget)
-    router.dragHeld(kMovePointer, offset);
-  else
-    router.holdWidget(kMovePointer, *widget, offset);
+  // A key held is a finger put down and moved at once, so the unit walks from the first frame.
+  if (router.heldBy(kMovePointer) != widget) router.holdWidget(kMovePointer, *widget, offset);
+  router.dragHeld(kMovePointer, offset);
 }
 
 void DesktopControls::driveAim(engine::World& world, float delta, float dt) {

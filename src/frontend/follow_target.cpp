@@ -29,11 +29,13 @@ void FollowTarget::HideMask(bool shouldHide) {
 
 float FollowTarget::yaw() const { return transform().eulerAngles().y; }
 
+// The offsets grow with every turn the player drags; the heading is kept
+// within half a turn either way, so the turret's 16-bit heading never wraps.
 float FollowTarget::aimedHeading() const {
   float offsets = 0;
   for (auto& content : aimContent)
     if (content) offsets += content->rect.x;
-  return offsets * Sensitivity;
+  return std::remainder(offsets * Sensitivity, kFullTurn);
 }
 
 void FollowTarget::onLateFrame() {

@@ -32,7 +32,8 @@ class FollowTarget : public engine::Behaviour {
   void HideMask(bool shouldHide);
   // The camera's yaw in degrees.
   float yaw() const;
-  // The turret heading that the aim area's offsets ask for.
+  static constexpr float kFullTurn = 360;
+  // The turret heading that the aim area's offsets ask for, in -180..180 degrees.
   float aimedHeading() const;
 
   void onStart() override;

@@ -30,9 +30,12 @@ class UIFireButton : public engine::HoldControl {
   bool held() const { return held_; }
 
  protected:
-  // A pointer on the control holds it as a finger would, until it lets go.
+  // A pointer on the control holds it as a finger would; with two fingers on
+  // it, it lets go only with the last.
   void onPointerPressed(glm::vec2) override { press(); }
-  void onPointerReleased(glm::vec2, bool) override { release(); }
+  void onPointerReleased(glm::vec2, bool) override {
+    if (!engine::Widget::held()) release();
+  }
 
  private:
   bool held_ = false;

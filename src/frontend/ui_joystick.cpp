@@ -12,15 +12,15 @@ namespace frontend {
 void UIJoystick::onStart() {
   auto* widget = sceneObject().component<engine::Widget>();
   if (!widget) return;
-  pointerSubscriptions_.push_back(widget->pressed.subscribe([this](glm::vec2 at) { BeginDrag(at); }));
+  pointerSubscriptions_.push_back(widget->pressed.subscribe([this](glm::vec2) { BeginDrag(); }));
   pointerSubscriptions_.push_back(widget->dragged.subscribe([this](glm::vec2 at) { Drag(at); }));
   pointerSubscriptions_.push_back(widget->released.subscribe([this](glm::vec2) { EndDrag(); }));
 }
 
-void UIJoystick::BeginDrag(glm::vec2 pointer) {
+// A tap that never moves walks the unit nowhere.
+void UIJoystick::BeginDrag() {
   isDragging = true;
   onDragBegin.raise();
-  Drag(pointer);
 }
 
 // The knob follows the finger but stays within the radius.

@@ -23,8 +23,9 @@ class UIJoystick : public engine::Behaviour {
   bool isDragging = false;
 
   // Pointer input: where the finger is, in interface units from the stick's
-  // centre (the pointer projected onto the stick's own plane).
-  void BeginDrag(glm::vec2 pointer);
+  // centre (the pointer projected onto the stick's own plane). A drag's
+  // start only takes hold; the knob moves with the finger's movement.
+  void BeginDrag();
   void Drag(glm::vec2 pointer);
   void EndDrag();
 

@@ -1,5 +1,8 @@
 // The menu's settings: the panel's values, music and volume applied as they
 // change, and what closing the panel stores.
+#include <algorithm>
+#include <cmath>
+
 #include "audio/audio_system.h"
 #include "connection/keys.h"
 #include "engine/app_identity.h"
@@ -15,6 +18,17 @@ using connection::PrefsKeys;
 namespace {
 constexpr const char* kOnText = "True";
 constexpr const char* kOffText = "False";
+
+// A stored value outside the slider's span (set by hand, or by a build with
+// another span) widens the span rather than being clamped, so the slider
+// shows it and closing the panel stores it back unchanged.
+void showStored(engine::Slider& slider, float stored) {
+  if (std::isfinite(stored)) {
+    slider.minValue = std::min(slider.minValue, stored);
+    slider.maxValue = std::max(slider.maxValue, stored);
+  }
+  slider.setValue(stored);
+}
 }  // namespace
 
 void UIMain::fillSettings() {
@@ -22,7 +36,7 @@ void UIMain::fillSettings() {
   if (nameField) nameField->setText(prefs.getString(PrefsKeys::playerName));
   if (musicToggle) musicToggle->setIsOn(readMusicSwitch(prefs, world().log()));
   if (volumeSlider) volumeSlider->setValue(prefs.getFloat(PrefsKeys::appVolume, 1.0f));
-  if (Sensitivity) Sensitivity->setValue(prefs.getFloat(PrefsKeys::sensitivity, kDefaultSensitivity));
+  if (Sensitivity) showStored(*Sensitivity, prefs.getFloat(PrefsKeys::sensitivity, kDefaultSensitivity));
 }
 
 void UIMain::OnGameModeChanged(int value) {

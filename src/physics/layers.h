@@ -20,6 +20,7 @@ constexpr int kLayerCount = 32;
 constexpr int kDefaultLayer = 0;
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kObstacleLayer = 3;
+constexpr int kUILayer = 5;
 constexpr int kPlayerLayer = 8;
 constexpr int kProjectileLayer = 9;
 

@@ -1,6 +1,7 @@
 #include "progression/experience_bank.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "connection/keys.h"
 #include "progression/upgrade_manager.h"
@@ -27,14 +28,20 @@ void Leveling::onStart() {
 
 void Leveling::onFrame() {
   lerp += static_cast<float>(world().time().delta() / kFillSeconds);
-  const float t = std::clamp(lerp, 0.0f, 1.0f);
-  const float from = static_cast<float>(bankedXP);
-  const float to = static_cast<float>(bankedXP + unbankedXP);
-  lerpingXP = static_cast<int>(from + (to - from) * t);
+  lerpingXP = barAt(std::clamp(lerp, 0.0f, 1.0f));
   if (lerpingXP > nextLevel) unlockOne();
   if (slider) slider->setValue(static_cast<float>(lerpingXP));
   if (progress) progress->text = std::to_string(lerpingXP) + "/" + std::to_string(nextLevel);
   if (lerp > 1 && !saved) storeResult();
+}
+
+// Worked in double, which holds any two ints' sum: a bank too large for an
+// int stops at the largest one, and the bar never reads below zero.
+int Leveling::barAt(float t) const {
+  const double from = bankedXP;
+  const double to = from + unbankedXP;
+  const double shown = from + (to - from) * static_cast<double>(t);
+  return static_cast<int>(std::clamp(shown, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 // The bar starts again from zero and only the unbanked experience carries on,

@@ -43,6 +43,8 @@ class Leveling : public engine::Behaviour {
   void onFrame() override;
 
  private:
+  // What the bar shows at this point of the fill (0 to 1).
+  int barAt(float t) const;
   void unlockOne();
   void storeResult();
   void setBarMaximum();

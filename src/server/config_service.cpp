@@ -1,6 +1,16 @@
 #include "server/config_service.h"
 
+#include "engine/application.h"
+
 namespace server {
+
+namespace {
+// Without a file, players on this server's own build may play; a file says for itself.
+std::string servedDocument(const services::ConfigValues& values, bool fromFile) {
+  if (fromFile) return services::writeConfigDocument(values);
+  return services::writeConfigDocument({{ConfigService::kLiveVersionKey, std::string(engine::appVersion())}});
+}
+}  // namespace
 
 bool ConfigService::start(const std::string& host, int port, const std::filesystem::path& file,
                           const HttpLimits& limits) {
@@ -11,7 +21,7 @@ bool ConfigService::start(const std::string& host, int port, const std::filesyst
       return false;
     }
   }
-  http_.setConfig(services::writeConfigDocument(file_.values()));
+  http_.setConfig(servedDocument(file_.values(), !file_.path().empty()));
   return http_.start(host, port, limits);
 }
 
@@ -20,7 +30,7 @@ void ConfigService::poll() {
   if (now < nextLook_) return;
   nextLook_ = now + kReloadInterval;
   if (!file_.reload()) return;
-  http_.setConfig(services::writeConfigDocument(file_.values()));
+  http_.setConfig(servedDocument(file_.values(), !file_.path().empty()));
   // Said only once it is true, so whoever waits for the line finds the new values served.
   log_.info("config: " + file_.path().string() + " changed, " + std::to_string(file_.values().size()) +
             " values now served");

@@ -1,7 +1,8 @@
 #pragma once
 // The remote configuration service of the room server: the config file (if
 // one is named) served at GET /config on the HTTP port, and served anew
-// whenever the file changes to something valid.
+// whenever the file changes to something valid. Without a file, the
+// server's own version is served as the live one.
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace server {
 class ConfigService {
  public:
   static constexpr int kDefaultPort = 27016;
+  static constexpr const char* kLiveVersionKey = "live_version";
   // How often the file is looked at for changes.
   static constexpr std::chrono::milliseconds kReloadInterval{250};
 

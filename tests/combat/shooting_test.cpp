@@ -227,7 +227,11 @@ TEST_F(Shooting, DefenseGivesAShieldOfOneOnlyWhenStartingToFireUnhurtAndUnshield
 }
 
 TEST_F(Shooting, ACallCarriesTwoShortsOfPositionAShortAngleAndAnIntKind) {
-  aim(32766);
+  {
+    // Straight to the turret: the aim area keeps its heading within half a turn.
+    engine::World::Scope in(w());
+    unit.RotateTurret(32766);
+  }
   fire(1);
   ASSERT_EQ(shots.shots.size(), 1u);
   const SentShot& shot = shots.shots[0];

@@ -97,3 +97,29 @@ TEST_F(MatchScreen, TheSpeedUpgradeIndicatorsLightWhileTheyAct) {
   EXPECT_EQ(ui().upgradeProgress[25]->name(), "Edgy");
   EXPECT_EQ(ui().upgradeProgress[27]->name(), "Overclocked");
 }
+
+// A bar shows the share of a full bar that is left: health out of the
+// machine's 10, shield out of the 10 a machine starts with (more, from a
+// power-up, still reads full).
+TEST_F(MatchScreen, TheBarsOverAMachineFillWithTheShareOfHealthAndShieldLeft) {
+  struct Case {
+    int value;
+    float fill;
+  };
+  const Case shieldCases[] = {{0, 0}, {1, 0.1f}, {6, 0.6f}, {10, 1}, {12, 1}};
+  const Case healthCases[] = {{0, 0}, {1, 0.1f}, {5, 0.5f}, {10, 1}};
+  combat::Player* bot = nullptr;
+  for (combat::Player* p : w().findAll<combat::Player>())
+    if (p->isAi) bot = p;
+  ASSERT_TRUE(bot && bot->display.shieldSlider && bot->display.healthSlider);
+  auto fill = [](const engine::Slider& bar) { return (bar.value() - bar.minValue) / (bar.maxValue - bar.minValue); };
+  engine::World::Scope in(w());
+  for (const Case& c : shieldCases) {
+    bot->display.showShield(c.value);
+    EXPECT_NEAR(fill(*bot->display.shieldSlider), c.fill, 1e-5f) << "shield " << c.value;
+  }
+  for (const Case& c : healthCases) {
+    bot->display.showHealth(c.value);
+    EXPECT_NEAR(fill(*bot->display.healthSlider), c.fill, 1e-5f) << "health " << c.value;
+  }
+}

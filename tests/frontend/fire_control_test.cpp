@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display_fixture.h"
+#include "engine/pointer_router.h"
 
 using namespace display_test;
 
@@ -77,4 +78,23 @@ TEST_F(FireControl, AHiddenControlCannotBePressed) {
     EXPECT_FALSE(ui().fireButton->press());
   }
   EXPECT_EQ(framesShooting(30), 0);
+}
+
+// Two fingers on the control: it fires until the last of them lifts.
+TEST_F(FireControl, FiresWhileAnyFingerStillHoldsIt) {
+  auto finger = [&](int pointer, bool down) {
+    engine::World::Scope in(w());
+    auto& router = w().statics<engine::PointerRouter>();
+    if (down)
+      router.holdWidget(pointer, *ui().fireButton, glm::vec2(0));
+    else
+      router.release(pointer);
+  };
+  setShared(unit, 10, 0);
+  finger(1, true);
+  finger(2, true);
+  finger(1, false);
+  EXPECT_EQ(framesShooting(300), 300) << "the second finger still holds it, long after the window of the press";
+  finger(2, false);
+  EXPECT_EQ(framesShooting(60), 0);
 }

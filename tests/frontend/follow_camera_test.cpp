@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display_fixture.h"
 #include "engine/camera.h"
 #include "frontend/follow_target.h"
@@ -99,4 +101,49 @@ TEST_F(MatchScreen, FollowingAnotherUnitLeavesItsTurretAlone) {
   camera.aimContent[0]->rect.x = 400;
   s.stepOnly({0});
   EXPECT_EQ(other->netState.turretRotation, before);
+}
+
+// However many whole turns the aim area has been dragged through, the turret
+// points where the last part of a turn says, as it did on the first turn.
+TEST_F(MatchScreen, ManyTurnsInOneDirectionLeaveTheTurretWhereTheLastTurnPointsIt) {
+  struct Case {
+    float turns;  // whole turns of drag, at 1440 interface units a turn
+    float extra;  // interface units beyond them
+    int heading;  // whole degrees, 0..359
+  };
+  const Case cases[] = {{0, 82, 20}, {91, 82, 20}, {92, 82, 20}, {-91, -82, 340}, {1000, 362, 90}};
+  combat::Player& unit = local();
+  frontend::FollowTarget& camera = *unit.camFollow;
+  ASSERT_EQ(camera.aimContent.size(), 2u);
+  camera.Sensitivity = 0.25f;
+  auto degrees = [](float d) { return ((static_cast<int>(std::lround(d)) % 360) + 360) % 360; };
+  for (const Case& c : cases) {
+    camera.aimContent[0]->rect.x = c.turns * 1440;
+    camera.aimContent[1]->rect.x = c.extra;
+    s.stepOnly({0});
+    EXPECT_EQ(degrees(unit.netState.turretRotation), c.heading) << c.turns << " turns";
+    EXPECT_EQ(degrees(unit.turret->transform().eulerAngles().y), c.heading) << c.turns << " turns";
+    EXPECT_EQ(degrees(camera.yaw()), c.heading) << c.turns << " turns";
+  }
+}
+
+// A dead player watches the killer's machine without the names and bars that
+// float over the machines; they come back with the camera mask.
+TEST_F(MatchScreen, AtDeathTheNamesAndBarsOverTheMachinesAreHiddenButNotTheMachines) {
+  frontend::FollowTarget& camera = *local().camFollow;
+  auto* cam = camera.sceneObject().component<engine::Camera>();
+  ASSERT_NE(cam, nullptr);
+  combat::Player* bot = nullptr;
+  for (combat::Player* p : w().findAll<combat::Player>())
+    if (p->isAi) bot = p;
+  ASSERT_TRUE(bot && bot->display.label && bot->display.healthSlider && bot->display.shieldSlider);
+  const engine::SceneObject* overhead[] = {&bot->display.label->sceneObject(), &bot->display.healthSlider->sceneObject(),
+                                           &bot->display.shieldSlider->sceneObject()};
+  auto seen = [&](const engine::SceneObject& o) { return ((cam->cullingMask >> (o.layer() & 31)) & 1u) != 0; };
+  for (auto* o : overhead) EXPECT_TRUE(seen(*o)) << o->name();
+  camera.HideMask(true);
+  for (auto* o : overhead) EXPECT_FALSE(seen(*o)) << o->name();
+  EXPECT_TRUE(seen(bot->sceneObject())) << "the killer's machine stays in sight";
+  camera.HideMask(false);
+  for (auto* o : overhead) EXPECT_TRUE(seen(*o)) << o->name();
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/widgets.h"
 #include "engine/world.h"
 #include "frontend/ui_joystick.h"
 
@@ -41,7 +42,7 @@ TEST_F(Stick, TheKnobFollowsTheFingerWithinTheRadiusAndTheOutputIsAtMostOne) {
       {{-30, -40}, {-30, -40, 0}, {-0.6f, -0.8f}},  // exactly on the rim
       {{-60, 80}, {-30, 40, 0}, {-0.6f, 0.8f}},
   };
-  stick->BeginDrag({0, 0});
+  stick->BeginDrag();
   for (const Case& c : cases) {
     stick->Drag(c.finger);
     EXPECT_NEAR(glm::length(knobAt() - c.knob), 0, 1e-4f) << c.finger.x << "," << c.finger.y;
@@ -63,7 +64,8 @@ TEST(StickOutput, ShrinksForSticksOfARadiusOfTwoOrLess) {
 }
 
 TEST_F(Stick, AHeldFingerReportsEveryFrameAndTheReleaseCentresEverything) {
-  stick->BeginDrag({100, 0});
+  stick->BeginDrag();
+  stick->Drag({100, 0});
   for (int i = 0; i < 3; ++i) world.step(1.0 / 60);
   EXPECT_EQ(reports, (std::vector<glm::vec2>(3, {1, 0}))) << "held still, the same vector every frame";
   stick->EndDrag();
@@ -72,4 +74,25 @@ TEST_F(Stick, AHeldFingerReportsEveryFrameAndTheReleaseCentresEverything) {
   EXPECT_EQ(ends, 1);
   world.step(1.0 / 60);
   EXPECT_EQ(reports.size(), 3u) << "no reports once released";
+}
+
+// A finger that comes down off the centre and lifts again without moving
+// walks the unit nowhere: only its movement carries the knob.
+TEST_F(Stick, ATapLeavesTheKnobCentredUntilTheFingerMoves) {
+  auto& pad = stick->sceneObject().addComponent<engine::Widget>();
+  int begins = 0;
+  engine::Subscription began = stick->onDragBegin.subscribe([&] { ++begins; });
+  world.step(1.0 / 60);  // the stick starts and hears its widget
+  pad.pointerPressed({40, 0});
+  world.step(1.0 / 60);
+  EXPECT_EQ(begins, 1);
+  EXPECT_TRUE(stick->isDragging);
+  EXPECT_EQ(knobAt(), glm::vec3(0));
+  EXPECT_EQ(reports, std::vector<glm::vec2>{glm::vec2(0)}) << "held, but not moved";
+  pad.pointerDragged({0, 25});
+  world.step(1.0 / 60);
+  EXPECT_NEAR(glm::length(knobAt() - glm::vec3(0, 25, 0)), 0, 1e-4f);
+  EXPECT_NEAR(glm::length(reports.back() - glm::vec2(0, 0.5f)), 0, 1e-5f);
+  pad.pointerReleased({0, 25}, true);
+  EXPECT_EQ(ends, 1);
 }

@@ -1,7 +1,9 @@
 // The menu's other screens as the scene builds them: the experience screen,
 // the garage and the upgrade priorities.
+#include <algorithm>
 #include <functional>
 
+#include "content/parts.h"
 #include "garage/create_torvane.h"
 #include "garage/part_card.h"
 #include "garage/view_part.h"
@@ -123,4 +125,38 @@ TEST_F(MenuScreens, ThePrioritiesListShowsUnlockedUpgradesAndMarksTheChosenOne) 
   ASSERT_TRUE(entry("Frenzy")->toggle->click());
   EXPECT_EQ(stored().getInt("Frenzy", -1), 1);
   EXPECT_TRUE(entry("Frenzy")->highlight->activeFlag());
+}
+
+// Entries unlocked here and there in the catalogue still make one unbroken
+// list: the shown ones stand one after another in catalogue order, from the
+// top of the list (priorities) or the left of the row (garage cards).
+TEST_F(MenuScreens, ShownEntriesStandTogetherInCatalogueOrderWhateverIsUnlocked) {
+  using progression::upgradeManager;
+  const std::string farUpgrades[] = {std::string(upgradeManager::upgradeList[45]), std::string(upgradeManager::upgradeList[52])};
+  for (const std::string& name : farUpgrades) world.prefs().setInt(name, 0);
+  const std::string farLeg(content::partTemplateNames(Part::leg)[3]);
+  world.prefs().setInt(farLeg, 0);
+  startMenu();
+
+  open(links().priorities);
+  world.step(menu_test::kFrame);
+  std::vector<std::string> shown;
+  std::vector<float> rows;
+  for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kCatalogueSize; ++i) {
+    auto* e = entry(std::string(upgradeManager::upgradeList[static_cast<size_t>(i)]));
+    if (!e || !e->sceneObject().activeInTree()) continue;
+    shown.push_back(e->UpgradeName);
+    rows.push_back(e->sceneObject().component<engine::Button>()->rect.y);
+  }
+  ASSERT_EQ(shown.size(), 23u) << "the 21 weapon upgrades and the two far ones";
+  EXPECT_EQ(shown[21], farUpgrades[0]);
+  EXPECT_EQ(shown[22], farUpgrades[1]);
+  for (size_t k = 0; k < rows.size(); ++k) EXPECT_FLOAT_EQ(rows[k], 272 - 56 * static_cast<float>(k)) << shown[k];
+
+  open(links().garage);
+  world.step(menu_test::kFrame);
+  std::vector<std::pair<std::string, float>> legs;
+  for (auto* c : shownCards(Part::leg)) legs.emplace_back(c->id, c->sceneObject().component<engine::Widget>()->rect.x);
+  std::sort(legs.begin(), legs.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  EXPECT_EQ(legs, (std::vector<std::pair<std::string, float>>{{"Runner", -360}, {farLeg, -180}}));
 }

@@ -46,6 +46,24 @@ TEST_F(Settings, ClosingThePanelStoresExactlyNameMusicVolumeAndSensitivity) {
   EXPECT_FALSE(menu().nameField->isLive()) << "the panel closed";
 }
 
+// A sensitivity stored outside the slider's usual span (an older build's, or
+// one set by hand) is shown as it is, and closing the panel keeps it unless
+// the player moves the slider.
+TEST_F(Settings, AStoredSensitivityIsShownAsItIsAndKeptUnlessThePlayerMovesIt) {
+  for (float storedValue : {0.01f, 0.6f, 2.5f}) {
+    world.prefs().setFloat("Sensitivity", storedValue);
+    startMenu();
+    EXPECT_FLOAT_EQ(menu().Sensitivity->value(), storedValue);
+    openSettings();
+    closeSettings();
+    EXPECT_FLOAT_EQ(stored().getFloat("Sensitivity"), storedValue);
+  }
+  openSettings();
+  menu().Sensitivity->setValue(0.3f);
+  closeSettings();
+  EXPECT_FLOAT_EQ(stored().getFloat("Sensitivity"), 0.3f) << "what the player chose is stored";
+}
+
 TEST_F(Settings, AnEmptyNameIsReplacedByAFreshUserName) {
   world.prefs().setString("VRK_playerName", "Rex");
   startMenu();

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/audio_system.h"
+#include "audio/recording_server.h"
+
 #include "common/held_bots.h"
 #include "content/pickups.h"
 #include "pickups/pickup_calls.h"
-#include "pickups/pickup_sound.h"
 #include "spawner_fixture.h"
 
 using namespace spawner_test;
@@ -81,17 +83,24 @@ TEST(Spawners, ATakenPowerUpComesBackOnEveryPeerAfterTheRespawnTime) {
   ObjectSpawner& onMaster = spawnerOf(s.peer(0), content::kShieldPickup);
   ObjectSpawner& onOther = sameSpawner(s.peer(1), onMaster);
   setRespawnTime(s, onMaster.name(), kRespawn);
-  std::vector<std::string> sounds[2];
-  for (size_t p = 0; p < 2; ++p)
-    pickups::setPickupSound(s.peer(p), [&sounds, p](const std::string& clip, glm::vec3, float pitch, float volume) {
-      sounds[p].push_back(clip + " " + std::to_string(pitch) + " " + std::to_string(volume));
-    });
+  // What each peer's audio has played of the power-up's clip: where, at what pitch and how loud.
+  auto pickupSounds = [&](size_t p) {
+    std::vector<std::string> heard;
+    for (const auto& played : s.peer(p).system<audio::AudioSystem>().recorder()->played())
+      if (played.clip == "pickup") {
+        const glm::vec3 off = played.settings.position - onMaster.transform().position();
+        heard.push_back(std::string(glm::length(off) < 2 ? "at the spawner" : "elsewhere") + " pitch " +
+                        std::to_string(played.settings.pitch) + " volume " + std::to_string(played.settings.volume));
+      }
+    return heard;
+  };
   takeWithBot(s, 0, onMaster);
   const double takenAt = sharedTime(s.peer(0));
   s.run(3 * kFrame);  // the call crosses the loopback network
   EXPECT_FALSE(holds(onOther));
   for (size_t p = 0; p < 2; ++p)
-    EXPECT_EQ(sounds[p], std::vector<std::string>{"pickup 0.000000 0.100000"}) << "every peer sounds it, peer " << p + 1;
+    EXPECT_EQ(pickupSounds(p), std::vector<std::string>{"at the spawner pitch 1.000000 volume 0.100000"})
+        << "every peer sounds it, peer " << p + 1;
   EXPECT_NEAR(onMaster.nextSpawn, takenAt + kRespawn, 2 * kFrame);
   EXPECT_NEAR(onOther.nextSpawn, takenAt + kRespawn, 4 * kFrame) << "every peer knows when the next one is due";
 

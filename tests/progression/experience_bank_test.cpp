@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "engine/world.h"
@@ -164,4 +165,25 @@ TEST_F(ExperienceScreen, TwoUnlocksAreListedInOrderOnTheirOwnLines) {
   ASSERT_TRUE(bankAll());
   ASSERT_EQ(bank->unlocks.size(), 2u);
   EXPECT_EQ(bank->text->text, bank->unlocks[0] + " Unlocked!\n" + bank->unlocks[1] + " Unlocked!\n");
+}
+
+// Banked and unbanked amounts whose sum no int holds: the bar tops out at
+// the largest amount, which buys the whole catalogue, and what is left to
+// bank is never negative.
+TEST_F(ExperienceScreen, AmountsTooLargeToAddUpStillBankEverythingAndNothingNegative) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  struct Case {
+    int banked, unbanked;
+  } cases[] = {{20, kMost - 10}, {kMost, kMost}};
+  for (const Case& c : cases) {
+    prefs().deleteAll();
+    unlockEntries(prefs(), upgradeManager::kFirstUpgrade, upgradeManager::kWeaponUpgradeEnd);
+    open(c.banked, c.unbanked);
+    ASSERT_TRUE(bankAll()) << c.banked << "+" << c.unbanked;
+    EXPECT_GE(prefs().getInt("BankedXP", -1), 0) << c.banked << "+" << c.unbanked;
+    EXPECT_LE(prefs().getInt("BankedXP", -1), bank->nextLevel);
+    EXPECT_EQ(prefs().getInt("UnbankedXP", -1), 0);
+    EXPECT_EQ(lockedCount(), 0) << "enough to unlock everything";
+    world.destroyNow(*panel);
+  }
 }

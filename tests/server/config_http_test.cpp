@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/config_server.h"
+#include "engine/application.h"
 
 namespace {
 
@@ -36,10 +37,19 @@ TEST(ConfigHttp, ServesTheFileAndFollowsItsChangesButNeverABadOne) {
   EXPECT_EQ(get(server), nlohmann::json({{"live_version", "1.5;"}}));
 }
 
-TEST(ConfigHttp, WithoutAFileTheConfigurationIsEmpty) {
-  ConfigServer server(TORVANE_SERVER_BIN, {});
-  ASSERT_TRUE(server.ready()) << server.process().transcript();
-  EXPECT_EQ(get(server), nlohmann::json::object());
+// Players on the server's own build may play: without a file it names its
+// own version live. A file says for itself, a missing version list included.
+TEST(ConfigHttp, WithoutAFileTheServersOwnVersionIsLive) {
+  ConfigServer bare(TORVANE_SERVER_BIN, {});
+  ASSERT_TRUE(bare.ready()) << bare.process().transcript();
+  EXPECT_EQ(get(bare), nlohmann::json({{"live_version", std::string(engine::appVersion())}}));
+
+  test_support::ScratchFolder dir;
+  const auto file = dir.file("cfg.json");
+  writeFileWhole(file, R"({"message": "Patch day"})");
+  ConfigServer greeting(TORVANE_SERVER_BIN, file);
+  ASSERT_TRUE(greeting.ready()) << greeting.process().transcript();
+  EXPECT_EQ(get(greeting), nlohmann::json({{"message", "Patch day"}}));
 }
 
 TEST(ConfigHttp, AFileThatIsNoObjectOfTextValuesIsRefusedAtStart) {

@@ -130,7 +130,8 @@ TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
   auto* stick = client->world().findFirst<frontend::UIJoystick>();
   auto* fire = client->world().find("Fire")->component<engine::Widget>();
   glm::vec2 stickAt = laidOut(*client, "Move Joystick").centre() + glm::vec2(0, -40);  // up the screen
-  finger(*client, SDL_FINGERDOWN, 11, stickAt);
+  finger(*client, SDL_FINGERDOWN, 11, laidOut(*client, "Move Joystick").centre());
+  finger(*client, SDL_FINGERMOTION, 11, stickAt);  // the knob follows the finger's movement
   finger(*client, SDL_FINGERDOWN, 12, laidOut(*client, "Fire").centre());
   client->frame(kFrame, false);
   EXPECT_TRUE(stick->isDragging);

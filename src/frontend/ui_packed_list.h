@@ -1,0 +1,22 @@
+#pragma once
+// Lays the shown widgets among its object's children one after another, in
+// the order they were built, so entries that hide themselves (locked
+// upgrades, parts not yet available) leave no gap in a list. Hidden children
+// keep their places and are passed over.
+
+#include <glm/vec2.hpp>
+
+#include "engine/world.h"
+
+namespace frontend {
+
+class UIPackedList : public engine::Behaviour {
+ public:
+  glm::vec2 first{0};  // rectangle offset of the first shown entry
+  glm::vec2 step{0};   // from one shown entry to the next
+
+  // Late, so entries that decided this frame whether they show are laid out in the same frame.
+  void onLateFrame() override;
+};
+
+}  // namespace frontend
