@@ -47,6 +47,18 @@ bool anyPeerPlayed(Session& session) {
   return false;
 }
 
+// Whether every peer that played lost its connection during the match: a
+// server that went away mid-match, told apart from a run that played to its end.
+bool everyPlayerLostItsConnection(Session& session) {
+  bool any = false;
+  for (size_t i = 0; i < session.peerCount(); ++i) {
+    if (!session.alive(i) || !session.outcome(i).seated()) continue;
+    if (!session.outcome(i).lostDuringMatch()) return false;
+    any = true;
+  }
+  return any;
+}
+
 // Steps until the first peer's clock reaches `until`, `done` holds or no
 // peer has a match to play any more. On a real network the frames keep to the wall
 // clock from the moment the peer goes online; offline they run as fast as
@@ -151,7 +163,8 @@ int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
   reportOutcomes(session, played, out);
   printMatchTable(session.peer(0), out);
   summary.print(out);
-  return writeSummary(summary, options.summaryFile) ? 0 : 2;
+  if (!writeSummary(summary, options.summaryFile)) return 2;
+  return everyPlayerLostItsConnection(session) ? kConnectionLostExitCode : 0;
 }
 
 }  // namespace app

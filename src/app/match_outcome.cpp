@@ -58,7 +58,10 @@ void MatchOutcome::onDisconnected(const std::string& reason) {
   if (!failure_.empty()) return;
   const bool asked = reason == net::RoomClient::kAskedToDisconnect;
   if (started_) {
-    if (!asked) failure_ = "the connection to " + serverName() + " was lost (" + reason + ")";
+    if (asked) return;
+    // Said as what it is: the match was played, and the connection went in it.
+    failure_ = "the connection to " + serverName() + " was lost during the match (" + reason + ")";
+    lostDuringMatch_ = true;
     return;
   }
   if (asked) {

@@ -13,6 +13,8 @@
 namespace app {
 
 constexpr int kNoMatchExitCode = 3;
+// The run played, but every peer that played lost its connection during the match.
+constexpr int kConnectionLostExitCode = 4;
 
 class MatchOutcome {
  public:
@@ -30,6 +32,8 @@ class MatchOutcome {
   // The peer's own unit has been in a match: it played. Told by whoever steps the peer.
   void noteSeated() { seated_ = true; }
   bool seated() const { return seated_; }
+  // The connection went while the peer was in a match (not one it left itself).
+  bool lostDuringMatch() const { return lostDuringMatch_; }
   // One line for the run's end: "played", or "never seated: " and why, after
   // a run of `seconds` ("played; then " and what went wrong after it played).
   std::string report(double seconds) const;
@@ -45,6 +49,7 @@ class MatchOutcome {
   bool connected_ = false;
   bool started_ = false;
   bool seated_ = false;
+  bool lostDuringMatch_ = false;
   bool inRoom_ = false;
   std::string failure_;
   std::vector<engine::Subscription> subscriptions_;

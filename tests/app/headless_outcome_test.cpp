@@ -5,7 +5,10 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -183,3 +186,25 @@ TEST(HeadlessOutcome, ARunOfPeersOfWhichNonePlayedEndsWithThree) {
   EXPECT_EQ(countLines(r.out, "never seated: no room server answered at " + o.server), 2) << r.out;
   EXPECT_EQ(countLines(r.out, "torvane: no match: no room server answered at " + o.server), 1) << r.out;
 }
+
+// The server goes away in the middle of the match (kill -9): the run is one
+// that played, says the connection was lost during the match, and ends with
+// its own code, never "no match".
+TEST(HeadlessOutcome, AMatchWhoseServerDiesIsReportedAsPlayedAndLost) {
+  std::optional<test_support::Child> server;
+  const std::string address = startServer(server, {});
+  ASSERT_FALSE(address.empty()) << server->transcript();
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 25);
+  o.unlockAll = true;
+  o.server = address;
+  RunResult r;
+  std::thread game([&] { r = run(o); });
+  std::this_thread::sleep_for(std::chrono::seconds(8));  // seated, and fighting, by then
+  server->signal(SIGKILL);
+  game.join();
+  EXPECT_EQ(r.exitCode, app::kConnectionLostExitCode) << r.out;
+  EXPECT_NE(r.out.find("was lost during the match"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("torvane: no match"), std::string::npos) << r.out;
+}
+

@@ -108,6 +108,9 @@ TEST(MatchOutcome, AMatchThatLosesItsServerFailsAndOneLeftOnPurposeDoesNot) {
   left.network.client().disconnect();
   lost.step(3);
   left.step(3);
-  EXPECT_EQ(lost.outcome.failure(), "the connection to the room server at host:1 was lost (connection lost)");
+  EXPECT_EQ(lost.outcome.failure(),
+            "the connection to the room server at host:1 was lost during the match (connection lost)");
+  EXPECT_TRUE(lost.outcome.lostDuringMatch());
   EXPECT_FALSE(left.outcome.failed());
+  EXPECT_FALSE(left.outcome.lostDuringMatch());
 }

@@ -202,7 +202,22 @@ class Referee {
         if (is == was) continue;
         const std::string name = "seat " + std::to_string(seat);
         const std::string key = name + " " + std::to_string(was) + ">" + std::to_string(is);
-        if (is == rules_.startLevel) {  // a reset
+        // A reset, maybe with orbs taken after it before this line: the
+        // newest orbs make up what is above the start level, and the older
+        // ones went into the level the seat had before the reset (a unit
+        // that took an orb in the frame it died scatters them with the rest).
+        if (is >= rules_.startLevel && is < was) {
+          const int above = is - rules_.startLevel;
+          std::map<int, std::vector<int>> trial = left;
+          if (takeUp(orbs, trial, static_cast<int>(seat), l->t, above, since) == above) {
+            left = std::move(trial);
+            absorbBefore(orbs, left, static_cast<int>(seat), l->t);
+            owed[seat] = 0;
+            continue;
+          }
+        }
+        if (is == rules_.startLevel) {
+          absorbBefore(orbs, left, static_cast<int>(seat), l->t);
           owed[seat] = 0;
           continue;
         }
@@ -236,6 +251,16 @@ class Referee {
   // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
   // latest first (an older orb still untaken is the one whose write was
   // lost); returns what it took.
+  // What is left of a seat's orbs from before `t` went into its level before a reset.
+  static void absorbBefore(const std::map<int, std::vector<Orb>>& orbs, std::map<int, std::vector<int>>& left, int seat,
+                           double t) {
+    auto collected = orbs.find(seat);
+    if (collected == orbs.end()) return;
+    std::vector<int>& remaining = left[seat];
+    for (size_t i = 0; i < remaining.size() && i < collected->second.size(); ++i)
+      if (collected->second[i].t < t) remaining[i] = 0;
+  }
+
   static int takeUp(const std::map<int, std::vector<Orb>>& orbs, std::map<int, std::vector<int>>& left, int seat,
                     double t, int rise, double from) {
     auto collected = orbs.find(seat);
