@@ -168,8 +168,11 @@ class Referee {
     std::map<int, std::vector<int>> left;
     // Level points a seat lost to a fall: a rise that gives them back needs no orb.
     std::map<size_t, int> owed;
-    auto expire = [&](double now) {
+    // An orb no rise took up is lost once the seat's level is reset or the
+    // client's view ends, unless it was collected so late it may still come.
+    auto expire = [&](double now, int only) {
       for (auto& [seat, remaining] : left) {
+        if (only >= 0 && seat != only) continue;
         const std::vector<Orb>& collected = orbs.at(seat);
         for (size_t i = 0; i < remaining.size(); ++i) {
           const Orb& orb = collected[i];
@@ -196,14 +199,14 @@ class Referee {
         }
         continue;
       }
-      expire(l->t);
       for (size_t seat = 0; seat < now.size() && seat < levels.size(); ++seat) {
         const int was = levels[seat], is = now[seat];
         if (is == was) continue;
         const std::string name = "seat " + std::to_string(seat);
         const std::string key = name + " " + std::to_string(was) + ">" + std::to_string(is);
-        if (is == rules_.startLevel) {  // a reset
+        if (is == rules_.startLevel) {  // a reset: what the seat's unit collected and never saw is lost
           owed[seat] = 0;
+          expire(l->t, static_cast<int>(seat));
           continue;
         }
         if (is < was) {
@@ -230,7 +233,7 @@ class Referee {
       }
       levels = now;
     }
-    if (!levels.empty()) expire(life.end);
+    if (!levels.empty()) expire(life.end, -1);
   }
 
   // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
