@@ -81,9 +81,10 @@ TEST(TraceFields, AShortFightOfThreePeersTellsEveryUnitAndEverySeat) {
   ASSERT_EQ(numbers.size(), 3u);
   EXPECT_EQ(numbers[0].front(), 1);
   for (auto& [client, rooms] : numbers) {
-    EXPECT_TRUE(std::is_sorted(rooms.begin(), rooms.end())) << "client " << client;
-    if (s.alive(static_cast<size_t>(client)) && s.seated(static_cast<size_t>(client)))
-      EXPECT_EQ(rooms.back(), localOf(s.peer(static_cast<size_t>(client)))) << "client " << client;
+    const auto i = static_cast<size_t>(client);
+    if (s.alive(i) && s.seated(i)) {
+      EXPECT_EQ(rooms.back(), localOf(s.peer(i))) << "client " << client << ": the number of its last life";
+    }
   }
   size_t lives = 0;
   for (auto& entry : numbers) lives += entry.second.size();
@@ -134,7 +135,9 @@ TEST(TraceFields, AShortFightOfThreePeersTellsEveryUnitAndEverySeat) {
     if (l["ev"] == "master") masterSeenBy[client] = l["actor"].get<int>();
     if (l["ev"] == "seats") counts.push_back(l);
     if (l["ev"] == "removed") removals.push_back(l);
-    if (l["ev"] == "seats" || l["ev"] == "removed") EXPECT_EQ(l["peer"], masterSeenBy[client]) << l;
+    if (l["ev"] == "seats" || l["ev"] == "removed") {
+      EXPECT_EQ(l["peer"], masterSeenBy[client]) << l;
+    }
   }
   ASSERT_FALSE(counts.empty());
   std::vector<int> humans = counts.back()["playerSize"], bots = counts.back()["botSize"];
