@@ -187,8 +187,10 @@ class Referee {
       }
     };
     for (const Line* l : life.lines) {
-      if (l->ev != "score") continue;
+      // The levels the client found in the room, else its first news of them.
+      if (l->ev != "score" && l->ev != "joined") continue;
       std::vector<int> now = l->fields->value("levels", std::vector<int>{});
+      if (now.empty()) continue;
       if (levels.empty()) {
         // What this client knew when it came: orbs from before are in it, or on their way.
         levels = now;
