@@ -69,6 +69,8 @@ std::vector<net::Operation> operations() {
       op::JoinRandomPassingBy{kProps, {"room-x", "room-y"}},
       op::JoinOrCreateRoom{gameOptions(), {}, kProps, {}},
       op::JoinOrCreateRoom{gameOptions(), kProps, {}, {"room-x"}},
+      op::ChangeArrayElement{"score", 3, net::ElementChange::Add, 5},
+      op::ChangeArrayElement{"botSize", 11, net::ElementChange::Set, 0},
   };
 }
 

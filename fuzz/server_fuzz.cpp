@@ -80,7 +80,7 @@ class OperationMaker {
 
   net::Operation operation() {
     namespace op = net::op;
-    switch (in_.ConsumeIntegralInRange<int>(0, 19)) {
+    switch (in_.ConsumeIntegralInRange<int>(0, 20)) {
       case 0: return op::Hello{in_.ConsumeBool() ? net::kProtocolVersion : uint16_t{9}, name()};
       case 1: return op::JoinLobby{};
       case 2: return op::JoinRandom{props()};
@@ -108,7 +108,12 @@ class OperationMaker {
       case 16: return op::LoadScene{in_.ConsumeIntegralInRange<int32_t>(-1, 2)};
       case 17: return op::Ping{in_.ConsumeFloatingPoint<double>()};
       case 18: return op::JoinRandomPassingBy{props(), {name(), name()}};
-      default: return op::JoinOrCreateRoom{options(), props(), props(), {name()}};
+      case 19: return op::JoinOrCreateRoom{options(), props(), props(), {name()}};
+      default: {
+        const auto how = in_.ConsumeBool() ? net::ElementChange::Add : net::ElementChange::Set;
+        return op::ChangeArrayElement{in_.ConsumeBool() ? std::string("score") : name(), in_.ConsumeIntegral<uint8_t>(),
+                                      how, in_.ConsumeIntegral<int32_t>()};
+      }
     }
   }
 
@@ -124,6 +129,7 @@ void drain(server::ServerCore& core, std::set<net::ConnectionId>& live) {
       live.erase(o.to);
       continue;
     }
+    if (o.isFence() || o.isMark()) continue;  // orders delivery only
     net::Event e;
     require(o.packet && net::decode(*o.packet, e));  // the server never sends what no client can read
   }

@@ -95,7 +95,7 @@ void BM_RelayCore(benchmark::State& state) {
         }
       }
       core->takeOutgoing(out);
-      messagesOut += out.size();
+      for (const net::Outgoing& o : out) messagesOut += o.packet ? 1 : 0;  // fences and marks are no messages
       out.clear();
     }
     cpu = threadCpuSeconds() - cpuStart;

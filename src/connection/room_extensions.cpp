@@ -2,6 +2,9 @@
 
 #include "connection/keys.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace connection {
 
 namespace {
@@ -13,13 +16,13 @@ std::optional<IntArray> readArray(const net::RoomClient& room, const std::string
 }
 
 // Indices are the callers' to keep in range; one outside it changes nothing
-// rather than writing past the array.
-std::optional<IntArray> addToElement(net::RoomClient& room, const std::string& key, int index, int value) {
-  auto array = readArray(room, key);
-  if (!array || index < 0 || index >= static_cast<int>(array->size())) return array;
-  (*array)[static_cast<size_t>(index)] += value;
-  room.setRoomProperties({{key, net::Value::i32Array(*array)}});
-  return array;
+// rather than writing past the array. The server applies the change to the
+// array it holds, so two peers adding in the same moment both count, and a
+// reset is never undone by an older whole array.
+std::optional<IntArray> changeElement(net::RoomClient& room, const std::string& key, int index, net::ElementChange how,
+                                      int value) {
+  if (index >= 0) room.changeArrayElement(key, static_cast<size_t>(index), how, value);
+  return readArray(room, key);
 }
 }  // namespace
 
@@ -27,14 +30,23 @@ std::optional<IntArray> RoomExtensions::GetSize(const net::RoomClient& room, boo
   return readArray(room, isBot ? keys::kBotSize : keys::kPlayerSize);
 }
 
+// A seat count has one writer, the master, and is written as the value this
+// master reads plus `value`: a master that stalled and seated a peer that the
+// next master seated too writes the same 1, where two additions would count
+// the peer twice. A count never goes below 0, where no refill would follow.
 std::optional<IntArray> RoomExtensions::AddSize(net::RoomClient& room, int teamIndex, int value, bool isBot) {
-  return addToElement(room, isBot ? keys::kBotSize : keys::kPlayerSize, teamIndex, value);
+  const std::string& key = isBot ? keys::kBotSize : keys::kPlayerSize;
+  auto sizes = readArray(room, key);
+  if (!sizes || teamIndex < 0 || teamIndex >= static_cast<int>(sizes->size())) return sizes;
+  const int64_t next = static_cast<int64_t>((*sizes)[static_cast<size_t>(teamIndex)]) + value;
+  const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(next, 0, INT32_MAX));
+  return changeElement(room, key, teamIndex, net::ElementChange::Set, count);
 }
 
 std::optional<IntArray> RoomExtensions::GetScore(const net::RoomClient& room) { return readArray(room, keys::kScore); }
 
 std::optional<IntArray> RoomExtensions::AddScore(net::RoomClient& room, int teamIndex, int value) {
-  return addToElement(room, keys::kScore, teamIndex, value);
+  return changeElement(room, keys::kScore, teamIndex, net::ElementChange::Add, value);
 }
 
 std::optional<IntArray> RoomExtensions::ResetScore(net::RoomClient& room, int teamIndex) {
@@ -44,9 +56,7 @@ std::optional<IntArray> RoomExtensions::ResetScore(net::RoomClient& room, int te
       teamIndex >= static_cast<int>(humans->size()))
     return score;
   if ((*humans)[static_cast<size_t>(teamIndex)] != 0) return score;
-  (*score)[static_cast<size_t>(teamIndex)] = keys::kStartLevel;
-  room.setRoomProperties({{keys::kScore, net::Value::i32Array(*score)}});
-  return score;
+  return changeElement(room, keys::kScore, teamIndex, net::ElementChange::Set, keys::kStartLevel);
 }
 
 void RoomExtensions::SetName(net::RoomClient& room, int aiid, int nameIndex) {

@@ -23,6 +23,7 @@ void EnetClientTransport::fail(std::string reason) {
 
 void EnetClientTransport::open() {
   close();
+  fences_.clear();
   if (!startEnet()) return fail("network library did not start");
   enet_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
   if (!enet_) return fail("cannot open a socket");
@@ -37,12 +38,16 @@ void EnetClientTransport::open() {
   enet_host_flush(enet_);
 }
 
+// ENet keeps reliable packets in order per channel, so each ordering domain
+// has an ENet channel of its own; the unreliable one is ENet's plain
+// unreliable mode, which is sequenced: late packets are dropped.
 void EnetClientTransport::send(Channel channel, Packet packet) {
   if (!peer_ || !connected_ || !packet) return;
-  // Channel 1 is ENet's plain unreliable mode, which is sequenced: late packets are dropped.
-  const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+  const enet_uint32 flags = channel.isReliable() ? ENET_PACKET_FLAG_RELIABLE : 0;
   ENetPacket* p = enet_packet_create(packet->data(), packet->size(), flags);
-  if (p && enet_peer_send(peer_, static_cast<enet_uint8>(channel), p) != 0) enet_packet_destroy(p);
+  uint8_t id = channelId(channel);
+  if (id >= peer_->channelCount) id = channelId(Channel::Reliable);  // a server with fewer channels: one order for all
+  if (p && enet_peer_send(peer_, id, p) != 0) enet_packet_destroy(p);
   enet_host_flush(enet_);
 }
 
@@ -66,6 +71,7 @@ void EnetClientTransport::close() {
   peer_ = nullptr;
   connected_ = false;
   pending_.clear();
+  fences_.clear();
 }
 
 // Nothing is in flight to the old shard that matters (the client was only
@@ -78,6 +84,7 @@ bool EnetClientTransport::moveTo(const std::string& host, uint16_t port) {
   if (enet_) enet_host_destroy(enet_);
   enet_ = nullptr;
   pending_.clear();
+  fences_.clear();
   if (!host.empty()) host_ = host;
   port_ = port;
   open();
@@ -87,7 +94,9 @@ bool EnetClientTransport::moveTo(const std::string& host, uint16_t port) {
 bool EnetClientTransport::poll(TransportEvent& out) {
   while (pending_.empty() && enet_) {
     ENetEvent e;
-    if (enet_host_service(enet_, &e, 0) <= 0) break;
+    const int got = enet_host_service(enet_, &e, 0);
+    if (enet_) boundRetransmissionWaits(enet_);  // where ENet doubled a wait, it is held to the cap
+    if (got <= 0) break;
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
         connected_ = true;
@@ -96,9 +105,17 @@ bool EnetClientTransport::poll(TransportEvent& out) {
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         Bytes bytes(e.packet->data, e.packet->data + e.packet->dataLength);
-        const Channel channel = e.channelID == 1 ? Channel::Unreliable : Channel::Reliable;
+        const Channel channel = channelFromId(e.channelID);
         enet_packet_destroy(e.packet);
-        pending_.push_back({TransportEvent::Kind::Received, channel, makePacket(std::move(bytes)), {}});
+        if (!channel.isReliable()) {
+          pending_.push_back({TransportEvent::Kind::Received, channel, makePacket(std::move(bytes)), {}});
+          break;
+        }
+        // Reliable packets pass through the fences the server put between domains.
+        fences_.receive(channel.domain, makePacket(std::move(bytes)));
+        fences_.release([this](Domain domain, Packet packet) {
+          pending_.push_back({TransportEvent::Kind::Received, Channel::reliable(domain), std::move(packet), {}});
+        });
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT:

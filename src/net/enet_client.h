@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "net/fence_packet.h"
 #include "net/transport.h"
 
 typedef struct _ENetHost ENetHost;
@@ -40,6 +41,7 @@ class EnetClientTransport : public ClientTransport {
   ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::deque<TransportEvent> pending_;
+  FenceKeeper fences_;  // reliable packets that a fence still holds
 };
 
 }  // namespace net

@@ -1,10 +1,21 @@
 #pragma once
-// ENet needs one library-wide start before the first host is made.
+// What our ENet client and server share: the library-wide start, and the
+// bound on ENet's retransmission waits.
+
+typedef struct _ENetHost ENetHost;
 
 namespace net {
 
 // Safe to call from any number of places; only the first call does anything.
 // False when ENet could not start.
 bool startEnet();
+
+// Holds every unacknowledged reliable command of every connected peer of
+// `host` to RetransmissionPolicy's cap (net/retransmission.h). Called after
+// each enet_host_service, which is where ENet doubles a command's wait when
+// it times out; we cannot patch Debian's ENet, so the cap is applied to the
+// public fields of its commands instead. ENet still notices a peer that has
+// gone: see the definition.
+void boundRetransmissionWaits(ENetHost* host);
 
 }  // namespace net

@@ -9,10 +9,19 @@
 // latency, jitter and loss, drawn from one seeded source, so the same seed
 // gives the same run. What each channel promises still holds:
 //  - reliable packets (and connect / disconnect) are never lost and keep
-//    their order; a lost send is sent again after a retransmission timeout,
-//    and what was sent after it waits for it, as on a real ordered channel;
+//    their order within their ordering domain; a lost send is sent again
+//    after a retransmission wait, and what was sent after it in the same
+//    domain waits for it, as on an ENet channel; other domains do not wait.
+//    The waits are ENet's (RetransmissionPolicy): the first is the sender's
+//    round-trip estimate plus four variances, kept as ENet keeps it from
+//    the acknowledgements, and it doubles with each further loss of the same
+//    packet up to our cap. A disconnect comes after everything in every domain;
+//  - fences (net::Outgoing) hold later packets of some domains, at the
+//    receiving end, until earlier packets of others are delivered;
 //  - unreliable packets may be lost, and one that arrives after a newer one
 //    of its direction is dropped (sequenced), never delivered out of order.
+// Acknowledgements are not lost here: a lost one costs ENet a needless send,
+// not a later delivery.
 
 #include <cstdint>
 #include <memory>
@@ -45,12 +54,6 @@ struct LoopbackOptions {
 
 class LoopbackNetwork {
  public:
-  // A lost reliable send goes again after about one round trip of its link,
-  // never sooner than this; each further loss of the same packet doubles the
-  // wait, up to kMaxBackoff times the first.
-  static constexpr double kMinRetransmitSeconds = 0.03;
-  static constexpr double kMaxBackoff = 4.0;
-
   explicit LoopbackNetwork(PacketServer& server, LoopbackOptions options = {});
   ~LoopbackNetwork();
   LoopbackNetwork(const LoopbackNetwork&) = delete;
@@ -72,6 +75,11 @@ class LoopbackNetwork {
   void setLink(ConnectionId conn, const LinkPair& link);
   // Cuts a connection as a broken cable would: each side hears of it after the delay.
   void cut(ConnectionId conn);
+  // Loses the next `sends` sends on `channel` (a reliable domain, or the
+  // unreliable channel) of one direction of a connection, on top of its loss
+  // rate: a test's way to lose a given packet. A reliable one is then sent
+  // again after its waits, so `sends` losses in a row of one packet.
+  void loseNext(ConnectionId conn, bool towardsServer, Channel channel, int sends = 1);
   // Client connection ids, in the order the ends were made; ids start at 1.
   ConnectionId lastConnectionId() const;
 

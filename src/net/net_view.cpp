@@ -43,7 +43,12 @@ void NetView::deliverCall(const IncomingCall& call) {
     world().log().warning("network: " + name() + " has no handler for the call " + call.method);
     return;
   }
-  if (it->second.from == From::Master && call.sender != network(world()).client().masterPeer()) {
+  // Judged by what the server saw when it took the call in: a peer's own view
+  // of who is master lags behind the server's, in both directions, so a call
+  // the master sent just before it handed over still counts, and one from a
+  // peer that only believed itself master (its program stalled while the role
+  // moved) does not.
+  if (it->second.from == From::Master && !call.byMaster) {
     world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
                        " ignored: only the master sends it");
     return;
@@ -59,7 +64,7 @@ void NetView::deliverCall(const IncomingCall& call) {
                        " ignored: only the owner of " + name() + " sends it");
     return;
   }
-  if (it->second.from == From::RecentMaster && !network(world()).client().isRecentMaster(call.sender)) {
+  if (it->second.from == From::RecentMaster && !call.byMaster && !network(world()).client().isRecentMaster(call.sender)) {
     world().log().info("network: " + call.method + " from peer " + std::to_string(call.sender) +
                        " ignored: only the master sends it");
     return;

@@ -1,5 +1,8 @@
 #include "net/protocol.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace net {
 
 bool callTargetIsBuffered(CallTarget t) {
@@ -33,6 +36,7 @@ const char* refusalName(Refusal r) {
     case Refusal::ServerBudget: return "server memory budget reached";
     case Refusal::TooManyRooms: return "too many rooms";
     case Refusal::SceneNotAllowed: return "scene not allowed";
+    case Refusal::NoSuchElement: return "no such array element";
   }
   return "?";
 }
@@ -52,12 +56,18 @@ const char* dropReasonName(DropReason r) {
   return "?";
 }
 
+int32_t changedElement(int32_t current, ElementChange how, int32_t value) {
+  if (how == ElementChange::Set) return value;
+  const int64_t sum = static_cast<int64_t>(current) + value;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 const char* operationName(size_t index) {
   static constexpr const char* kNames[] = {
       "hello",       "join lobby", "join random",  "create room",         "join room",   "leave room",
       "set nickname", "set room properties", "set peer properties", "remote call", "remove buffered calls",
       "instantiate", "destroy",    "transfer ownership", "set master", "stream", "load scene", "ping",
-      "join random passing by", "join or create room"};
+      "join random passing by", "join or create room", "change array element"};
   static_assert(std::size(kNames) == std::variant_size_v<Operation>);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -92,6 +102,7 @@ class Encoder {
   void operator()(CallTarget v) { w_.u8(static_cast<uint8_t>(v)); }
   void operator()(Refusal v) { w_.u8(static_cast<uint8_t>(v)); }
   void operator()(DropReason v) { w_.u8(static_cast<uint8_t>(v)); }
+  void operator()(ElementChange v) { w_.u8(static_cast<uint8_t>(v)); }
   void operator()(const RoomOptions& v) { RoomOptions::fields(*this, v); }
   void operator()(const PeerInfo& v) { PeerInfo::fields(*this, v); }
   void operator()(const std::vector<PeerInfo>& list) {
@@ -139,6 +150,7 @@ class Decoder {
   void operator()(CallTarget& v) { v = static_cast<CallTarget>(enumeration(CallTarget::Last)); }
   void operator()(Refusal& v) { v = static_cast<Refusal>(enumeration(Refusal::Last)); }
   void operator()(DropReason& v) { v = static_cast<DropReason>(enumeration(DropReason::Last)); }
+  void operator()(ElementChange& v) { v = static_cast<ElementChange>(enumeration(ElementChange::Last)); }
   void operator()(RoomOptions& v) { RoomOptions::fields(*this, v); }
   void operator()(PeerInfo& v) { PeerInfo::fields(*this, v); }
   void operator()(std::vector<PeerInfo>& list) {

@@ -26,7 +26,10 @@ namespace net {
 // 2: refusals and drops with reasons, random join that passes rooms by.
 // 3: moved answers to another shard or server, quantised vectors and rotations.
 // 4: join or create as one request.
-inline constexpr uint16_t kProtocolVersion = 5;
+// 5: relayed calls and objects marked with whether their sender was master.
+// 6: element changes of room arrays, applied by the server.
+// 7: reliable traffic in ordering domains (room state apart, one per sender) with fences between them.
+inline constexpr uint16_t kProtocolVersion = 7;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
@@ -83,7 +86,8 @@ enum class Refusal : uint8_t {
   ServerBudget,        // the server holds as much room state as it may
   TooManyRooms,        // the connection already made as many rooms as it may
   SceneNotAllowed,     // not a scene rooms on this server may load
-  Last = SceneNotAllowed,
+  NoSuchElement,       // an element change of a key that holds no int array, or an index past its end
+  Last = NoSuchElement,
 };
 
 const char* refusalName(Refusal r);
@@ -103,6 +107,11 @@ enum class DropReason : uint8_t {
 };
 
 const char* dropReasonName(DropReason r);
+
+// What an element change does: adds to the element (saturating at the int's
+// range) or sets it.
+enum class ElementChange : uint8_t { Add, Set, Last = Set };
+int32_t changedElement(int32_t current, ElementChange how, int32_t value);
 
 struct RoomOptions {
   bool visible = true;   // random join may pick it
@@ -279,13 +288,25 @@ struct JoinOrCreateRoom {
   }
 };
 
+// Changes one element of an int array room value where the server holds it,
+// so that two peers changing different elements (or adding to the same one)
+// at the same moment both count; the server relays the whole new array.
+struct ChangeArrayElement {
+  std::string key;
+  uint8_t index = 0;
+  ElementChange how = ElementChange::Add;
+  int32_t value = 0;
+  template <class A, class S>
+  static void fields(A& a, S& s) { a.name(s.key), a(s.index), a(s.how), a(s.value); }
+};
+
 }  // namespace op
 
 using Operation = std::variant<op::Hello, op::JoinLobby, op::JoinRandom, op::CreateRoom, op::JoinRoom,
                                op::LeaveRoom, op::SetNickname, op::SetRoomProps, op::SetPeerProps,
                                op::RemoteCall, op::RemoveBufferedCalls, op::Instantiate, op::Destroy,
                                op::TransferOwnership, op::SetMaster, op::Stream, op::LoadScene, op::Ping,
-                               op::JoinRandomPassingBy, op::JoinOrCreateRoom>;
+                               op::JoinRandomPassingBy, op::JoinOrCreateRoom, op::ChangeArrayElement>;
 
 // ---- events (server to client) ----
 namespace ev {

@@ -68,6 +68,7 @@ void RoomClient::resetRoom() {
   peers_.clear();
   heardAt_.clear();
   roomProps_.clear();
+  unanswered_.clear();
   // Scene views are facts of the local scene, not of the room: they stay,
   // back in the room's hands; every object's view goes.
   std::erase_if(views_, [](const auto& kv) { return kv.second.objectViewId != 0; });
@@ -236,7 +237,7 @@ const Properties& RoomClient::localProperties() const {
 
 bool RoomClient::setRoomProperties(const Properties& changes, const Properties& expected) {
   if (!canAct("a room property write")) return false;
-  if (!writeProperties(roomProps_, changes, expected, op::SetRoomProps{changes, expected})) return false;
+  if (!writeProperties(roomProps_, 0, changes, expected, op::SetRoomProps{changes, expected})) return false;
   if (expected.empty() && !options_.echoProperties) events_.roomPropertiesChanged.raise(changes, localPeer_);
   return true;
 }
@@ -254,7 +255,8 @@ bool RoomClient::setPeerProperties(PeerNumber number, const Properties& changes,
     warn("only the master writes another peer's properties");
     return false;
   }
-  if (!writeProperties(it->second.props, changes, expected, op::SetPeerProps{number, changes, expected})) return false;
+  if (!writeProperties(it->second.props, number, changes, expected, op::SetPeerProps{number, changes, expected}))
+    return false;
   if (expected.empty() && !options_.echoProperties) events_.peerPropertiesChanged.raise(number, changes, localPeer_);
   return true;
 }
@@ -262,13 +264,57 @@ bool RoomClient::setPeerProperties(PeerNumber number, const Properties& changes,
 // An unconditional write changes the local copy before it goes out, so that
 // an answer within the send (a server in this process), and any write its
 // handlers make, lands on top of it.
-bool RoomClient::writeProperties(Properties& copy, const Properties& changes, const Properties& expected,
-                                 const Operation& op) {
+bool RoomClient::writeProperties(Properties& copy, PeerNumber peer, const Properties& changes,
+                                 const Properties& expected, const Operation& op) {
   Packet packet = encodeForSending(op);
   if (!packet) return false;
-  if (expected.empty()) applyChanges(copy, changes);
+  const bool conditional = !expected.empty();
+  if (!conditional) applyChanges(copy, changes);
+  // Without an echo the server answers only a refusal, and nothing waits.
+  if (options_.echoProperties || conditional) unanswered_.wrote(peer, changes, conditional);
   transmit(std::move(packet));
   return true;
+}
+
+bool RoomClient::changeArrayElement(const std::string& key, size_t index, ElementChange how, int32_t value) {
+  if (!canAct("an array element change")) return false;
+  auto it = roomProps_.find(key);
+  auto* array = it == roomProps_.end() ? nullptr : it->second.get<std::vector<int32_t>>();
+  if (!array || index >= array->size() || index > UINT8_MAX) return false;
+  const op::ChangeArrayElement change{key, static_cast<uint8_t>(index), how, value};
+  Packet packet = encodeForSending(change);
+  if (!packet) return false;
+  std::vector<int32_t> next = *array;
+  next[index] = changedElement(next[index], how, value);
+  it->second = Value::i32Array(std::move(next));
+  unanswered_.changedArray(change);
+  transmit(std::move(packet));
+  return true;
+}
+
+// A relayed value of a key with an unanswered local write is older than the
+// local one and is passed over; a relayed array takes the unanswered element
+// changes on top. Every relayed key is still reported, with the value the
+// local copy now holds, so each relayed write is heard once, as without this.
+Properties RoomClient::takeRelayed(Properties& copy, PeerNumber peer, const Properties& changes) {
+  Properties taken;
+  for (const auto& [key, value] : changes) {
+    if (unanswered_.holdsBack(peer, key)) continue;
+    Value now = value;
+    if (auto* array = now.get<std::vector<int32_t>>(); array && peer == 0) {
+      std::vector<int32_t> replayed = *array;
+      unanswered_.replayElements(key, replayed);
+      now = Value::i32Array(std::move(replayed));
+    }
+    taken[key] = now;
+  }
+  applyChanges(copy, taken);
+  Properties reported = changes;
+  for (auto& [key, value] : reported) {
+    auto it = copy.find(key);
+    value = it == copy.end() ? Value() : it->second;
+  }
+  return reported;
 }
 
 bool RoomClient::setMaster(PeerNumber number) {

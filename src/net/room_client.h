@@ -11,6 +11,11 @@
 //  - a property write changes the local copy at once; its event comes when
 //    the server relays the write (to every peer, the writer included);
 //    a conditional write changes nothing until it is relayed;
+//  - until the server has answered a write of the local peer, no relayed
+//    value of the keys it wrote (the writer's own older write, or another's
+//    that the server took in before it) replaces the newer local one, and a
+//    relayed array is read with the local peer's unanswered element changes
+//    on top (see unanswered_writes.h);
 //  - a call to All / AllBuffered runs at once on the sender, after it is sent;
 //  - offline, the server answers within the call that asked, so every
 //    report comes at once.
@@ -27,6 +32,7 @@
 #include "net/clock_sync.h"
 #include "net/protocol.h"
 #include "net/room_events.h"
+#include "net/unanswered_writes.h"
 #include "net/transport.h"
 
 namespace engine {
@@ -124,6 +130,11 @@ class RoomClient {
   bool setRoomProperties(const Properties& changes, const Properties& expected = {});
   // Another peer's properties may be written only by the master.
   bool setPeerProperties(PeerNumber peer, const Properties& changes, const Properties& expected = {});
+  // Changes one element of an int array room value: at once in the local
+  // copy, and where the server holds the array, so that no other peer's
+  // change made at the same moment is lost. False when the key holds no int
+  // array or the index is past its end.
+  bool changeArrayElement(const std::string& key, size_t index, ElementChange how, int32_t value);
   bool setMaster(PeerNumber peer);
   // Sets the room's scene: every peer in the room and every later joiner loads it.
   bool loadScene(int32_t sceneIndex);
@@ -175,7 +186,11 @@ class RoomClient {
   Packet encodeForSending(const Operation& op) const;
   // Sends; a server in this process has answered, and been heard, when it returns.
   void transmit(Packet packet, Channel channel = Channel::Reliable);
-  bool writeProperties(Properties& copy, const Properties& changes, const Properties& expected, const Operation& op);
+  bool writeProperties(Properties& copy, PeerNumber peer, const Properties& changes, const Properties& expected,
+                       const Operation& op);
+  void settleWrite(UnansweredWrites::Kind kind);
+  // The relayed changes that the local copy takes, as they now read there.
+  Properties takeRelayed(Properties& copy, PeerNumber peer, const Properties& changes);
   bool canAct(const char* what) const;
   void warn(const std::string& text) const;
   void resetRoom();
@@ -242,6 +257,7 @@ class RoomClient {
   int32_t sceneIndex_ = -1;
   std::map<PeerNumber, PeerState> peers_;  // present and departed
   Properties roomProps_;
+  UnansweredWrites unanswered_;
   std::map<int32_t, ViewState> views_;
   std::map<PeerNumber, double> heardAt_;  // local time each peer was last heard from
 };

@@ -47,6 +47,7 @@ void RoomClient::on(const ev::LobbyJoined&) { events_.lobbyJoined.raise(); }
 
 void RoomClient::on(const ev::Refused& e) {
   const size_t op = e.operation;
+  if (auto kind = UnansweredWrites::kindOf(op); kind && inRoom()) settleWrite(*kind);
   const bool random = op == kOperationIndex<op::JoinRandom> || op == kOperationIndex<op::JoinRandomPassingBy>;
   const bool creating = op == kOperationIndex<op::CreateRoom> || op == kOperationIndex<op::JoinOrCreateRoom>;
   const bool joining = random || creating || op == kOperationIndex<op::JoinRoom>;
@@ -104,17 +105,25 @@ void RoomClient::on(const ev::PeerLeft& e) {
   events_.peerLeft.raise(e.peer);
 }
 
+// An answer with nothing waiting is one of a write made without an echo
+// (or before a join); one that does not match the oldest write waiting means
+// this client lost count, and from then on takes relayed values as they come.
+void RoomClient::settleWrite(UnansweredWrites::Kind kind) {
+  if (!unanswered_.empty() && !unanswered_.answered(kind))
+    warn("an answer to a property write out of order; relayed values are taken as they come");
+}
+
 void RoomClient::on(const ev::RoomPropsChanged& e) {
   if (!inRoom()) return;
-  applyChanges(roomProps_, e.changes);
-  events_.roomPropertiesChanged.raise(e.changes, e.sender);
+  if (e.sender == localPeer_) settleWrite(UnansweredWrites::Kind::Room);
+  events_.roomPropertiesChanged.raise(takeRelayed(roomProps_, 0, e.changes), e.sender);
 }
 
 void RoomClient::on(const ev::PeerPropsChanged& e) {
   auto it = peers_.find(e.peer);
   if (!inRoom() || it == peers_.end() || !it->second.inRoom) return;
-  applyChanges(it->second.props, e.changes);
-  events_.peerPropertiesChanged.raise(e.peer, e.changes, e.sender);
+  if (e.sender == localPeer_) settleWrite(UnansweredWrites::Kind::Peer);
+  events_.peerPropertiesChanged.raise(e.peer, takeRelayed(it->second.props, e.peer, e.changes), e.sender);
 }
 
 void RoomClient::on(const ev::MasterChanged& e) {

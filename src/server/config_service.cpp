@@ -2,7 +2,8 @@
 
 namespace server {
 
-bool ConfigService::start(const std::string& host, int port, const std::filesystem::path& file) {
+bool ConfigService::start(const std::string& host, int port, const std::filesystem::path& file,
+                          const HttpLimits& limits) {
   if (!file.empty()) {
     std::string error;
     if (!file_.load(file, error)) {
@@ -11,7 +12,7 @@ bool ConfigService::start(const std::string& host, int port, const std::filesyst
     }
   }
   http_.setConfig(services::writeConfigDocument(file_.values()));
-  return http_.start(host, port);
+  return http_.start(host, port, limits);
 }
 
 void ConfigService::poll() {

@@ -23,7 +23,7 @@ class ConfigService {
 
   // Reads `file` (none: an empty configuration) and starts the HTTP port.
   // False after saying why in the log: a bad file or a taken port.
-  bool start(const std::string& host, int port, const std::filesystem::path& file);
+  bool start(const std::string& host, int port, const std::filesystem::path& file, const HttpLimits& limits = {});
   // Called from the server's main loop; looks at the file now and then.
   void poll();
   int port() const { return http_.port(); }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/enet_support.h"
+#include "net/fence_packet.h"
 #include "server/enet_datagram.h"
 
 namespace server {
@@ -159,6 +160,7 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   core_.tick(now());
   if (tickMs > 0) got = enet_host_service(host_, &e, 0);
   takeIn(e, got);
+  net::boundRetransmissionWaits(host_);  // where ENet doubled a wait, it is held to the cap
   servicing = nullptr;
   reportOversized();
   reportSendQueues();
@@ -194,13 +196,15 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       const net::ConnectionId id = nextId_++;
       e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       peers_[id] = e.peer;
+      sentInDomain_.erase(e.peer);
+      marks_.erase(e.peer);
       keepEveryUnreliablePacket(e.peer);
       core_.connected(id, hostOf(e.peer->address));
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
       const net::ConnectionId id = idOf(e.peer);
-      const net::Channel channel = e.channelID == 1 ? net::Channel::Unreliable : net::Channel::Reliable;
+      const net::Channel channel = net::channelFromId(e.channelID);
       if (id != 0 && peers_.count(id)) core_.received(id, channel, {e.packet->data, e.packet->dataLength});
       enet_packet_destroy(e.packet);
       break;
@@ -209,6 +213,8 @@ void EnetServer::handleEvent(const ENetEvent& e) {
       const net::ConnectionId id = idOf(e.peer);
       if (id != 0 && peers_.erase(id)) core_.disconnected(id);
       leaving_.erase(e.peer);
+      sentInDomain_.erase(e.peer);
+      marks_.erase(e.peer);
       e.peer->data = nullptr;
       break;
     }
@@ -251,25 +257,70 @@ void EnetServer::flushOutgoing() {
   for (const net::Outgoing& o : outgoing_) {
     auto it = peers_.find(o.to);
     if (it == peers_.end()) continue;
+    ENetPeer* peer = it->second;
     if (o.disconnect) {
-      ENetPeer* peer = it->second;
       peers_.erase(it);
+      sentInDomain_.erase(peer);
+      marks_.erase(peer);
       letGo(peer, o.discardQueued);
       continue;
     }
+    if (o.isFence()) {
+      sendFence(peer, o);
+      continue;
+    }
+    if (o.isMark()) {
+      if (o.markAction == net::Outgoing::MarkAction::Forget) marks_[peer].erase(o.mark);
+      else marks_[peer][o.mark] = sentInDomain_[peer];
+      continue;
+    }
+    if (!o.packet) continue;
     if (o.packet.get() != sharedFrom || o.channel != sharedChannel) {
       release();
-      const enet_uint32 flags = o.channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+      const enet_uint32 flags = o.channel.isReliable() ? ENET_PACKET_FLAG_RELIABLE : 0;
       shared = enet_packet_create(o.packet->data(), o.packet->size(), flags);
       if (shared) ++shared->referenceCount;
       sharedFrom = o.packet.get();
       sharedChannel = o.channel;
     }
-    if (shared) enet_peer_send(it->second, static_cast<enet_uint8>(o.channel), shared);
+    uint8_t channel = net::channelId(o.channel);
+    if (channel >= peer->channelCount) channel = net::channelId(net::Channel::Reliable);  // an older client: one order
+    if (shared && enet_peer_send(peer, channel, shared) == 0 && o.channel.isReliable())
+      ++sentInDomain_[peer][o.channel.domain];
   }
   release();
   outgoing_.clear();
   enet_host_flush(host_);
+}
+
+// A fence travels as a packet of its own in each held-back domain, naming
+// how many packets of each waited-on domain the client must have delivered
+// first (net/fence_packet.h); the client holds what follows it. A client with
+// fewer channels has every domain in one order and needs none.
+void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o) {
+  if (peer->channelCount < net::kChannelCount) return;
+  const std::array<uint32_t, net::kDomainCount>* counts = nullptr;
+  if (o.mark != 0) {
+    auto marks = marks_.find(peer);
+    if (marks == marks_.end()) return;  // no such mark: nothing to wait for
+    auto it = marks->second.find(o.mark);
+    if (it == marks->second.end()) return;
+    counts = &it->second;
+  } else {
+    auto it = sentInDomain_.find(peer);
+    if (it == sentInDomain_.end()) return;  // nothing sent yet: nothing to wait for
+    counts = &it->second;
+  }
+  for (net::Domain d = 0; d < net::kDomainCount; ++d) {
+    if (!(o.holdBack & net::domainBit(d))) continue;
+    net::FenceNeeds needs;
+    for (net::Domain w = 0; w < net::kDomainCount; ++w)
+      if (w != d && (o.waitOn & net::domainBit(w)) && (*counts)[w] > 0) needs.push_back({w, (*counts)[w]});
+    if (needs.empty()) continue;
+    const net::Bytes bytes = net::encodeFence(needs);
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (p && enet_peer_send(peer, net::channelId(net::Channel::reliable(d)), p) != 0) enet_packet_destroy(p);
+  }
 }
 
 // The core has already let go of the connection. Its goodbye goes out after

@@ -1,11 +1,16 @@
 #pragma once
-// Serves a PacketServer on a UDP port through ENet: channel 0 reliable and
-// ordered, channel 1 unreliable and sequenced.
+// Serves a PacketServer on a UDP port through ENet: one ENet channel per
+// reliable ordering domain (0 the room domain, 2.. the others; net::channelId),
+// channel 1 unreliable and sequenced. Fences between domains go to the client
+// as small packets of their own (net/fence_packet.h), and ENet's
+// retransmission waits are bounded after every service
+// (net::boundRetransmissionWaits).
 //
 // Besides moving bytes it tells the core what only the transport can see:
 // each connection's address, how much a peer has left unacknowledged, and a
 // message that announces itself as over the size cap.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +78,7 @@ class EnetServer {
   void reportSendQueues();
   void flushOutgoing();
   void letGo(ENetPeer* peer, bool discardQueued);
+  void sendFence(ENetPeer* peer, const net::Outgoing& fence);
   void resetLingering(bool all);
   // Services until every leaving peer is gone or ENet's clock reaches `deadline`.
   void awaitLeavers(uint32_t deadline);
@@ -89,6 +95,10 @@ class EnetServer {
   net::ConnectionId nextId_ = 1;
   std::unordered_map<net::ConnectionId, ENetPeer*> peers_;
   std::unordered_map<ENetPeer*, uint32_t> leaving_;  // dropped peers, and when they are reset if still there
+  // Reliable packets handed to ENet for each peer, by domain: what a fence names.
+  std::unordered_map<ENetPeer*, std::array<uint32_t, net::kDomainCount>> sentInDomain_;
+  // Marks the core set (net::Outgoing): the counts as they were then.
+  std::unordered_map<ENetPeer*, std::unordered_map<uint32_t, std::array<uint32_t, net::kDomainCount>>> marks_;
   std::vector<std::pair<ENetPeer*, size_t>> oversized_;  // seen by the intercept during this tick
   std::vector<net::Outgoing> outgoing_;
 };

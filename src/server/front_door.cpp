@@ -18,7 +18,7 @@ FrontDoor::FrontDoor(ServerCore& core, const RoomDirectory& directory, ShardMap&
     : core_(core), directory_(directory), shards_(shards), serverId_(std::move(serverId)), shard_(shard) {}
 
 void FrontDoor::received(net::ConnectionId conn, net::Channel channel, std::span<const uint8_t> bytes) {
-  if (bytes.empty() || !isMatchmaking(bytes[0]) || channel != net::Channel::Reliable || !core_.mayMatchmake(conn)) {
+  if (bytes.empty() || !isMatchmaking(bytes[0]) || !channel.isReliable() || !core_.mayMatchmake(conn)) {
     return core_.received(conn, channel, bytes);
   }
   net::Operation op;

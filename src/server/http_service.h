@@ -1,19 +1,17 @@
 #pragma once
 // The server's HTTP port: GET /config answers the remote configuration as a
-// JSON object. It serves on a thread of its own; the main loop hands it each
-// new document, which replaces the old one for every later request.
-// Least form: only /config; health and metrics join it with the server's scale-out work.
+// JSON object, beside whatever routes other services add (health, metrics).
+// It serves on a thread of its own; the main loop hands it each new
+// document, which replaces the old one for every later request.
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/log.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/http_limits.h"
+#include "server/http_listener.h"
+#include "server/http_routes.h"
 
 namespace server {
 
@@ -25,12 +23,14 @@ class HttpService {
   HttpService& operator=(const HttpService&) = delete;
 
   // Binds host:port (0: any free port) and starts serving. False when the port cannot be had.
-  bool start(const std::string& host, int port);
-  int port() const { return port_; }
+  bool start(const std::string& host, int port, const HttpLimits& limits);
+  int port() const { return listener_ ? listener_->port() : 0; }
   void stop();
 
   // Where other services of the port (health, metrics) add their routes, before start().
-  httplib::Server& routes() { return *http_; }
+  HttpRoutes& routes() { return routes_; }
+  // What the port turned away; null before start().
+  const HttpListener* listener() const { return listener_.get(); }
 
   // The body that GET /config answers from now on.
   void setConfig(std::string json);
@@ -39,11 +39,10 @@ class HttpService {
   std::string config() const;
 
   engine::Log& log_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread thread_;
+  HttpRoutes routes_;
+  std::unique_ptr<HttpListener> listener_;
   mutable std::mutex mutex_;
   std::string config_ = "{}\n";
-  int port_ = 0;
 };
 
 }  // namespace server

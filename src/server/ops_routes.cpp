@@ -1,21 +1,20 @@
 #include "server/ops_routes.h"
 
-#include <httplib.h>
-
+#include "server/http_routes.h"
 #include "server/metrics.h"
 #include "server/service_health.h"
 
 namespace server {
 
-void addOperationsRoutes(httplib::Server& http, const MetricsRegistry& metrics, const ServiceHealth& health) {
-  http.Get("/health", [&health](const httplib::Request&, httplib::Response& res) {
+void addHealthRoute(HttpRoutes& routes, const ServiceHealth& health) {
+  routes.get("/health", [&health] {
     const ServiceHealth::Report r = health.check();
-    res.status = r.healthy ? 200 : 503;
-    res.set_content((r.healthy ? "ok\n" : "unhealthy\n") + r.text, "text/plain; charset=utf-8");
+    return HttpAnswer{r.healthy ? 200 : 503, "text/plain; charset=utf-8", (r.healthy ? "ok\n" : "unhealthy\n") + r.text};
   });
-  http.Get("/metrics", [&metrics](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics.render(), MetricsRegistry::kContentType);
-  });
+}
+
+void addMetricsRoute(HttpRoutes& routes, const MetricsRegistry& metrics) {
+  routes.get("/metrics", [&metrics] { return HttpAnswer{200, MetricsRegistry::kContentType, metrics.render()}; });
 }
 
 }  // namespace server

@@ -1,19 +1,17 @@
 #pragma once
-// The operations endpoints of the HTTP port: GET /health (200 while every
-// shard services, 503 otherwise) and GET /metrics (Prometheus text). They are
-// added to whichever HTTP server the program runs, so they can share one port
-// with other services.
-
-namespace httplib {
-class Server;
-}
+// The operations endpoints: GET /health (200 while every shard services and
+// every other check passes, 503 otherwise) and GET /metrics (Prometheus
+// text). They are added to whichever HTTP port the program runs, so that
+// metrics may be served on an inside address apart from the rest.
 
 namespace server {
 
+class HttpRoutes;
 class MetricsRegistry;
 class ServiceHealth;
 
-// Both must outlive the server's last request.
-void addOperationsRoutes(httplib::Server& http, const MetricsRegistry& metrics, const ServiceHealth& health);
+// Each must outlive the port's last request.
+void addHealthRoute(HttpRoutes& routes, const ServiceHealth& health);
+void addMetricsRoute(HttpRoutes& routes, const MetricsRegistry& metrics);
 
 }  // namespace server

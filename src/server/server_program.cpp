@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "server/config_service.h"
+#include "server/http_listener.h"
 #include "server/log_printer.h"
 #include "server/metrics.h"
-#include "server/config_service.h"
 #include "server/ops_routes.h"
 #include "server/process_metrics.h"
 #include "server/redis_directory.h"
@@ -31,15 +32,49 @@ std::string defaultServerId(uint64_t seed) {
 }
 
 std::unique_ptr<RoomDirectory> makeDirectory(const ServerSettings& s, const std::string& serverId,
-                                             LogPrinter& printer) {
+                                             LogPrinter& printer, MetricsRegistry& metrics) {
   if (s.redisUrl.empty()) return std::make_unique<MemoryDirectory>();
   RedisDirectory::Settings r;
   r.address = *RedisAddress::parse(s.redisUrl);
   r.serverId = serverId;
   r.ttl = std::chrono::milliseconds(s.redisTtlMs);
-  return std::make_unique<RedisDirectory>(r, [&printer](engine::LogLevel level, const std::string& text) {
-    printer.write(level, text, -1);
+  r.maxRoomsPerServer = s.limits.maxRooms;
+  return std::make_unique<RedisDirectory>(
+      r, [&printer](engine::LogLevel level, const std::string& text) { printer.write(level, text, -1); }, &metrics);
+}
+
+// What a port turned away, as counters that follow its tally.
+void addHttpMetrics(MetricsRegistry& metrics, const HttpListener& port, const std::string& name) {
+  const MetricLabels labels = {{"port", name}};
+  Gauge& open = metrics.gauge("torvane_http_connections", "Connections the HTTP port holds", labels);
+  auto turnedAway = [&](const char* reason) {
+    MetricLabels l = labels;
+    l.emplace_back("reason", reason);
+    return &metrics.counter("torvane_http_turned_away_total", "HTTP connections closed by a limit", l);
+  };
+  struct Row {
+    Counter* counter;
+    const std::atomic<uint64_t>* tally;
+  };
+  const HttpListener::Tally& t = port.tally();
+  const std::vector<Row> rows = {{turnedAway("address over its cap"), &t.refusedForAddress},
+                                 {turnedAway("pushed out"), &t.pushedOut},
+                                 {turnedAway("too slow"), &t.timedOut},
+                                 {turnedAway("too large"), &t.tooLarge},
+                                 {turnedAway("malformed"), &t.malformed}};
+  metrics.addCollector([&open, &t, rows] {
+    open.set(static_cast<double>(t.open.load()));
+    for (const Row& r : rows) r.counter->add(static_cast<double>(r.tally->load()) - r.counter->value());
   });
+}
+
+// Where every shard listens, for the directory to publish with its heartbeat.
+void announceShards(RoomDirectory& directory, const ServerSettings& s, const ShardMap& shards) {
+  auto* shared = dynamic_cast<RedisDirectory*>(&directory);
+  if (!shared) return;
+  std::vector<uint16_t> ports;
+  for (size_t i = 0; i < shards.count(); ++i) ports.push_back(shards.port(i));
+  shared->announce(s.publicHost.empty() && s.host != "0.0.0.0" ? s.host : s.publicHost, ports);
 }
 
 // Each process draws its own seed, so two servers sharing a directory do not
@@ -69,6 +104,16 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
   return shards;
 }
 
+bool startMetricsPort(const ServerSettings& s, HttpListener& port, LogPrinter& printer) {
+  const std::string where = s.metricsHost + ":" + std::to_string(s.metricsPort);
+  if (std::string why; !port.start(s.metricsHost, s.metricsPort, why)) {
+    printer.write(engine::LogLevel::Error, "http: cannot listen on " + where + ": " + why, -1);
+    return false;
+  }
+  printer.write(engine::LogLevel::Info, "http: /metrics on " + s.metricsHost + ":" + std::to_string(port.port()), -1);
+  return true;
+}
+
 }  // namespace
 
 Limits shardLimits(const Limits& server, size_t shards) {
@@ -82,7 +127,7 @@ Limits shardLimits(const Limits& server, size_t shards) {
 int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   LogPrinter printer(s.logJson ? LogPrinter::Format::Json : LogPrinter::Format::Text);
   if (!s.redisUrl.empty() && !RedisAddress::parse(s.redisUrl)) {
-    printer.write(engine::LogLevel::Error, "--redis wants redis://[:password@]host[:port][/db]", -1);
+    printer.write(engine::LogLevel::Error, "--redis wants redis://[[user]:password@]host[:port][/db]", -1);
     return 1;
   }
   const uint64_t seed = processSeed();
@@ -91,24 +136,35 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   addProcessMetrics(metrics);
   ServiceHealth health(s.threads);
   ShardMap shardMap(s.threads);
-  std::unique_ptr<RoomDirectory> directory = makeDirectory(s, serverId, printer);
-  const ShardShared shared{*directory, shardMap, metrics, health, printer};
+  std::unique_ptr<RoomDirectory> directory = makeDirectory(s, serverId, printer, metrics);
+  if (auto* redis = dynamic_cast<RedisDirectory*>(directory.get())) health.addCheck([redis] { return redis->status(); });
+  const ShardShared shared{*directory, shardMap, metrics, health, printer,
+                           std::make_shared<AddressQuota>(s.limits.maxConnectionsPerAddress)};
 
-  // The HTTP port is the remote configuration's, shared with health and metrics;
-  // a configuration that is refused stops the server before it serves anything.
+  // The HTTP port is the remote configuration's, shared with health (and
+  // metrics, when they are not kept inside); a configuration that is refused
+  // stops the server before it serves anything.
   engine::Log configLog;
   ConfigService config(configLog);
-  addOperationsRoutes(config.http().routes(), metrics, health);
+  addHealthRoute(config.http().routes(), health);
+  const bool metricsApart = s.metricsHost != s.host;
+  HttpRoutes metricsRoutes;
+  addMetricsRoute(metricsApart ? metricsRoutes : config.http().routes(), metrics);
+  HttpListener metricsPort(metricsRoutes, s.http);
   if (s.httpPort >= 0) {
-    const bool ok = config.start(s.host, s.httpPort, s.configFile);
+    const bool ok = config.start(s.host, s.httpPort, s.configFile, s.http);
     printer.drain(configLog, -1);
-    if (!ok) return 1;
-    printer.write(engine::LogLevel::Info,
-                  "http: /health and /metrics on " + s.host + ":" + std::to_string(config.port()), -1);
+    if (!ok || (metricsApart && !startMetricsPort(s, metricsPort, printer))) return 1;
+    addHttpMetrics(metrics, *config.http().listener(), "http");
+    if (metricsApart) addHttpMetrics(metrics, metricsPort, "metrics");
+    const std::string where = s.host + ":" + std::to_string(config.port());
+    printer.write(engine::LogLevel::Info, (metricsApart ? "http: /health on " : "http: /health and /metrics on ") + where,
+                  -1);
   }
 
   std::vector<std::unique_ptr<Shard>> shards = bindShards(s, seed, serverId, shared);
   if (shards.empty()) return 1;
+  announceShards(*directory, s, shardMap);
   for (auto& shard : shards) shard->start();
   printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);
 
@@ -124,8 +180,9 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   for (auto& shard : shards) shard->stop(kGoodbyeMs);
   for (auto& shard : shards) shard->join();
   shards.clear();
+  config.http().stop();  // before the directory its health check asks goes
+  metricsPort.stop();
   directory.reset();  // a shared directory forgets our rooms at once
-  config.http().stop();
   printer.drain(configLog, -1);
   printer.write(engine::LogLevel::Info, "stopped", -1);
   return 0;

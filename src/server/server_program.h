@@ -9,6 +9,7 @@
 
 #include "net/server/limits.h"
 #include "server/enet_server.h"
+#include "server/http_limits.h"
 
 namespace server {
 
@@ -24,6 +25,11 @@ struct ServerSettings {
   std::string redisUrl;          // empty: the directory lives in memory
   int redisTtlMs = 3000;
   int httpPort = 27016;          // health, metrics and the remote configuration; 0: any free port; -1: none
+  HttpLimits http;               // what the HTTP port holds its clients to
+  // /metrics is for the operator, from inside: on this address (and
+  // metricsPort) unless it is the game's own address, where it shares the HTTP port.
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = 27017;
   std::string configFile;        // the remote configuration; empty: an empty one
   bool logJson = false;
   std::string publicHost;        // the address other servers' clients are sent to

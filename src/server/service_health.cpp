@@ -26,6 +26,11 @@ ServiceHealth::Report ServiceHealth::check() const {
               (beat == 0 ? std::string("not started") : ok ? std::string("servicing") : "stuck for " +
                std::to_string(now - beat) + " ms") + "\n";
   }
+  for (const auto& check : checks_) {
+    const Report part = check();
+    r.healthy = r.healthy && part.healthy;
+    r.text += part.text;
+  }
   return r;
 }
 

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -24,8 +26,11 @@ class ServiceHealth {
 
   struct Report {
     bool healthy = false;
-    std::string text;  // one line per shard
+    std::string text;  // one line per shard and per other check
   };
+  // Another part the server needs (the shared directory), asked at every
+  // check from the HTTP port's thread. Before the port starts.
+  void addCheck(std::function<Report()> check) { checks_.push_back(std::move(check)); }
   Report check() const;
   size_t shards() const { return count_; }
 
@@ -34,6 +39,7 @@ class ServiceHealth {
   size_t count_;
   std::unique_ptr<std::atomic<int64_t>[]> beats_;  // steady-clock milliseconds; 0: not started
   std::atomic<bool> stopping_{false};
+  std::vector<std::function<Report()>> checks_;
 };
 
 }  // namespace server

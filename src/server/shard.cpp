@@ -23,6 +23,7 @@ Shard::Shard(ShardSettings settings, ShardShared shared)
       enet_(meter_, log_) {
   log_.setCapacity(1000);
   core_.setRoomWatcher(this);
+  if (shared_.addressQuota) core_.shareAddressQuota(shared_.addressQuota);
 }
 
 Shard::~Shard() {

@@ -41,6 +41,7 @@ struct ShardShared {
   MetricsRegistry& metrics;
   ServiceHealth& health;
   LogPrinter& printer;
+  std::shared_ptr<AddressQuota> addressQuota;  // the per-address cap, held for the whole process
 };
 
 class Shard : private RoomWatcher {

@@ -22,10 +22,13 @@ class RedisProcess {
   RedisProcess() : port_(freePort()) {}
 
   // False (with the server's output in transcript()) if it did not come up.
-  bool start() {
-    child_ = std::make_unique<Child>(std::vector<std::string>{
-        kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-        "--daemonize", "no", "--protected-mode", "yes"});
+  // `settings` are more of its own, such as ACL users.
+  bool start(const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> args = {kBinary,      "--port", std::to_string(port_), "--bind",      "127.0.0.1",
+                                     "--save",     "",       "--appendonly",        "no",          "--daemonize",
+                                     "no",         "--protected-mode",              "yes"};
+    args.insert(args.end(), settings.begin(), settings.end());
+    child_ = std::make_unique<Child>(args);
     return child_->started() && child_->waitFor("Ready to accept connections", 10).has_value();
   }
   void stop() {

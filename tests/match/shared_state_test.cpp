@@ -37,6 +37,16 @@ TEST_F(SharedState, ArrayUpdatesShowAtOnceOnTheWriter) {
   EXPECT_EQ(roomWrites[0].size(), 1u) << "a write names only its key";
 }
 
+// A bot removed twice (its death and a human taking its seat in one moment)
+// must leave its seat's count at 0, or no bot would ever be seated there again.
+TEST_F(SharedState, ASeatCountNeverGoesBelowZero) {
+  RoomExtensions::AddSize(room(), 3, -1, true);
+  RoomExtensions::AddSize(room(), 3, -1, true);
+  EXPECT_EQ((*RoomExtensions::GetSize(room(), true))[3], 0);
+  s.run(0.1);
+  EXPECT_EQ((*RoomExtensions::GetSize(room(), true))[3], 0) << "as the server holds it";
+}
+
 TEST_F(SharedState, AResetSkipsASlotAHumanHolds) {
   RoomExtensions::AddScore(room(), 0, 32);
   RoomExtensions::AddScore(room(), 3, 32);
@@ -104,4 +114,47 @@ TEST_F(SharedState, MalformedSharedValuesReadSafely) {
   EXPECT_EQ(gm->GetSpawnPosition(-1), glm::vec3(0));
   s.run(0.2);  // every unit reacts to the change
   EXPECT_EQ(units(s.peer(0)).size(), 12u);
+}
+
+// Two peers whose units collect orbs in the same frame each add to the one
+// "score" array: both additions must count everywhere, on a perfect link and
+// on a slow one, and a reset of a seat must not be undone by what was in
+// flight before it.
+TEST(SharedStateOnline, LevelsAddedOnTwoPeersAtOnceBothCountAndAResetStands) {
+  for (double hop : {0.0, 0.1}) {
+    SCOPED_TRACE(std::to_string(hop) + " s a hop");
+    app::SessionOptions o = onlinePeers(2);
+    o.loopback.link = net::LinkPair::both({hop, 0.0, 0.0});
+    app::Session s(o);
+    ASSERT_TRUE(seatInPeace(s, 60));
+    s.run(1);
+    const auto add = [&](size_t peer, int seat, int amount) {
+      engine::World::Scope in(s.peer(peer));
+      RoomExtensions::AddScore(connection::room(), seat, amount);
+    };
+    const std::vector<int> before = roomArray(s.peer(0), keys::kScore);
+    add(0, 5, 3);
+    add(1, 5, 4);
+    add(1, 6, 2);
+    s.run(1);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::vector<int> score = roomArray(s.peer(i), keys::kScore);
+      EXPECT_EQ(score[5], before[5] + 7) << "peer " << i << ": an addition made in the same frame was lost";
+      EXPECT_EQ(score[6], before[6] + 2) << "peer " << i;
+    }
+
+    // The master resets seat 6 while the other peer's addition to seat 7 is
+    // on its way: the reset stands, and the addition counts.
+    add(1, 7, 5);
+    {
+      engine::World::Scope in(s.peer(0));
+      RoomExtensions::ResetScore(connection::room(), 6);
+    }
+    s.run(1);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::vector<int> score = roomArray(s.peer(i), keys::kScore);
+      EXPECT_EQ(score[6], 8) << "peer " << i << ": the reset was undone";
+      EXPECT_EQ(score[7], before[7] + 5) << "peer " << i;
+    }
+  }
 }

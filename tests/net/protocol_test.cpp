@@ -31,6 +31,7 @@ std::vector<Operation> sampleOperations() {
       op::Ping{3.25},
       op::JoinRandomPassingBy{kProps, {"room-x", "room-y"}},
       op::JoinOrCreateRoom{RoomOptions{true, true, 12, 0, 0, false, true}, kProps, kProps, {"room-x"}},
+      op::ChangeArrayElement{"score", 11, ElementChange::Set, -7},
   };
 }
 

@@ -29,20 +29,26 @@ constexpr double kPollSeconds = 0.01;
 
 class OnlineMatch {
  public:
-  OnlineMatch() : server_({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"}) {
+  // `serverFlags` go on the server's command line after the defaults.
+  explicit OnlineMatch(const std::vector<std::string>& serverFlags = {}) : server_(serverArguments(serverFlags)) {
     if (auto line = server_.waitFor("listening on 127.0.0.1:", 10)) port_ = line->substr(line->rfind(':') + 1);
   }
   bool ready() const { return !port_.empty(); }
   Child& server() { return server_; }
   const std::string& port() const { return port_; }
+  // Clients started from now on connect to this port of 127.0.0.1 instead of
+  // the server's: a proxy in front of it.
+  void sendClientsTo(uint16_t port) { clientPort_ = std::to_string(port); }
+  const std::string& tracePath(size_t i) const { return traces_[i]; }
 
   // A client that plays `seconds` of game time through the server, with its
   // own preferences and trace in the test's folder.
   Child& startClient(double seconds) {
     const std::string n = std::to_string(clients_.size());
+    const std::string& port = clientPort_.empty() ? port_ : clientPort_;
     traces_.push_back(folder_.file("trace-" + n + ".jsonl").string());
     clients_.push_back(std::make_unique<Child>(std::vector<std::string>{
-        TORVANE_BIN, "--headless", "--unlock-all", "--server", "127.0.0.1:" + port_, "--seconds",
+        TORVANE_BIN, "--headless", "--unlock-all", "--server", "127.0.0.1:" + port, "--seconds",
         std::to_string(seconds), "--seed", std::to_string(clients_.size() + 1), "--prefs",
         folder_.file("prefs-" + n + ".json").string(), "--trace", traces_.back()}));
     return *clients_.back();
@@ -133,9 +139,16 @@ class OnlineMatch {
   }
 
  private:
+  static std::vector<std::string> serverArguments(const std::vector<std::string>& flags) {
+    std::vector<std::string> args{TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    return args;
+  }
+
   test_support::ScratchFolder folder_;
   Child server_;
   std::string port_;
+  std::string clientPort_;
   std::vector<std::string> traces_;
   std::vector<std::unique_ptr<Child>> clients_;
   std::vector<std::optional<int>> exits_;

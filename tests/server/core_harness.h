@@ -50,6 +50,7 @@ class CoreHarness {
         dropped.insert(o.to);
         continue;
       }
+      if (o.isFence() || o.isMark()) continue;  // orders delivery only
       net::Event e;
       std::string error;
       ASSERT_TRUE(net::decode(*o.packet, e, &error)) << error;

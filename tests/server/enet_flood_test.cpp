@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/child_process.h"
+#include "common/process_memory.h"
 #include "raw_enet_peer.h"
 
 namespace server {
@@ -19,6 +20,8 @@ namespace {
 
 using testing::RawEnetPeer;
 using test_support::Child;
+using test_support::keepSanitizerQuarantineSmall;
+using test_support::residentKiB;
 using Clock = std::chrono::steady_clock;
 namespace op = net::op;
 namespace ev = net::ev;
@@ -27,23 +30,6 @@ constexpr double kMaxRoundTripSeconds = 0.050;
 constexpr size_t kMaxServerRssKiB = 64 * 1024;
 constexpr size_t kFloodCallBytes = 8000;
 constexpr const char* kSendQueueKiB = "256";
-
-size_t residentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
-  return 0;
-}
-
-// AddressSanitizer keeps freed memory aside for a while (256 MB by default),
-// which would measure the sanitizer, not the server; a small quarantine still
-// catches use after free.
-void keepSanitizerQuarantineSmall() {
-  const char* options = std::getenv("ASAN_OPTIONS");
-  std::string mine = options ? std::string(options) + ":" : "";
-  setenv("ASAN_OPTIONS", (mine + "quarantine_size_mb=8:thread_local_quarantine_size_kb=256").c_str(), 1);
-}
 
 class Flood {
  public:

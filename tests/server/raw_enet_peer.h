@@ -43,8 +43,14 @@ class RawEnetPeer {
   }
   void sendBytes(const net::Bytes& bytes, net::Channel channel = net::Channel::Reliable) {
     if (!peer_ || disconnected_) return;
-    const enet_uint32 flags = channel == net::Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-    enet_peer_send(peer_, static_cast<enet_uint8>(channel), enet_packet_create(bytes.data(), bytes.size(), flags));
+    const enet_uint32 flags = channel.isReliable() ? ENET_PACKET_FLAG_RELIABLE : 0;
+    enet_peer_send(peer_, net::channelId(channel), enet_packet_create(bytes.data(), bytes.size(), flags));
+    enet_host_flush(host_);
+  }
+  // Says goodbye, as a client that leaves does; service() sees it through.
+  void leave() {
+    if (!peer_ || disconnected_) return;
+    enet_peer_disconnect(peer_, 0);
     enet_host_flush(host_);
   }
   // Takes in what arrived (and so acknowledges it), without waiting.

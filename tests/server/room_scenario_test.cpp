@@ -161,6 +161,125 @@ TEST(RoomScenario, ConditionalWriteLosesNothingWhenTwoPeersAddAtOnce) {
   EXPECT_EQ(b.client.roomProperties().at("score"), Value::i32Array({10, 11}));
 }
 
+// A writer that writes one key again before the server relays its first
+// write back must never read the older value in between: a hit judged on
+// health that the previous hit had already spent.
+TEST(RoomScenario, AWritersOwnOlderEchoNeverUndoesItsNewerWrite) {
+  struct Case {
+    const char* what;
+    bool peerValue;  // the master writing another peer's value, else a room value
+  };
+  for (const Case& k : {Case{"room value", false}, Case{"another peer's value", true}}) {
+    SCOPED_TRACE(k.what);
+    LoopbackRoom room;
+    room.setDelayFrames(6);
+    TestPeer& master = room.enter("Ana");
+    TestPeer& other = room.enter("Bob");
+    const auto read = [&](TestPeer& p) {
+      const net::Properties& props = k.peerValue ? p.client.peer(2)->props : p.client.roomProperties();
+      auto it = props.find("health1");
+      return it == props.end() ? -1 : it->second.toInt();
+    };
+    const auto write = [&](int health) {
+      const net::Properties change{{"health1", Value::i32(health)}};
+      if (k.peerValue) master.client.setPeerProperties(2, change);
+      else master.client.setRoomProperties(change);
+    };
+    // Three hits, two frames apart: each reads what the one before left.
+    for (int health : {10, 7, 4}) {
+      write(health);
+      for (int f = 0; f < 2; ++f) {
+        room.step();
+        ASSERT_EQ(read(master), health) << "an older write came back over the newer one";
+      }
+    }
+    for (int f = 0; f < 30; ++f) {
+      room.step();
+      ASSERT_EQ(read(master), 4);
+    }
+    EXPECT_EQ(read(other), 4);
+  }
+}
+
+// The writer's newer value also stands against another peer's write that
+// the server took in before it: the server ends with the writer's.
+TEST(RoomScenario, AnotherPeersWriteTakenInFirstDoesNotOvershadowTheNewerLocalOne) {
+  LoopbackRoom room;
+  room.setDelayFrames(6);
+  TestPeer& a = room.enter("Ana");
+  TestPeer& b = room.enter("Bob");
+  b.client.setRoomProperties({{"shield3", Value::i32(5)}});
+  room.step(3);  // b's write reaches the server first ...
+  a.client.setRoomProperties({{"shield3", Value::i32(9)}});
+  for (int f = 0; f < 40; ++f) {
+    room.step();
+    ASSERT_EQ(a.client.roomProperties().at("shield3"), Value::i32(9)) << "frame " << f;
+  }
+  EXPECT_EQ(b.client.roomProperties().at("shield3"), Value::i32(9));
+}
+
+// Element changes of one array by several peers in one moment: none is lost,
+// every peer ends with every change, and each writer's copy shows its own
+// change at once and never loses it while others' arrive.
+TEST(RoomScenario, ElementChangesOfSeveralPeersInOneMomentAllCount) {
+  LoopbackRoom room;
+  room.setDelayFrames(4);
+  TestPeer& a = room.enter("Ana");
+  TestPeer& b = room.enter("Bob");
+  TestPeer& c = room.enter("Cy");
+  a.client.setRoomProperties({{"score", Value::i32Array({8, 8, 8, 40})}});
+  room.settle();
+
+  EXPECT_TRUE(a.client.changeArrayElement("score", 0, net::ElementChange::Add, 3));
+  EXPECT_TRUE(b.client.changeArrayElement("score", 1, net::ElementChange::Add, 5));
+  EXPECT_TRUE(c.client.changeArrayElement("score", 0, net::ElementChange::Add, 2));
+  EXPECT_TRUE(a.client.changeArrayElement("score", 3, net::ElementChange::Set, 8));  // a reset
+  EXPECT_EQ(a.client.roomProperties().at("score"), Value::i32Array({11, 8, 8, 8})) << "at once on the writer";
+  for (int f = 0; f < 30; ++f) {
+    room.step();
+    const auto& score = *a.client.roomProperties().at("score").get<std::vector<int32_t>>();
+    ASSERT_GE(score[0], 11) << "the writer's own change dropped, frame " << f;
+    ASSERT_EQ(score[3], 8) << "the reset undone, frame " << f;
+  }
+  for (TestPeer* p : {&a, &b, &c}) EXPECT_EQ(p->client.roomProperties().at("score"), Value::i32Array({13, 13, 8, 8}));
+
+  // What the server cannot apply changes nothing anywhere.
+  EXPECT_FALSE(a.client.changeArrayElement("score", 4, net::ElementChange::Add, 1));
+  EXPECT_FALSE(a.client.changeArrayElement("nothing", 0, net::ElementChange::Add, 1));
+  a.client.setRoomProperties({{"label", Value::text("x")}});
+  EXPECT_FALSE(a.client.changeArrayElement("label", 0, net::ElementChange::Add, 1));
+}
+
+TEST(RoomScenario, TheServerRefusesElementChangesItCannotApplyAndAddsWithoutWrapping) {
+  LoopbackRoom room;
+  TestPeer& a = room.enter("Ana");
+  TestPeer& b = room.enter("Bob");
+  a.client.setRoomProperties({{"score", Value::i32Array({INT32_MAX - 1, INT32_MIN + 1})}, {"label", Value::text("x")}});
+  room.settle();
+  b.seen.take();
+  // Sent raw, past the client's own checks, as a modified client would.
+  struct Raw {
+    net::op::ChangeArrayElement change;
+    const char* heard;
+  };
+  const Raw raws[] = {
+      {{"score", 2, net::ElementChange::Add, 1}, "refused change array element: no such array element"},
+      {{"label", 0, net::ElementChange::Add, 1}, "refused change array element: no such array element"},
+      {{"missing", 0, net::ElementChange::Set, 1}, "refused change array element: no such array element"},
+  };
+  for (const Raw& r : raws) {
+    net::Bytes bytes;
+    ASSERT_TRUE(net::encode(net::Operation{r.change}, bytes));
+    room.core.received(b.conn, net::Channel::Reliable, bytes);
+    room.settle();
+    EXPECT_EQ(b.seen.take(), (Lines{r.heard})) << r.change.key;
+  }
+  b.client.changeArrayElement("score", 0, net::ElementChange::Add, 5);
+  b.client.changeArrayElement("score", 1, net::ElementChange::Add, -5);
+  room.settle();
+  EXPECT_EQ(a.client.roomProperties().at("score"), Value::i32Array({INT32_MAX, INT32_MIN}));
+}
+
 TEST(RoomScenario, PeerPropertiesBelongToTheirPeerAndTheMaster) {
   LoopbackRoom room;
   TestPeer& a = room.enter("Ana");

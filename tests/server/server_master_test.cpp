@@ -166,5 +166,38 @@ TEST(MasterRights, ThePreviousMastersWritesLandForAMomentAfterTheChange) {
   arena.expectUnharmed("writes around a handover");
 }
 
+// Calls carry whether their sender spoke for the master: a master that
+// handed the role over still does for a moment (what it decided before it
+// heard of the change), one whose role was claimed after its silence never.
+TEST(MasterRights, CallsOfAMasterThatHandedOverCountAsTheMastersForAMoment) {
+  Arena arena;
+  CoreHarness& h = arena.h;
+  const ConnectionId third = arena.join("Cy");  // peer 3
+  auto markOfCallFrom = [&](ConnectionId from) {
+    h.send(from, op::RemoteCall{net::CallTarget::Others, 0, {1001, "Instantiate", {}}});
+    auto calls = h.take<ev::Call>(third == from ? arena.master : third);
+    return !calls.empty() && calls.back().byMaster;
+  };
+  h.core.tick(10.0);
+  EXPECT_TRUE(markOfCallFrom(arena.master));
+  h.send(arena.master, op::SetMaster{2});
+  h.core.tick(10.0 + net::kPreviousMasterGraceSeconds - 0.1);
+  EXPECT_TRUE(markOfCallFrom(arena.master)) << "sent before it heard of the handover";
+  EXPECT_TRUE(markOfCallFrom(arena.peer)) << "the new master";
+  EXPECT_FALSE(markOfCallFrom(third)) << "never a master";
+  h.core.tick(10.0 + net::kPreviousMasterGraceSeconds);
+  EXPECT_FALSE(markOfCallFrom(arena.master)) << "the moment has passed";
+
+  // Peer 2 goes silent and peer 3 claims the role: what 2 sends on waking is not the master's.
+  h.core.tick(20.0);
+  h.send(third, op::SetMaster{3});
+  ASSERT_EQ(masterOf(h, "r"), 3);
+  h.take<ev::Call>(arena.master);
+  h.send(arena.peer, op::RemoteCall{net::CallTarget::Others, 0, {1001, "Instantiate", {}}});
+  auto calls = h.take<ev::Call>(arena.master);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_FALSE(calls.back().byMaster) << "a master whose role was claimed after its silence";
+}
+
 }  // namespace
 }  // namespace server

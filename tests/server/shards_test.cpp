@@ -207,15 +207,28 @@ TEST_F(SharedServers, RedisStoppedMidRunKeepsTheRoomsAndTheyArePublishedAgainWhe
   Matchmaker maker(a->port, "maker");
   ASSERT_TRUE(maker.pumpUntil([&] { return maker.client.inRoom(); }, 10));
 
+  int status = 0;
+  EXPECT_NE(a->get("/health", &status).find("directory: redis at 127.0.0.1:" + std::to_string(redis.port()) +
+                                           "/0: connected, round trip"),
+            std::string::npos);
+  EXPECT_EQ(status, 200);
   redis.stop();
   ASSERT_TRUE(a->child->waitFor("directory: redis at 127.0.0.1:" + std::to_string(redis.port()) + "/0 lost", 5))
       << a->transcript();
+  // Not ok while the directory is away, saying why; the errors are counted.
+  EXPECT_NE(a->get("/health", &status).find("/0: unreachable for"), std::string::npos) << a->get("/health");
+  EXPECT_EQ(status, 503);
+  const auto away = parsePrometheus(a->get("/metrics"));
+  EXPECT_GT(away.value("torvane_directory_errors_total"), 0);
+  EXPECT_GT(away.value("torvane_directory_round_trip_seconds_count"), 0);
   // The room goes on being served, and a's own front still fills it.
   Matchmaker local(a->port, "local");
   ASSERT_TRUE(local.pumpUntil([&] { return inRoomOf(local, 2); }, 10, {&maker}));
 
   ASSERT_TRUE(redis.start()) << redis.transcript();
   ASSERT_TRUE(a->child->waitFor("back; published 1 rooms", 5)) << a->transcript();
+  a->get("/health", &status);
+  EXPECT_EQ(status, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(kRefreshWaitMs));
   Matchmaker remote(b->port, "remote");
   ASSERT_TRUE(remote.pumpUntil([&] { return inRoomOf(remote, 3); }, 10, {&maker, &local}));

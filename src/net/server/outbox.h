@@ -24,11 +24,21 @@ class Outbox {
   void disconnect(ConnectionId to, bool discardQueued = false) {
     items_.push_back({to, net::Channel::Reliable, nullptr, true, discardQueued});
   }
+  // Later packets to `to` in `holdBack` come after what went to it before in `waitOn` (net::Outgoing).
+  void fence(ConnectionId to, net::DomainSet waitOn, net::DomainSet holdBack, uint32_t mark = 0) {
+    if (waitOn != 0 && holdBack != 0)
+      items_.push_back({to, net::Channel::Reliable, nullptr, false, false, waitOn, holdBack, mark});
+  }
+  void setMark(ConnectionId to, uint32_t mark) { markItem(to, mark, net::Outgoing::MarkAction::Set); }
+  void forgetMark(ConnectionId to, uint32_t mark) { markItem(to, mark, net::Outgoing::MarkAction::Forget); }
 
   void takeAll(std::vector<net::Outgoing>& out);
   size_t size() const { return items_.size(); }
 
  private:
+  void markItem(ConnectionId to, uint32_t mark, net::Outgoing::MarkAction action) {
+    items_.push_back({to, net::Channel::Reliable, nullptr, false, false, 0, 0, mark, action});
+  }
   std::vector<net::Outgoing> items_;
 };
 

@@ -94,8 +94,12 @@ PeerNumber Room::admit(ConnectionId conn, const std::string& nickname, const std
 
   sendSnapshot(joiner, out);
   replayBuffer(joiner, out);
+  // The room and what it kept, in the room domain, come before any call or object sent from now on.
+  out.fence(joiner.conn, net::domainBit(net::kRoomDomain), kSenderDomains);
   const net::Packet entered = Outbox::encode(net::ev::PeerEntered{{number, joiner.nickname, joiner.props}});
   sendToAll(entered, net::Channel::Reliable, out, number);
+  // Everyone hears of the newcomer before it speaks (its number may have been a leaver's).
+  fenceAll(net::domainBit(net::kRoomDomain), net::domainBit(senderDomain(number)), out, number);
   return number;
 }
 
@@ -126,6 +130,7 @@ void Room::remove(PeerNumber number, Outbox& out) {
   if (number == handedBy_) handedBy_ = 0;
   recharge();
   sendToAll(Outbox::encode(net::ev::PeerLeft{number, newMaster}), net::Channel::Reliable, out);
+  if (newMaster != 0) fenceAll(net::kAllDomains, kSenderDomains, out);  // the new master's calls come after
   if (peers_.empty()) emptySince_ = now();
 }
 
@@ -144,17 +149,31 @@ void Room::sendToAll(const net::Packet& packet, net::Channel channel, Outbox& ou
 
 Verdict Room::setRoomProps(PeerNumber sender, const net::op::SetRoomProps& op, Outbox& out) {
   if (!net::matchesExpected(props_, op.expected)) return Verdict::refuse(net::Refusal::PropertiesConflict);
+  // A conditional writer has not changed its copy yet, so it always hears back.
+  return changeRoomProps(sender, op.changes, options_.echoProperties || !op.expected.empty(), out);
+}
+
+// The writer always hears the whole array back: its copy holds its own
+// change on top of what it knew, and only the server's array has everyone's.
+Verdict Room::changeArrayElement(PeerNumber sender, const net::op::ChangeArrayElement& op, Outbox& out) {
+  auto it = props_.find(op.key);
+  const std::vector<int32_t>* array = it == props_.end() ? nullptr : it->second.get<std::vector<int32_t>>();
+  if (!array || op.index >= array->size()) return Verdict::refuse(net::Refusal::NoSuchElement, op.key);
+  std::vector<int32_t> next = *array;
+  next[op.index] = net::changedElement(next[op.index], op.how, op.value);
+  return changeRoomProps(sender, {{op.key, net::Value::i32Array(std::move(next))}}, true, out);
+}
+
+Verdict Room::changeRoomProps(PeerNumber sender, const Properties& changes, bool echo, Outbox& out) {
   Properties next = props_;
-  net::applyChanges(next, op.changes);
+  net::applyChanges(next, changes);
   const std::string& writer = peers_.at(sender).address;
-  if (Verdict v = checkRoomValues(writer, op.changes, next); !v.ok()) return v;
-  chargeRoomValues(writer, op.changes, next);
+  if (Verdict v = checkRoomValues(writer, changes, next); !v.ok()) return v;
+  chargeRoomValues(writer, changes, next);
   props_ = std::move(next);
   propBytes_ = encodedSize(props_);
   recharge();
-  // A conditional writer has not changed its copy yet, so it always hears back.
-  const bool echo = options_.echoProperties || !op.expected.empty();
-  sendToAll(Outbox::encode(net::ev::RoomPropsChanged{sender, op.changes}), net::Channel::Reliable, out,
+  sendToAll(Outbox::encode(net::ev::RoomPropsChanged{sender, changes}), net::Channel::Reliable, out,
             echo ? 0 : sender);
   return Verdict::done();
 }
@@ -191,6 +210,7 @@ Verdict Room::loadScene(PeerNumber sender, const net::op::LoadScene& op, Outbox&
     return Verdict::refuse(net::Refusal::SceneNotAllowed, "scene " + std::to_string(op.sceneIndex));
   sceneIndex_ = op.sceneIndex;
   sendToAll(Outbox::encode(net::ev::SceneLoaded{sender, op}), net::Channel::Reliable, out, sender);
+  fenceAll(net::kAllDomains, kSenderDomains, out, sender);  // what is made after the load is made in the new scene
   return Verdict::done();
 }
 

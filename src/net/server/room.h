@@ -10,6 +10,7 @@
 
 #include "net/protocol.h"
 #include "net/server/buffer.h"
+#include "net/server/domains.h"
 #include "net/server/limits.h"
 #include "net/server/outbox.h"
 #include "net/server/shares.h"
@@ -109,6 +110,7 @@ class Room {
 
   // Operations of member `sender`.
   Verdict setRoomProps(net::PeerNumber sender, const net::op::SetRoomProps& op, Outbox& out);
+  Verdict changeArrayElement(net::PeerNumber sender, const net::op::ChangeArrayElement& op, Outbox& out);
   Verdict setPeerProps(net::PeerNumber sender, const net::op::SetPeerProps& op, Outbox& out);
   Verdict setMaster(net::PeerNumber sender, const net::op::SetMaster& op, Outbox& out);
   Verdict loadScene(net::PeerNumber sender, const net::op::LoadScene& op, Outbox& out);
@@ -117,6 +119,8 @@ class Room {
   Verdict instantiate(net::PeerNumber sender, const net::op::Instantiate& op, Outbox& out);
   Verdict destroy(net::PeerNumber sender, const net::op::Destroy& op, Outbox& out);
   Verdict transferOwnership(net::PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out);
+  // After a property write of `sender` that `verdict` judged (room_order.cpp).
+  Verdict markWrite(net::PeerNumber sender, Verdict verdict, Outbox& out) const;
   Verdict stream(net::PeerNumber sender, const net::op::Stream& op, Outbox& out);
 
   // Broken promises of this class, as text (empty when sound); for tests and fuzzing.
@@ -134,6 +138,19 @@ class Room {
   net::PeerNumber controller(net::PeerNumber owner) const { return owner != 0 ? owner : master_; }
   bool isMember(net::PeerNumber n) const { return peers_.count(n) != 0; }
   void sendToAll(const net::Packet& packet, net::Channel channel, Outbox& out, net::PeerNumber except = 0) const;
+  // Ordering across domains (room_order.cpp, server/domains.h).
+  struct Wait {
+    int32_t object = 0;          // the object's key, which names its mark
+    net::DomainSet made = 0;     // wait for these as far as the object's last make-up change (its mark)
+    net::DomainSet earlier = 0;  // wait for everything sent before in these
+  };
+  void fenceAll(net::DomainSet waitOn, net::DomainSet holdBack, Outbox& out, net::PeerNumber except = 0) const;
+  void fenceAll(const Wait& wait, net::Domain domain, Outbox& out, net::PeerNumber except = 0) const;
+  void markAll(int32_t object, Outbox& out, net::PeerNumber except = 0) const;
+  void markAll(uint32_t mark, Outbox& out, net::PeerNumber except = 0) const;
+  void fenceOnWrites(net::PeerNumber maker, net::Domain domain, Outbox& out, net::PeerNumber except = 0) const;
+  Wait orderObject(int32_t viewId, const std::string* method, net::Domain domain);
+  void forgetObjectOrder(int32_t objectViewId, Outbox& out);
   void sendSnapshot(const RoomPeer& joiner, Outbox& out) const;
   void replayBuffer(const RoomPeer& joiner, Outbox& out) const;
 
@@ -144,6 +161,8 @@ class Room {
   // The master, or the one before it for a moment after the change: its
   // writes sent before it heard of the change still land.
   bool writesAsMaster(net::PeerNumber sender) const;
+  // Whether a call of `sender` is marked as the master's (see room_master.cpp).
+  bool callsAsMaster(net::PeerNumber sender) const;
 
   // Kept state against the caps, the shares and the server's budget (room_state.cpp).
   Verdict checkRoomValues(const std::string& writer, const net::Properties& changes, const net::Properties& next) const;
@@ -153,6 +172,7 @@ class Room {
   Verdict checkGrowth(size_t extraBytes) const;
   void recharge() { charge_.set(stateBytes()); }
 
+  Verdict changeRoomProps(net::PeerNumber sender, const net::Properties& changes, bool echo, Outbox& out);
   void destroyObject(int32_t objectViewId, net::PeerNumber sender, net::PeerNumber except, Outbox& out);
   void releaseObjectsOf(net::PeerNumber leaver, Outbox& out);
 
@@ -180,6 +200,14 @@ class Room {
   bool closed_ = false;
   bool madeByMatchmaking_ = false;
   std::map<int32_t, ViewRecord> views_;
+  // Per object (its first view id, or a scene view's id): the domain of the
+  // last change of its make-up (instantiation, owner) and of the last call
+  // of each kind, relayed (room_order.cpp). -1: none yet.
+  struct ObjectOrder {
+    int structure = -1;
+    std::map<std::string, int> calls;
+  };
+  std::map<int32_t, ObjectOrder> objectOrder_;
   RoomBuffer buffer_;
   double emptySince_ = 0.0;
   StateBudget::Charge charge_;

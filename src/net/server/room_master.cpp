@@ -55,6 +55,17 @@ bool Room::writesAsMaster(PeerNumber sender) const {
          now() - masterSince_ < net::kPreviousMasterGraceSeconds;
 }
 
+// A master that handed the role over itself goes on sending what it decided
+// before it heard of the change, for about one of its round trips: its calls
+// still speak for the master. One whose role was claimed from it after it
+// went silent does not: what it sends on waking was decided by a peer that
+// was no longer master.
+bool Room::callsAsMaster(PeerNumber sender) const {
+  if (sender == master_) return true;
+  return sender != 0 && sender == previousMaster_ && sender == handedBy_ &&
+         now() - masterSince_ < net::kPreviousMasterGraceSeconds;
+}
+
 Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox& out) {
   if (!isMember(op.peer)) return Verdict::refuse(net::Refusal::UnknownPeer);
   if (op.peer == master_) return Verdict::done();
@@ -67,6 +78,9 @@ Verdict Room::setMaster(PeerNumber sender, const net::op::SetMaster& op, Outbox&
     appoint(op.peer, sender);
   }
   sendToAll(Outbox::encode(net::ev::MasterChanged{sender, master_}), net::Channel::Reliable, out);
+  // Everything before the change, in every domain, comes before anything after it: the new
+  // master's calls pass only once its peers know it is the master.
+  fenceAll(net::kAllDomains, kSenderDomains, out);
   return Verdict::done();
 }
 

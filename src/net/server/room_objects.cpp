@@ -15,7 +15,7 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
     target = peer(op.targetPeer);
     if (!target) return Verdict::refuse(net::Refusal::UnknownPeer, op.call.method);
   }
-  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call, sender == master_});
+  const net::Packet packet = Outbox::encode(net::ev::Call{sender, op.call, callsAsMaster(sender)});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "call cannot be relayed");
   if (net::callTargetIsBuffered(op.target)) {
     const std::string& writer = peers_.at(sender).address;
@@ -27,8 +27,21 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
   // peer's watchdog counts, so they are what the server counts as the master
   // being heard from.
   if (target && sender == master_) masterHeardAt_ = now();
-  if (target) out.send(target->conn, net::Channel::Reliable, packet);
-  else sendToAll(packet, net::Channel::Reliable, out, net::callTargetEchoesToSender(op.target) ? 0 : sender);
+  // A call to one peer is a word between two peers (the master seating a
+  // newcomer, its watchdog's ping, what a newcomer must be told): it keeps
+  // its place among the room's news, after the writes its sender made before.
+  const net::Channel channel = target ? net::Channel::Reliable : senderChannel(sender);
+  const Wait wait = orderObject(op.call.viewId, &op.call.method, channel.domain);
+  if (target) {
+    const net::DomainSet holdBack = net::domainBit(channel.domain);
+    out.fence(target->conn, wait.made, holdBack, static_cast<uint32_t>(wait.object));
+    out.fence(target->conn, wait.earlier, holdBack);
+    out.send(target->conn, channel, packet);
+  } else {
+    const PeerNumber except = net::callTargetEchoesToSender(op.target) ? 0 : sender;
+    fenceAll(wait, channel.domain, out, except);
+    sendToAll(packet, channel, out, except);
+  }
   return Verdict::done();
 }
 
@@ -60,7 +73,12 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
   for (int32_t id : op.viewIds) views_[id] = ViewRecord{sender, sender, objectId};
   buffer_.add({BufferedEntry::Kind::Instantiation, sender, writer, objectId, op.viewIds, packet});
   recharge();
-  sendToAll(packet, net::Channel::Reliable, out, sender);
+  // The object starts from the values its maker wrote before making it.
+  const net::Channel channel = senderChannel(sender);
+  fenceAll(orderObject(objectId, nullptr, channel.domain), channel.domain, out, sender);
+  fenceOnWrites(sender, channel.domain, out, sender);
+  sendToAll(packet, channel, out, sender);
+  markAll(objectId, out, sender);
   return Verdict::done();
 }
 
@@ -73,7 +91,11 @@ Verdict Room::destroy(PeerNumber sender, const net::op::Destroy& op, Outbox& out
   return Verdict::done();
 }
 
+// In the domain of whoever destroys it; the server's own destroys of a
+// leaver's objects, in the leaver's, after what it sent about them.
 void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber except, Outbox& out) {
+  const net::Channel channel = senderChannel(sender != 0 ? sender : except);
+  const Wait wait = orderObject(objectViewId, nullptr, channel.domain);
   std::vector<int32_t> ids;
   for (auto it = views_.begin(); it != views_.end();) {
     if (it->second.objectViewId == objectViewId) {
@@ -85,7 +107,9 @@ void Room::destroyObject(int32_t objectViewId, PeerNumber sender, PeerNumber exc
   }
   buffer_.removeObject(objectViewId, ids);
   recharge();
-  sendToAll(Outbox::encode(net::ev::Destroyed{sender, {objectViewId}}), net::Channel::Reliable, out, except);
+  fenceAll(wait, channel.domain, out, except);
+  sendToAll(Outbox::encode(net::ev::Destroyed{sender, {objectViewId}}), channel, out, except);
+  forgetObjectOrder(objectViewId, out);
 }
 
 Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwnership& op, Outbox& out) {
@@ -97,10 +121,14 @@ Verdict Room::transferOwnership(PeerNumber sender, const net::op::TransferOwners
   // only what nobody holds (a leaver's objects, scene views).
   if (sender != controller(current)) return Verdict::refuse(net::Refusal::NotAllowed, "transfer ownership");
 
+  const net::Channel channel = senderChannel(sender);
+  const Wait wait = orderObject(op.viewId, nullptr, channel.domain);
+  fenceAll(wait, channel.domain, out);
   if (it == views_.end()) it = views_.emplace(op.viewId, ViewRecord{}).first;  // a scene view
   it->second.owner = op.owner;
   if (it->second.objectViewId == 0 && op.owner == 0) views_.erase(it);  // a scene view back to the room
-  sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op}), net::Channel::Reliable, out);
+  sendToAll(Outbox::encode(net::ev::OwnershipChanged{sender, op}), channel, out);
+  markAll(wait.object, out);
   return Verdict::done();
 }
 

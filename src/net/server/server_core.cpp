@@ -24,11 +24,19 @@ std::string printable(const std::string& text) {
 }
 
 ServerCore::ServerCore(engine::Log& log, Limits limits, uint64_t seed)
-    : log_(log), limits_(std::move(limits)), rng_(seed), budget_(limits_.roomStateBudgetBytes) {}
+    : log_(log),
+      limits_(std::move(limits)),
+      rng_(seed),
+      budget_(limits_.roomStateBudgetBytes),
+      quota_(std::make_shared<AddressQuota>(limits_.maxConnectionsPerAddress)) {}
+
+ServerCore::~ServerCore() {
+  for (const auto& [conn, c] : connections_) quota_->giveBack(c.address);
+}
 
 void ServerCore::connected(ConnectionId conn, const std::string& address) {
-  size_t& fromThere = connectionsPerAddress_[address];
-  if (fromThere >= limits_.maxConnectionsPerAddress) {
+  size_t fromThere = 0;
+  if (!quota_->take(address, fromThere)) {
     // Told why and let go at once; it never counts as connected.
     log_.warning("refused connection " + std::to_string(conn) + " from " + printable(address) + ": " +
                  net::dropReasonName(DropReason::AddressLimit));
@@ -36,12 +44,17 @@ void ServerCore::connected(ConnectionId conn, const std::string& address) {
     outbox_.disconnect(conn);
     return;
   }
-  ++fromThere;
+  ++connectionsPerAddress_[address];
   Connection& c = connections_[conn];
   c.address = address;
   c.connectedAt = now_;
   c.messages = TokenBucket(limits_.messagesPerSecond, limits_.messageBurst, now_);
   c.bytes = TokenBucket(limits_.bytesPerSecond, limits_.byteBurst, now_);
+}
+
+void ServerCore::releaseAddress(const std::string& address) {
+  quota_->giveBack(address);
+  if (--connectionsPerAddress_[address] == 0) connectionsPerAddress_.erase(address);
 }
 
 void ServerCore::disconnected(ConnectionId conn) {
@@ -199,8 +212,16 @@ struct ServerCore::Handler {
     return inRoom(*c.room, m);
   }
 
-  Verdict inRoom(Room& r, const op::SetRoomProps& m) { return r.setRoomProps(c.peer, m, core.outbox_); }
-  Verdict inRoom(Room& r, const op::SetPeerProps& m) { return r.setPeerProps(c.peer, m, core.outbox_); }
+  // A write marks where the room's news stands, so that its writer's next object waits only that far.
+  Verdict inRoom(Room& r, const op::SetRoomProps& m) {
+    return r.markWrite(c.peer, r.setRoomProps(c.peer, m, core.outbox_), core.outbox_);
+  }
+  Verdict inRoom(Room& r, const op::ChangeArrayElement& m) {
+    return r.markWrite(c.peer, r.changeArrayElement(c.peer, m, core.outbox_), core.outbox_);
+  }
+  Verdict inRoom(Room& r, const op::SetPeerProps& m) {
+    return r.markWrite(c.peer, r.setPeerProps(c.peer, m, core.outbox_), core.outbox_);
+  }
   Verdict inRoom(Room& r, const op::RemoteCall& m) { return r.remoteCall(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::RemoveBufferedCalls& m) { return r.removeBufferedCalls(c.peer, m); }
   Verdict inRoom(Room& r, const op::Instantiate& m) { return r.instantiate(c.peer, m, core.outbox_); }

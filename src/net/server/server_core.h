@@ -17,6 +17,7 @@
 
 #include "engine/log.h"
 #include "net/protocol.h"
+#include "net/server/address_quota.h"
 #include "net/server/limits.h"
 #include "net/server/outbox.h"
 #include "net/server/room.h"
@@ -38,6 +39,10 @@ class RoomWatcher {
 class ServerCore : public net::PacketServer {
  public:
   explicit ServerCore(engine::Log& log, Limits limits = {}, uint64_t seed = 1);
+  // Gives back what its connections held of a shared address quota.
+  ~ServerCore() override;
+  ServerCore(const ServerCore&) = delete;
+  ServerCore& operator=(const ServerCore&) = delete;
 
   // PacketServer
   void connected(ConnectionId conn, const std::string& address) override;
@@ -54,6 +59,10 @@ class ServerCore : public net::PacketServer {
   void shutdown();
 
   void setRoomWatcher(RoomWatcher* watcher) { watcher_ = watcher; }
+  // Counts each address's connections against `quota`, which the other
+  // shards of the process share, instead of a quota of this core's own.
+  // Before the first connection.
+  void shareAddressQuota(std::shared_ptr<AddressQuota> quota) { quota_ = std::move(quota); }
   // Greeted and in no room: a random join, create or join may be asked for.
   bool mayMatchmake(ConnectionId conn) const;
   // A random join that finds no open room makes one with this name and the
@@ -103,6 +112,7 @@ class ServerCore : public net::PacketServer {
   Verdict enter(ConnectionId conn, Connection& c, Room& room, const net::Properties& playerProps);
   void leaveRoom(Connection& c);
   void forget(Connection& c);
+  void releaseAddress(const std::string& address);
   void removeRoomIfDone(Room& room);
   RoomList::iterator removeRoom(RoomList::iterator it);
   std::string makeRoomName();
@@ -119,7 +129,8 @@ class ServerCore : public net::PacketServer {
   Outbox outbox_;
   StateBudget budget_;
   std::unordered_map<ConnectionId, Connection> connections_;
-  std::unordered_map<std::string, size_t> connectionsPerAddress_;
+  std::shared_ptr<AddressQuota> quota_;  // what the cap is held to, perhaps with other shards
+  std::unordered_map<std::string, size_t> connectionsPerAddress_;  // this core's own part of it
   // Rooms in the order they were made, which is the order random join tries them.
   RoomList rooms_;
   std::unordered_map<std::string, uint64_t> roomIds_;

@@ -99,7 +99,7 @@ void ServerCore::forget(Connection& c) {
   for (uint64_t id : c.roomsMade) {
     if (auto it = rooms_.find(id); it != rooms_.end()) it->second->forgetCreator();
   }
-  if (--connectionsPerAddress_[c.address] == 0) connectionsPerAddress_.erase(c.address);
+  releaseAddress(c.address);
 }
 
 // An empty room with no time to live goes at once; one with a time to live

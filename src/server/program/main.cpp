@@ -57,6 +57,31 @@ void addLimitFlags(CLI::App& app, server::Limits& l, FlagUnits& u) {
   opt("--room-state-mib", u.budgetMiB, "Memory all rooms together may keep");
 }
 
+void addHttpFlags(CLI::App& app, server::ServerSettings& s) {
+  server::HttpLimits& h = s.http;
+  auto opt = [&](const char* name, auto& value, const char* what) {
+    return app.add_option(name, value, what)->capture_default_str();
+  };
+  opt("--http-max-connections", h.maxConnections,
+      "HTTP connections held at once; the next one pushes out the one that has waited longest")
+      ->check(CLI::Range(size_t{1}, size_t{4096}));
+  opt("--http-max-per-address", h.maxPerAddress, "HTTP connections from one address at once")
+      ->check(CLI::Range(size_t{1}, size_t{4096}));
+  opt("--http-request-seconds", h.requestSeconds, "Time to send an HTTP request (head and body) and to take in its answer")
+      ->check(CLI::Range(0.1, 600.0));
+  opt("--http-idle-seconds", h.idleSeconds, "Time an HTTP connection may wait between an answer and its next request")
+      ->check(CLI::Range(0.1, 600.0));
+  opt("--http-max-headers", h.maxHeaders, "Header lines in one HTTP request");
+  opt("--http-max-header-bytes", h.maxHeaderBytes, "Bytes of one HTTP request's line and headers together");
+  opt("--http-max-body-bytes", h.maxBodyBytes, "Largest HTTP request body (no route takes one)");
+  opt("--http-keepalive-requests", h.keepAliveRequests, "HTTP requests answered on one connection before it is closed")
+      ->check(CLI::Range(size_t{1}, size_t{1000000}));
+  opt("--metrics-host", s.metricsHost,
+      "Address that serves /metrics, for the operator; the game's own --host serves it on --http-port instead");
+  opt("--metrics-port", s.metricsPort, "TCP port for /metrics when --metrics-host is not --host (0: any free port)")
+      ->check(CLI::Range(0, 65535));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +104,8 @@ int main(int argc, char** argv) {
                  "Milliseconds between a shard's sends (more: fewer datagrams, more delay; 0: send as traffic comes)")
       ->capture_default_str()
       ->check(CLI::Range(0u, 100u));
-  app.add_option("--redis", s.redisUrl, "Share the room directory with other servers: redis://[:password@]host[:port][/db]");
+  app.add_option("--redis", s.redisUrl,
+                 "Share the room directory with other servers: redis://[[user]:password@]host[:port][/db]");
   app.add_option("--redis-ttl-ms", s.redisTtlMs, "How long a silent server's rooms stay in the shared directory")
       ->capture_default_str()
       ->check(CLI::Range(300, 60000));
@@ -92,6 +118,7 @@ int main(int argc, char** argv) {
   app.add_option("--server-id", s.serverId, "This server's name in the shared directory (default: host, process, draw)");
   app.add_flag("--log-json", s.logJson, "Log one JSON object per line");
   addLimitFlags(app, limits, units);
+  addHttpFlags(app, s);
   CLI11_PARSE(app, argc, argv);
   s.port = static_cast<uint16_t>(port);
   limits.maxPacketBytes = units.packetKiB * kKiB;

@@ -51,8 +51,11 @@ class Probe {
     if (client_.peerCount() > 1) greet();
   }
   void onRoomPropertiesChanged(const net::Properties& changes, net::PeerNumber sender) {
-    if (sender != client_.localPeer() && changes.count("greeting")) {
-      std::printf("saw property greeting=%d from peer %d\n", changes.at("greeting").toInt(), sender);
+    // Each peer greets under a key of its own: two writers of one key in one
+    // moment would each keep their own value until the server's order shows.
+    const std::string key = "greeting" + std::to_string(sender);
+    if (sender != client_.localPeer() && changes.count(key)) {
+      std::printf("saw property greeting=%d from peer %d\n", changes.at(key).toInt(), sender);
       sawProperty_ = true;
     }
     check();
@@ -78,7 +81,8 @@ class Probe {
   void greet() {
     if (greeted_) return;
     greeted_ = true;
-    client_.setRoomProperties({{"greeting", net::Value::i32(client_.localPeer() * 100)}});
+    client_.setRoomProperties(
+        {{"greeting" + std::to_string(client_.localPeer()), net::Value::i32(client_.localPeer() * 100)}});
     client_.call(999, "Hello", net::CallTarget::AllViaServer, {net::Value::text(client_.nickname())});
   }
   void check() {
