@@ -140,7 +140,10 @@ void NetworkManagerCustom::onRoomJoined() {
   offeredSeats_.clear();
   handedOverTo_ = 0;
   // Changes of master are traced as they come; this is where they start from.
-  engine::trace(world(), "joined", {{"master", room().masterPeer()}, {"room", room().roomName()}});
+  engine::trace(world(), "joined",
+                {{"master", room().masterPeer()},
+                 {"room", room().roomName()},
+                 {"levels", RoomExtensions::GetScore(room()).value_or(IntArray{})}});
   if (room().isMaster()) startRoutine(WaitForSceneChange());
 }
 

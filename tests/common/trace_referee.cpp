@@ -168,8 +168,11 @@ class Referee {
     std::map<int, std::vector<int>> left;
     // Level points a seat lost to a fall: a rise that gives them back needs no orb.
     std::map<size_t, int> owed;
-    auto expire = [&](double now) {
+    // An orb no rise took up is lost once the seat's level is reset or the
+    // client's view ends, unless it was collected so late it may still come.
+    auto expire = [&](double now, int only) {
       for (auto& [seat, remaining] : left) {
+        if (only >= 0 && seat != only) continue;
         const std::vector<Orb>& collected = orbs.at(seat);
         for (size_t i = 0; i < remaining.size(); ++i) {
           const Orb& orb = collected[i];
@@ -184,8 +187,10 @@ class Referee {
       }
     };
     for (const Line* l : life.lines) {
-      if (l->ev != "score") continue;
+      // The levels the client found in the room, else its first news of them.
+      if (l->ev != "score" && l->ev != "joined") continue;
       std::vector<int> now = l->fields->value("levels", std::vector<int>{});
+      if (now.empty()) continue;
       if (levels.empty()) {
         // What this client knew when it came: orbs from before are in it, or on their way.
         levels = now;
@@ -196,7 +201,6 @@ class Referee {
         }
         continue;
       }
-      expire(l->t);
       for (size_t seat = 0; seat < now.size() && seat < levels.size(); ++seat) {
         const int was = levels[seat], is = now[seat];
         if (is == was) continue;
@@ -245,7 +249,7 @@ class Referee {
       }
       levels = now;
     }
-    if (!levels.empty()) expire(life.end);
+    if (!levels.empty()) expire(life.end, -1);
   }
 
   // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the

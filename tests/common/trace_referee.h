@@ -8,8 +8,9 @@
 // The rules it holds the trace to:
 //  - level: every change of a seat's level ("score") is the orbs that its
 //    units collected ("orb", on the collector's owner), or a reset to the
-//    start level; no orb's worth is lost (an orb no level rise took up within
-//    a few seconds), and no level falls to anything but the start level;
+//    start level; no orb's worth is lost (an orb that no rise took up before
+//    the seat's level was reset or the client's view ended), and no level
+//    falls to anything but the start level;
 //  - health: no "hit" finds more health plus shield ("was") than the hit
 //    before on the same unit left, unless a "pickup" or a "heal" came between;
 //  - fresh: the first hit on a unit finds full health and shield;
@@ -43,7 +44,8 @@ struct RefereeRules {
   int fullShield = 10;
   double longestEmptySeat = 2.0;  // seconds a seat may stand without a unit
   // How long an orb's worth may take to show in a peer's levels (a round
-  // trip of the slowest link, lost packets included); later, it was lost.
+  // trip of the slowest link, lost packets included): one collected this
+  // close to a reset or to the end of a view is not counted lost.
   double orbFlightSeconds = 5.0;
   // How long a death or a master change may take to reach every peer.
   double newsSeconds = 5.0;

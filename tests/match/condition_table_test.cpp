@@ -87,37 +87,41 @@ TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
   EXPECT_TRUE(violations.empty()) << violations.size() << " violations:\n" << test_support::describe(violations);
 }
 
-// Every cell breaks rules today (seed 11; under AddressSanitizer a cell of
-// three peers takes about 35 s, one of six about 100 s): violations by rule,
-// level / health / fresh / seat / master / death.
+// Cells the referee finds no fault in.
+INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable, testing::Values(Cell{3, 0, 0.15}), describeCell);
+
+// The other cells break rules today (seed 11; under AddressSanitizer a cell
+// of three peers takes about 25 s, one of six about 40 s): violations by
+// rule, level / health / fresh / seat / master / death.
 //
-//   cell            3 peers                    6 peers
-//   0 ms, 0 %       9   0   0   0   0   0      6   0   0   0   0   1
-//   0 ms, 5 %       5   0   0   0   0   0     14   0   0   0   0   0
-//   0 ms, 15 %     19   0   0   4   0   0     31   0   0   2   0   1
-//   100 ms, 0 %    73  14   0   0   0   2     30  11   0   2   0   3
-//   100 ms, 5 %    70  19   1   0   0   2     68  38   3   3   0   4
-//   100 ms, 15 %   61   5   1   4   0   1    103  28   0  17   0   2
-//   250 ms, 0 %    37  28   1   0   0   0     69  52   0   0   0   2
-//   250 ms, 5 %    64  24   1   7   0   2    100  23   1  10   1   2
-//   250 ms, 15 %  127  11   1   4   0   2    285  17   5  23   0   3
-//   500 ms, 0 %    36  32   3   6   0   2     57  40   0  17   0   2
-//   500 ms, 5 %   145  14   3   6   0   1    289  15   2  14   0   4
-//   500 ms, 15 %  280  12   1   4   0   0    472   8   2  12   0   0  (not every peer seated in 90 s)
+//   cell          3 peers                    6 peers
+//   0 ms, 0 %       4   0   0   0   0   0      2   0   0   0   0   1
+//   0 ms, 5 %       3   0   0   0   0   0      1   0   0   0   0   0
+//   0 ms, 15 %      0   0   0   0   0   0      0   0   0   0   0   1  (3 peers: clean, above)
+//   100 ms, 0 %     4   0   0   0   0   9      3   0   0   1   0   7
+//   100 ms, 5 %     0   0   0   1   0  12      9   0   1   0   0   8
+//   100 ms, 15 %   10   0   1   0   0  12      8   0   1   9   0  17
+//   250 ms, 0 %     3   0   0   0   0  12      3   0   0   0   0   7
+//   250 ms, 5 %     0   0   0   7   0   6      2   0   0  16   0   9
+//   250 ms, 15 %    5   1   0   7   0  11      1   0   1  20   0   7
+//   500 ms, 0 %     6   0   0   8   0   1      1   0   1  21   0   5
+//   500 ms, 5 %     3   0   1   6   0   9      3   1   4  20   0  12
+//   500 ms, 15 %    6   0   0   5   0   7     20   3   0  17   0  17  (not every peer seated in 90 s)
 //
-// level: whole-array writes of "score" that cross (a fall that is not a
-// reset, a reset undone, an orb's point never seen); health and fresh: a
-// master's own older write echoed back over its newer one (a new bot reads
-// the dead one's health); seat: a joiner's seat empty for two round trips
-// once a hop is 500 ms, and seats left empty for good; master: the watchdog
-// taking the role from a master still there; death: peers that see a level
-// change and a death in different orders tell different levels.
-// A cell moves to a table of its own, not disabled, once it is clean.
+// death: the peers that saw a death tell different levels for it (the
+// level's change and the death reach them in different orders, so each
+// scatters the orbs of another level); seat: a joiner's seat empty for the
+// two round trips from its bot's removal to its own unit (over 2 s once a
+// hop is 500 ms, or packets are lost), and in the lossy cells seats left
+// empty to the end; level: orbs whose point never showed, a fall that is
+// not a reset; health and fresh, rarely: a hit that finds more than the
+// last one left, a joiner's unit still at the 0 and 0 its seating wrote.
+// A cell moves to the table above once it is clean.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
-                         testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0, 0.15}, Cell{3, 0.1, 0},
-                                         Cell{3, 0.1, 0.05}, Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.05},
-                                         Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{3, 0.5, 0.15},
-                                         Cell{6, 0, 0}, Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0},
-                                         Cell{6, 0.1, 0.05}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0}, Cell{6, 0.25, 0.05},
-                                         Cell{6, 0.25, 0.15}, Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
+                         testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0.1, 0}, Cell{3, 0.1, 0.05},
+                                         Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.05}, Cell{3, 0.25, 0.15},
+                                         Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{3, 0.5, 0.15}, Cell{6, 0, 0},
+                                         Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0}, Cell{6, 0.1, 0.05},
+                                         Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0}, Cell{6, 0.25, 0.05}, Cell{6, 0.25, 0.15},
+                                         Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
                          describeCell);
