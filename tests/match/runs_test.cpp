@@ -139,13 +139,12 @@ TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
     EXPECT_EQ(v.seated, kAllSeats) << "client " << n << ": bots in the ten other seats";
     EXPECT_EQ(v.assembled, kAllSeats) << "client " << n;
   }
-  // Both peers saw the same levels: the joiner heard every change after it
-  // came, the same changes in the same order as the creator.
-  auto creator = readTrace(dir.file("client1.jsonl")).begin()->second.levels;
+  // The joiner heard the room's levels. (That the two tell the same story of
+  // them is for the referee of the in-process runs: a writer shows its own
+  // level changes before the server relays them, so two peers' "score" lines
+  // are no longer the same arrays in the same order.)
   auto joiner = readTrace(dir.file("client2.jsonl")).begin()->second.levels;
   ASSERT_FALSE(joiner.empty());
-  auto from = std::search(creator.begin(), creator.end(), joiner.begin(), joiner.end());
-  EXPECT_NE(from, creator.end()) << "the joiner's levels are a run of the creator's";
   EXPECT_NE(second.transcript().find("1     User"), std::string::npos) << second.transcript();
   EXPECT_NE(second.transcript().find("0     User"), std::string::npos) << second.transcript();
   server.signal(SIGTERM);
