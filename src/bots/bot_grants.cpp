@@ -75,7 +75,10 @@ void BotOverride::onMasterSwitched(net::PeerNumber master) {
   isNewMaster = true;
   stopAllRoutines();
   startBrain();
-  if (team() == connection::PlayerExtensions::GetTeam(master)) connection::netDestroy(sceneObject());
+  // A bot in the new master's own seat goes, counted out like any bot that
+  // goes; a master with no seat yet reads seat 0 and keeps its bots.
+  if (connection::PlayerExtensions::HasTeam(master) && team() == connection::PlayerExtensions::GetTeam(master))
+    KillBot(false);
 }
 
 // The thresholds caught up on count as passed, so the next rise of the
