@@ -75,9 +75,11 @@ void BotOverride::onMasterSwitched(net::PeerNumber master) {
   isNewMaster = true;
   stopAllRoutines();
   startBrain();
-  if (team() == connection::PlayerExtensions::GetTeam(master)) {
+  // A bot in the new master's own seat goes, counted out like any bot that
+  // goes; a master with no seat yet reads seat 0 and keeps its bots.
+  if (connection::PlayerExtensions::HasTeam(master) && team() == connection::PlayerExtensions::GetTeam(master)) {
     engine::trace(world(), "removed", {{"team", team()}, {"view", player->GetView().viewId()}, {"why", "replaced"}});
-    connection::netDestroy(sceneObject());
+    KillBot(false);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "connection/network_manager.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
+#include "connection/seat_counts.h"
 #include "engine/trace.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
@@ -122,10 +123,16 @@ void BotOverride::watchIdling(float dt) {
   roamTowardsAnySpawn();
 }
 
+// A bot goes once. Counted out a second time (a death and a human taking the
+// seat in one frame), it would take its replacement's place in "botSize":
+// the seat would count one bot fewer than it holds, and below 0 once that
+// one goes too, and no bot would ever be seated there again.
 void BotOverride::KillBot(bool respawn) {
+  if (removed_) return;
+  removed_ = true;
   int t = team();
   connection::netDestroy(sceneObject());
-  connection::RoomExtensions::AddSize(connection::room(), t, -1, true);
+  connection::SeatCounts::CountOut(connection::room(), t, true);
   if (!respawn) return;
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->respawnAI(t);
 }

@@ -62,6 +62,8 @@ class BotOverride : public engine::Behaviour {
 
   // Removes the bot for everyone, frees its slot and, with respawn, seats a fresh bot there.
   void KillBot(bool respawn);
+  // Whether KillBot has removed it (its object goes at the end of the frame).
+  bool removed() const { return removed_; }
   // Grants one upgrade per threshold that the bot's level has passed.
   void onPlayerlevelUp(const std::vector<int32_t>& score);
   // Sets the agent's destination to a mesh point near center; result receives it.
@@ -94,6 +96,7 @@ class BotOverride : public engine::Behaviour {
   void catchUp();
 
   std::vector<engine::Subscription> subscriptions_;
+  bool removed_ = false;
 };
 
 }  // namespace bots

@@ -36,7 +36,11 @@ void Player::onWake() {
   death.hideOnceOwnerLeaves();
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
-  if (!connection::isMasterClient()) return;
+  // A fresh unit starts with a fresh unit's values, whatever its seat held
+  // before. The peer that makes it writes them (a human's own peer, the
+  // master for a bot), and the master as the unit reaches it: the master of
+  // that moment may be leaving, and its successor may have met the unit first.
+  if (!connection::isMasterClient() && !view.isMine()) return;
   netState.setHealth(maxHealth);
   netState.setShield(kStartShield);
 }

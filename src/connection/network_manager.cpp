@@ -11,6 +11,7 @@
 #include "connection/net_access.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
+#include "connection/seat_counts.h"
 #include "engine/trace.h"
 #include "net/net_view.h"
 #include "progression/upgrade_manager.h"
@@ -84,6 +85,9 @@ void NetworkManagerCustom::subscribe() {
     if (it == changes.end()) return;
     if (const auto* levels = it->second.get<std::vector<int32_t>>()) engine::trace(world(), "score", {{"levels", *levels}});
   }));
+  subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
+    if (changes.count(keys::kPlayerSize)) forgetHandledVacancies();
+  }));
 }
 
 void NetworkManagerCustom::StartMatch(NetworkMode mode) {
@@ -139,6 +143,7 @@ void NetworkManagerCustom::onRoomJoined() {
   // Peer numbers start again in every room: what was decided in the last one is forgotten.
   offeredSeats_.clear();
   handedOverTo_ = 0;
+  forgetSeatKeeping();
   // Changes of master are traced as they come; this is where they start from.
   engine::trace(world(), "joined",
                 {{"master", room().masterPeer()},
@@ -182,11 +187,14 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   RoomExtensions::AddSize(room(), team, +1, false);
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
   offeredSeats_[player] = team;
+  const bool first = isFirstSeating();
+  // The seat's bot goes before the call: the peer makes its unit the moment
+  // the call comes, and would see the bot beside it until the removal came too.
+  RemoveAI(team);
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
-  if (isFirstSeating())
+  if (first)
     for (int i = 0; i < static_cast<int>(AiTemplates.size()); ++i) respawnAI(i);
-  RemoveAI(team);
 }
 
 // The room's first seating brings a bot into every other seat. Usually the
@@ -207,21 +215,24 @@ void NetworkManagerCustom::seatSelf() {
     onPeerEntered(localPeer());
 }
 
-// On gaining the role: seat itself, then whoever entered while the role was elsewhere.
+// On gaining the role: seat itself, free the seats of those who left while
+// the role was elsewhere (their leave may have reached only a master that was
+// leaving too), then seat whoever entered meanwhile.
 void NetworkManagerCustom::takeCharge() {
+  chargedAt_ = world().time().timeExact();
   seatSelf();
+  freeVacatedSeats();
   if (!seatingUnseated_) startRoutine(SeatTheUnseated());
 }
 
 // Seats the previous master sent out just before the role moved still
-// arrive, and their peers answer with their "team"; whoever has none after
-// that was never seated.
+// arrive, and their peers answer with their "team"; of those with none after
+// that, the ones beyond the seats counted for them were never seated.
 engine::Routine NetworkManagerCustom::SeatTheUnseated() {
   seatingUnseated_ = true;
   co_await engine::WaitForSeconds(kSeatsInFlightSeconds);
   seatingUnseated_ = false;
-  for (const net::PeerState* p : room().peers())
-    if (p->number != localPeer()) onPeerEntered(p->number);
+  seatTheUnknown();
 }
 
 // The seat a peer holds: the one it wrote, or, before that write came, the
@@ -249,8 +260,8 @@ void NetworkManagerCustom::spawnPrefab(net::PeerNumber player, int teamIndex) {
     world().log().info("spawnPrefab for seat " + std::to_string(teamIndex) + " ignored: this peer has its unit");
     return;
   }
+  // The unit writes its fresh health and shield itself as it wakes here (Player::onWake).
   PlayerExtensions::SetTeam(player, teamIndex);
-  PlayerExtensions::Clear(player);
   glm::quat rotation;
   glm::vec3 position = spawnPointPosition(teamIndex, rotation);
   netInstantiate(playerTemplate, position, rotation);
@@ -295,10 +306,13 @@ engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player)
   return nullptr;
 }
 
+// A bot that has gone already (dead, or removed this frame) is not the seat's
+// bot any more: removing it again would count its replacement out instead.
 bots::BotOverride* NetworkManagerCustom::GetAIUnit(int team) {
   for (engine::SceneObject* root : world().rootObjects()) {
     auto* bot = root->componentInTree<bots::BotOverride>(true);
-    if (!bot) continue;
+    if (!bot || bot->removed() || bot->sceneObject().destroyQueued()) continue;
+    if (bot->player && !bot->player->isAlive) continue;
     auto* view = bot->sceneObject().component<net::NetView>();
     if (view && PlayerExtensions::GetTeam(*view) == team) return bot;
   }
@@ -359,7 +373,10 @@ void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
   // The peer the role was being handed to is gone: the role stays here, and so do its decisions.
   const bool handoverFailed = handedOverTo_ == player;
   if (handoverFailed) handedOverTo_ = 0;
-  if (!room().isMaster()) return;
+  if (!room().isMaster()) {
+    if (seat) vacated_[player] = team;  // until the master counts it out
+    return;
+  }
   if (seat) {
     freeSeat(player, team);
   } else if (engine::SceneObject* unit = GetPlayerUnit(player)) {
@@ -370,9 +387,7 @@ void NetworkManagerCustom::onPeerLeft(net::PeerNumber player) {
 }
 
 void NetworkManagerCustom::freeSeat(net::PeerNumber player, int team) {
-  auto humans = RoomExtensions::GetSize(room(), false);
-  if (humans && team < static_cast<int>(humans->size()) && (*humans)[static_cast<size_t>(team)] > 0)
-    RoomExtensions::AddSize(room(), team, -1, false);
+  SeatCounts::CountOut(room(), team, false);
   RoomExtensions::ResetScore(room(), team);
   if (engine::SceneObject* unit = GetPlayerUnit(player)) {
     traceRemoved(*unit, team, "left");

@@ -36,6 +36,13 @@ class NetworkManagerCustom : public engine::Behaviour {
   static constexpr double kSeatingWatchSeconds = 30;
   // How long a new master waits for seats sent out by the one before it to be answered.
   static constexpr double kSeatsInFlightSeconds = 3;
+  // How long a new master keeps a seat counted by the one before it for a
+  // peer that has not answered yet; after that, such a peer is seated again.
+  static constexpr double kUnansweredSeatSeconds = 10;
+  // How often the master looks the seats over, and how long a seat may look
+  // wrong (a change still on its way) before the master mends it.
+  static constexpr double kSeatUpkeepSeconds = 0.25;
+  static constexpr double kSeatGraceSeconds = 0.5;
 
   struct Statics {
     engine::Ref<NetworkManagerCustom> instance;
@@ -66,6 +73,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   bots::BotOverride* GetAIUnit(int team);
 
   void onWake() override;
+  void onFrame() override;
   void onDestroyed() override;
 
  private:
@@ -88,6 +96,23 @@ class NetworkManagerCustom : public engine::Behaviour {
   engine::Routine SeatTheUnseated();
   std::optional<int> seatOf(net::PeerNumber player) const;
   void freeSeat(net::PeerNumber player, int team);
+
+  // ---- keeping every seat filled, on the master (seat_upkeep.cpp) ----
+  struct SeatHolders {
+    std::vector<int> humans;               // per seat: peers in the room that hold it
+    std::vector<net::PeerNumber> unknown;  // peers in the room with no seat this master knows of
+  };
+  SeatHolders seatHolders() const;
+  bool keepsSeats() const;
+  void keepSeats();
+  void mendSeat(int team, const SeatHolders& holders, const std::vector<bots::BotOverride*>& liveBots);
+  void clearLeftovers(int team);
+  std::vector<std::vector<bots::BotOverride*>> liveBotsBySeat();
+  void seatTheUnknown();
+  void freeRefusedOffers();
+  void freeVacatedSeats();
+  void forgetHandledVacancies();
+  void forgetSeatKeeping();
   glm::vec3 spawnPointPosition(int teamIndex, glm::quat& rotation) const;
   int nameCount(int aiid) const;
 
@@ -98,6 +123,13 @@ class NetworkManagerCustom : public engine::Behaviour {
   bool joining_ = false;                         // connecting for a match, not in its room yet
   bool claimingSeat_ = false;                     // the seating watch asked for the role
   std::vector<std::string> passedBy_;             // rooms where no seat came; random join skips them
+  // Seats of peers that left while another peer was master, until that
+  // master is seen to change their counts: a leave it never handled is not lost.
+  std::map<net::PeerNumber, int> vacated_;
+  std::vector<int32_t> humansSeen_;    // "playerSize" as last relayed here
+  std::vector<double> troubledSince_;  // per seat: since when it has looked wrong, or < 0
+  double chargedAt_ = 0;               // when this peer last took the role
+  double nextUpkeep_ = 0;
 };
 
 }  // namespace connection

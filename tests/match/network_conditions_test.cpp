@@ -45,7 +45,12 @@ TEST_P(ThreePeersOnAPhoneNetwork, KeepOneMasterAndEverySeatFilledOnce) {
     return s.seated(0) && s.seated(1) && s.seated(2);
   }));
   keepThePeace(s);
-  s.run(60);
+  // Held all along: a shot already on its way at the peace may still kill a
+  // bot, and its replacement comes with its brain on.
+  for (int frame = 0; frame < 60 * 60; ++frame) {
+    for (size_t i = 0; i < 3; ++i) test_support::holdBots(s.peer(i));
+    s.step();
+  }
   EXPECT_EQ(changes.total(), 0u) << "the master role moved though nobody left";
 
   // What is still on its way lands before the peers are compared.
