@@ -193,7 +193,10 @@ const AttackCase kAttacks[] = {
     {"idle_connections", Attack::Idle, 300, 30, {}, "pushed out", 0},
     {"idle_from_one_address", Attack::Idle, 300, 1, {}, "address over its cap", 503},
     // Eight connections sending header lines as fast as the socket takes them.
-    {"endless_headers", Attack::EndlessHeaders, 8, 1, {}, "too large", 431},
+    // Its 431 is not required to be read: closing a socket with input still
+    // unread resets it, and the attacker may lose the answer; the count of
+    // connections turned away says why they went.
+    {"endless_headers", Attack::EndlessHeaders, 8, 1, {}, "too large", 0},
     // A 600 MB body announced to /config and sent as fast as it goes.
     {"large_body", Attack::HugeBody, 4, 1, {}, "too large", 413},
 };
