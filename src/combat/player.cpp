@@ -7,6 +7,7 @@
 #include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
+#include "connection/network_manager.h"
 #include "connection/net_access.h"
 #include "engine/trace.h"
 #include "frontend/follow_target.h"
@@ -36,6 +37,8 @@ void Player::onWake() {
   death.hideOnceOwnerLeaves();
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
+  if (!isAi)
+    if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->onHumanUnitArrived(team());
   // A fresh unit starts with a fresh unit's values, whatever its seat held
   // before. The peer that makes it writes them (a human's own peer, the
   // master for a bot), and the master as the unit reaches it: the master of

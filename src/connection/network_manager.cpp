@@ -188,9 +188,9 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   RoomExtensions::ResetScore(room(), team);  // skipped: the slot now counts a human, who keeps its level
   offeredSeats_[player] = team;
   const bool first = isFirstSeating();
-  // The seat's bot goes before the call: the peer makes its unit the moment
-  // the call comes, and would see the bot beside it until the removal came too.
-  RemoveAI(team);
+  // The seat's bot stays until the joiner's unit is here (onHumanUnitArrived):
+  // taken away now, the seat would stand empty for the call's way there and
+  // the unit's way back, over two seconds on a slow link.
   if (auto* view = sceneObject().component<net::NetView>())
     net::sendTo(*view, player, connection_calls::kSpawnPrefab, net::PeerRef{player}, int32_t{team});
   if (first)
@@ -293,6 +293,21 @@ void NetworkManagerCustom::RemoveAI(int teamID) {
   if (bots::BotOverride* bot = GetAIUnit(teamID)) {
     traceRemoved(bot->sceneObject(), teamID, "replaced");
     bot->KillBot(false);
+  }
+}
+
+// Every peer takes the seat's bot away the moment the human's unit appears,
+// so that no peer shows the two side by side. The master removes it from the
+// room (and counts it out); any other peer only lets its copy go, as the
+// master's removal of it is on its way.
+void NetworkManagerCustom::onHumanUnitArrived(int team) {
+  if (room().isMaster() && handedOverTo_ == 0) {
+    RemoveAI(team);
+    return;
+  }
+  if (bots::BotOverride* bot = GetAIUnit(team)) {
+    traceRemoved(bot->sceneObject(), team, "replaced");
+    world().destroy(bot->sceneObject());
   }
 }
 

@@ -68,6 +68,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   engine::Routine JoinAnotherRoom();
   void respawnAI(int aiid);
   void RemoveAI(int teamID);
+  // A human's unit has appeared here in seat `team`: the seat's bot goes.
+  void onHumanUnitArrived(int team);
   int GetEmptyTeam();
   engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
   bots::BotOverride* GetAIUnit(int team);
@@ -103,6 +105,7 @@ class NetworkManagerCustom : public engine::Behaviour {
     std::vector<net::PeerNumber> unknown;  // peers in the room with no seat this master knows of
   };
   SeatHolders seatHolders() const;
+  bool humanUnitIn(int team) const;
   bool keepsSeats() const;
   void keepSeats();
   void mendSeat(int team, const SeatHolders& holders, const std::vector<bots::BotOverride*>& liveBots);

@@ -83,8 +83,12 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
   const int botCount = SeatCounts::Of(r, team, true);
   const int held = holders.humans[static_cast<size_t>(team)];
   const int wantHumans = holders.unknown.empty() ? held : std::max(held, humans);
-  const int wantBots = wantHumans == 0 && team < static_cast<int>(AiTemplates.size()) ? 1 : 0;
   const int botsIn = static_cast<int>(liveBots.size());
+  // A bot keeps a seat counted for a human until that human's unit is here:
+  // the unit's arrival takes it away on every peer.
+  const bool keepsForHuman = botsIn > 0 && !humanUnitIn(team);
+  const bool wantsBot = wantHumans == 0 || keepsForHuman;
+  const int wantBots = wantsBot && team < static_cast<int>(AiTemplates.size()) ? 1 : 0;
   const bool negative = SeatCounts::IsNegative(r, team, false) || SeatCounts::IsNegative(r, team, true);
   double& since = troubledSince_[static_cast<size_t>(team)];
   if (!negative && humans == wantHumans && botCount == wantBots && botsIn == wantBots) {
@@ -108,6 +112,12 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
   } else {
     SeatCounts::Set(r, team, std::min(botsIn, wantBots), true);
   }
+}
+
+bool NetworkManagerCustom::humanUnitIn(int team) const {
+  for (combat::Player* unit : world().findAll<combat::Player>(true))
+    if (!unit->isAi && !unit->sceneObject().destroyQueued() && unit->team() == team) return true;
+  return false;
 }
 
 // What is left in a seat that nobody holds: a dead bot that no master

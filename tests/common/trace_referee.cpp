@@ -16,6 +16,7 @@ namespace {
 
 using nlohmann::json;
 constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr double kWithinFrame = 1e-3;  // well under one frame
 
 int integer(const json& j, const char* key, int otherwise = -1) {
   auto it = j.find(key);
@@ -215,13 +216,13 @@ class Referee {
           std::map<int, std::vector<int>> trial = left;
           if (takeUp(orbs, trial, static_cast<int>(seat), l->t, above, since) == above) {
             left = std::move(trial);
-            absorbBefore(orbs, left, static_cast<int>(seat), l->t);
+            absorbBefore(orbs, left, static_cast<int>(seat), resetOrigin(life.room, static_cast<int>(seat), l->t));
             owed[seat] = 0;
             continue;
           }
         }
         if (is == rules_.startLevel) {
-          absorbBefore(orbs, left, static_cast<int>(seat), l->t);
+          absorbBefore(orbs, left, static_cast<int>(seat), resetOrigin(life.room, static_cast<int>(seat), l->t));
           owed[seat] = 0;
           continue;
         }
@@ -250,6 +251,26 @@ class Referee {
       levels = now;
     }
     if (!levels.empty()) expire(life.end, -1);
+  }
+
+  // When a reset seen at `seen` was made: as the seat's unit died or went,
+  // when the first peer to tell it saw it; else (a count mended) when it is
+  // seen. Orbs the seat's next unit takes between the two count on top of it.
+  double resetOrigin(int room, int seat, double seen) const {
+    const auto ending = [&](const Line* l) {
+      return l->room == room && l->get("team") == seat && l->t <= seen && (l->ev == "death" || l->ev == "removed");
+    };
+    const Line* latest = nullptr;
+    for (const Line* l : all("death"))
+      if (ending(l) && (!latest || l->t > latest->t)) latest = l;
+    for (const Line* l : all("removed"))
+      if (ending(l) && (!latest || l->t > latest->t)) latest = l;
+    if (!latest || seen - latest->t > rules_.orbFlightSeconds) return seen;
+    double first = latest->t;
+    for (const Line* l : all(latest->ev))
+      if (ending(l) && l->get("view") == latest->get("view") && latest->t - l->t <= rules_.orbFlightSeconds)
+        first = std::min(first, l->t);
+    return first + kWithinFrame;  // what the going unit took in its last frame went with it
   }
 
   // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
@@ -324,7 +345,9 @@ class Referee {
     for (const Line* l : aboutView(hit.room, view)) {
       if (l->order <= before.order) continue;
       if (l->order > hit.order) break;
-      if (l->ev == "removed") return true;
+      // A peer lets its copy go as a human's unit takes the seat; the unit
+      // lives on where the hits are judged until the removal gets there.
+      if (l->ev == "removed" && (l->client == hit.client || l->client == before.client)) return true;
       if (l->life == before.life && (l->ev == "unit" || l->ev == "death")) return true;
     }
     return false;

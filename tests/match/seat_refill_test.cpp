@@ -295,11 +295,7 @@ TEST(SeatRefill, AJoinersUnitThatArrivesAsTheMasterLeavesStartsWithFreshValues) 
 // new numbers, the master among them, so the role moves while seats empty
 // and fill. No seat goes two seconds without a unit, none shows two, and no
 // count goes below 0.
-// Off in the suite for now: since reliable traffic travels in a domain per
-// sender, a peer may show a joiner's unit a moment before the removal of the
-// bot it replaces (seat 0 held twice at 15.95 s on seed 1). Run it with
-// --gtest_also_run_disabled_tests.
-TEST(SeatRefill, DISABLED_AMinuteOfFightingOnAPhoneNetworkLeavesNoSeatEmptyForLong) {
+TEST(SeatRefill, AMinuteOfFightingOnAPhoneNetworkLeavesNoSeatEmptyForLong) {
   app::SessionOptions o = onlinePeers(4);
   o.loopback.link = net::LinkPair::both({0.08, 0.04, 0.03});
   app::Session s(o);

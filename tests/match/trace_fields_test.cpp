@@ -124,9 +124,9 @@ TEST(TraceFields, AShortFightOfThreePeersTellsEveryUnitAndEverySeat) {
   for (auto& inSecond : placed[0]) mostPlaced = std::max(mostPlaced, inSecond.second.size());
   EXPECT_GE(mostPlaced, 10u) << "the master places its bots and its own unit";
 
-  // The seat counts and the removals, by the master alone (each client
-  // knows who that is from its "joined" and "master" lines); two joiners
-  // take the seats of two bots, who go without dying.
+  // The seat counts by the master alone (each client knows who that is from
+  // its "joined" and "master" lines); two joiners take the seats of two
+  // bots, who go without dying on every peer as the joiner's unit comes.
   std::map<int, int> masterSeenBy;  // client -> master
   std::vector<json> counts, removals;
   for (const json& l : lines) {
@@ -135,9 +135,7 @@ TEST(TraceFields, AShortFightOfThreePeersTellsEveryUnitAndEverySeat) {
     if (l["ev"] == "master") masterSeenBy[client] = l["actor"].get<int>();
     if (l["ev"] == "seats") counts.push_back(l);
     if (l["ev"] == "removed") removals.push_back(l);
-    if (l["ev"] == "seats" || l["ev"] == "removed") {
-      EXPECT_EQ(l["peer"], masterSeenBy[client]) << l;
-    }
+    if (l["ev"] == "seats") EXPECT_EQ(l["peer"], masterSeenBy[client]) << l;
   }
   ASSERT_FALSE(counts.empty());
   std::vector<int> humans = counts.back()["playerSize"], bots = counts.back()["botSize"];
