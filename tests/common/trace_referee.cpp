@@ -188,6 +188,16 @@ class Referee {
       }
     };
     for (const Line* l : life.lines) {
+      if (l->ev == "death" && !levels.empty()) {
+        // The level a death tells was judged where the orbs were taken: the
+        // seat's level here may never show them before its reset (or shows
+        // them later, which the credit then explains).
+        const int seat = l->get("team");
+        if (seat < 0 || static_cast<size_t>(seat) >= levels.size()) continue;
+        const int unseen = l->get("level", 0) - levels[static_cast<size_t>(seat)];
+        if (unseen > 0) owed[static_cast<size_t>(seat)] += takeUp(orbs, left, seat, l->t, unseen, since);
+        continue;
+      }
       // The levels the client found in the room, else its first news of them.
       if (l->ev != "score" && l->ev != "joined") continue;
       std::vector<int> now = l->fields->value("levels", std::vector<int>{});
@@ -253,18 +263,18 @@ class Referee {
     if (!levels.empty()) expire(life.end, -1);
   }
 
-  // When a reset seen at `seen` was made: as the seat's unit died or went,
+  // When a reset seen at `seen` was made: as the seat's unit died or went or
+  // its human left,
   // when the first peer to tell it saw it; else (a count mended) when it is
   // seen. Orbs the seat's next unit takes between the two count on top of it.
   double resetOrigin(int room, int seat, double seen) const {
     const auto ending = [&](const Line* l) {
-      return l->room == room && l->get("team") == seat && l->t <= seen && (l->ev == "death" || l->ev == "removed");
+      return l->room == room && l->get("team") == seat && l->t <= seen;
     };
     const Line* latest = nullptr;
-    for (const Line* l : all("death"))
-      if (ending(l) && (!latest || l->t > latest->t)) latest = l;
-    for (const Line* l : all("removed"))
-      if (ending(l) && (!latest || l->t > latest->t)) latest = l;
+    for (const char* ev : {"death", "removed", "left"})
+      for (const Line* l : all(ev))
+        if (ending(l) && (!latest || l->t > latest->t)) latest = l;
     if (!latest || seen - latest->t > rules_.orbFlightSeconds) return seen;
     double first = latest->t;
     for (const Line* l : all(latest->ev))

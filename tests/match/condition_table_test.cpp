@@ -89,8 +89,9 @@ TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
 
 // Cells the referee finds no fault in.
 INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
-                         testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.15}, Cell{3, 0.25, 0.05}, Cell{3, 0.5, 0},
-                                         Cell{6, 0, 0}, Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0.05},
+                         testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0, 0.15}, Cell{3, 0.1, 0},
+                                         Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0.05}, Cell{3, 0.5, 0}, Cell{6, 0, 0},
+                                         Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0}, Cell{6, 0.1, 0.05},
                                          Cell{6, 0.25, 0}),
                          describeCell);
 
@@ -99,26 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
 // rule, level / health / fresh / seat / master / death.
 //
 //   cell          3 peers                    6 peers
-//   0 ms, 5 %       2   0   0   0   0   0      (clean)
-//   100 ms, 0 %     1   0   0   0   0   0      3   0   0   0   0   0
 //   100 ms, 5 %     0   0   0   0   0   1      (clean)
-//   100 ms, 15 %    5   0   0   0   0   0      1   0   0   0   0   1
-//   250 ms, 0 %     2   0   0   0   0   1      (clean)
-//   250 ms, 5 %     (clean)                    8   0   0   0   0   1
-//   250 ms, 15 %    0   0   0   0   0   1      4   1   0   2   0   0
+//   100 ms, 15 %    (clean)                    1   0   0   0   0   1
+//   250 ms, 0 %     0   0   0   0   0   1      (clean)
+//   250 ms, 5 %     (clean)                    0   0   0   0   0   1
+//   250 ms, 15 %    0   0   0   0   0   1      2   1   0   2   0   0
 //   500 ms, 0 %     (clean)                    0   0   0   0   0   1
 //   500 ms, 5 %     4   0   0   0   0   0     15   6   1   0   0   1
-//   500 ms, 15 %   11   0   0   0   0   0     31   1   0   1   0   1
+//   500 ms, 15 %   11   0   0   0   0   0     26   1   0   1   0   1
 //
-// level: a rise no orb explains, or an orb whose point never showed, mostly
-// around a unit that dies as it collects; death: one peer tells a death
-// without its killer; health and fresh, rarely: a hit that finds more than
-// the last one left; seat: at 250 ms and more with loss, a joiner whose
-// unit takes seconds to come after its seat. A cell moves to the table
+// death: one peer tells the killer of a death and the others tell none (the
+// killer's unit had gone there before the death came); level: at 500 ms, a
+// rise no orb explains or an orb whose point never showed; health and
+// fresh: a hit that finds more than the last one left; seat: a joiner whose
+// unit takes seconds to come on a lossy link. A cell moves to the table
 // above once it is clean.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
-                         testing::Values(Cell{3, 0, 0.05}, Cell{3, 0.1, 0}, Cell{3, 0.1, 0.05}, Cell{3, 0.1, 0.15},
-                                         Cell{3, 0.25, 0}, Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0.05}, Cell{3, 0.5, 0.15},
-                                         Cell{6, 0.1, 0}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0.05}, Cell{6, 0.25, 0.15},
-                                         Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
+                         testing::Values(Cell{3, 0.1, 0.05}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0.05},
+                                         Cell{3, 0.5, 0.15}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0.05},
+                                         Cell{6, 0.25, 0.15}, Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
                          describeCell);

@@ -144,6 +144,39 @@ TEST(TraceReferee, FindsEachBrokenRuleAndNothingInACleanMatch) {
          t.push_back(line(7.1, 1, 2, "master", {{"actor", 2}}));
        },
        {}},
+      {"the next unit takes orbs before its seat's reset reaches a peer",
+       [](Trace& t) {
+         // Bot 4 dies at 7.0 on the master, whose fresh bot takes an orb at
+         // 7.1; the reset and the orb's point reach peer 2 only at 7.5.
+         t.push_back(line(7.0, 0, 1, "death", {{"team", 4}, {"by", 0}, {"level", 8}, {"view", 1005}}));
+         t.push_back(line(7.02, 0, 1, "unit", {{"team", 4}, {"view", 1005}, {"pos", {0, 0, 0}}}));  // its fresh bot
+         t.push_back(line(7.1, 0, 1, "orb", {{"team", 4}, {"amount", 1}}));
+         t.push_back(line(7.12, 0, 1, "score", {{"levels", levels({{4, 9}})}}));
+         t.push_back(line(7.5, 1, 2, "death", {{"team", 4}, {"by", 0}, {"level", 8}, {"view", 1005}}));
+         t.push_back(line(7.5, 1, 2, "score", {{"levels", levels({})}}));
+         t.push_back(line(7.52, 1, 2, "score", {{"levels", levels({{4, 9}})}}));
+       },
+       {}},
+      {"an orb taken before the reset still goes with it",
+       [](Trace& t) {
+         t.push_back(line(6.9, 0, 1, "orb", {{"team", 4}, {"amount", 1}}));
+         t.push_back(line(7.0, 0, 1, "death", {{"team", 4}, {"by", 0}, {"level", 8}, {"view", 1005}}));
+         t.push_back(line(7.02, 0, 1, "unit", {{"team", 4}, {"view", 1005}, {"pos", {0, 0, 0}}}));  // its fresh bot
+         t.push_back(line(7.5, 1, 2, "death", {{"team", 4}, {"by", 0}, {"level", 8}, {"view", 1005}}));
+         t.push_back(line(7.52, 1, 2, "score", {{"levels", levels({{4, 9}})}}));
+       },
+       {"level"}},
+      {"a death tells the level the orbs made before the seat's level showed it",
+       [](Trace& t) {
+         t.push_back(line(6.9, 0, 1, "orb", {{"team", 4}, {"amount", 2}}));
+         for (int client : {0, 1}) {
+           t.push_back(line(7.0, client, client + 1, "death", {{"team", 4}, {"by", 0}, {"level", 10}, {"view", 1005}}));
+           if (client == 0) t.push_back(line(7.02, 0, 1, "unit", {{"team", 4}, {"view", 1005}, {"pos", {0, 0, 0}}}));
+           if (client == 1) t.push_back(line(7.1, 1, 2, "score", {{"levels", levels({{4, 10}})}}));  // late here
+           t.push_back(line(7.2, client, client + 1, "score", {{"levels", levels({})}}));
+         }
+       },
+       {}},
       {"two peers see one death differently",
        [](Trace& t) {
          t.push_back(line(7.0, 0, 1, "death", {{"team", 7}, {"by", 0}, {"level", 8}, {"view", 1008}}));
