@@ -29,7 +29,7 @@ struct Link {
 struct Seen {
   size_t client;
   double time;
-  int team, by, level;
+  int team, view;
   bool onMaster;
 };
 
@@ -74,7 +74,7 @@ Run play(const Link& link, int peers, double seconds) {
       engine::World::Scope in(w);
       if (ev == "death")
         run.deaths.push_back(
-            {i, t, f.value("team", -1), f.value("by", -1), f.value("level", -1), connection::room().isMaster()});
+            {i, t, f.value("team", -1), f.value("view", -1), connection::room().isMaster()});
       if (ev == "joined") masters[i] = f.value("master", 0);
       if (ev == "master") {
         const int to = f.value("actor", 0);
@@ -107,17 +107,22 @@ size_t movesWithTheMasterPresent(const Run& run) {
 }
 
 // Each death the master ran, and the first time every other peer ran the
-// same one (same seat, killer and level) after it.
+// same one (the same unit: its seat and view) after it. Whether they tell it
+// alike is the referee's business, not this one's.
 std::vector<double> delays(const std::vector<Seen>& seen, size_t& announced) {
   std::vector<double> out;
   announced = 0;
   for (const Seen& m : seen) {
     if (!m.onMaster) continue;
     ++announced;
+    // View numbers come back: the unit's next death on the master ends the search.
+    double until = m.time + 60;
+    for (const Seen& next : seen)
+      if (next.onMaster && next.view == m.view && next.time > m.time) until = std::min(until, next.time);
     std::map<size_t, double> first;
     for (const Seen& o : seen) {
-      if (o.client == m.client || o.onMaster || o.team != m.team || o.by != m.by || o.level != m.level) continue;
-      if (o.time < m.time - 0.05 || o.time > m.time + 60) continue;
+      if (o.client == m.client || o.onMaster || o.team != m.team || o.view != m.view) continue;
+      if (o.time < m.time - 0.05 || o.time >= until) continue;
       if (!first.count(o.client)) first[o.client] = o.time - m.time;
     }
     for (const auto& [client, d] : first) out.push_back(std::max(0.0, d));
