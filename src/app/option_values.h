@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "net/loopback.h"
 
 namespace app {
 
@@ -23,9 +22,5 @@ std::optional<ServerAddress> readServerAddress(const std::string& text, std::str
 std::optional<uint64_t> readSeed(const std::string& text, std::string& error);
 // A positive, finite number of seconds.
 std::optional<double> readSeconds(const std::string& text, std::string& error);
-// "latency=MS,jitter=MS,loss=P": both directions of every peer's link; a key
-// with "up-" or "down-" in front sets one direction only. Loss is a fraction
-// from 0 to 1; missing keys stay 0.
-std::optional<net::LinkPair> readNetConditions(const std::string& text, std::string& error);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/option_values.h"
+#include "net/link_text.h"
 #include "connection/keys.h"
 
 namespace app {
@@ -60,7 +61,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--peers", o.peers, "Run this many peers in one process over the loopback transport")
       ->check(CLI::Range(1, connection::keys::kSeats));
   cli.add_option("--net", conditions, "Give a --peers run a simulated network: \"latency=MS,jitter=MS,loss=P\"")
-      ->check(valueCheck(readNetConditions, "CONDITIONS"));
+      ->check(valueCheck(net::readLinkText, "CONDITIONS"));
   cli.add_flag("--unlock-all", o.unlockAll, "Unlock every catalogue entry before Play, for this run");
   cli.add_flag("--keep-unlocks", o.keepUnlocks, "Store what --unlock-all unlocked, for later runs too");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play the windowed game (it presses Play and fights)");
@@ -78,7 +79,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     std::string unused;
     if (!seconds.empty()) o.seconds = *readSeconds(seconds, unused);
     if (!seed.empty()) o.seed = *readSeed(seed, unused);
-    if (!conditions.empty()) o.net = *readNetConditions(conditions, unused);
+    if (!conditions.empty()) o.net = *net::readLinkText(conditions, unused);
     if (!conditions.empty() && o.peers < 2) throw CLI::ValidationError("--net", "simulates the network of a --peers run (2 or more)");
     if (!size.empty()) readSize(size, o.width, o.height);
     if (!o.screenshot.empty() && o.seconds <= 0) throw CLI::ValidationError("--screenshot", "needs --seconds");

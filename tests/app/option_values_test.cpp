@@ -67,28 +67,6 @@ TEST(OptionValues, SecondsArePositiveAndFinite) {
   }
 }
 
-TEST(OptionValues, NetConditionsSetBothDirectionsOrOne) {
-  std::string error;
-  auto both = app::readNetConditions("latency=250,jitter=50,loss=0.05", error);
-  ASSERT_TRUE(both) << error;
-  EXPECT_EQ(*both, net::LinkPair::both({0.25, 0.05, 0.05}));
-  auto one = app::readNetConditions("latency=100,up-loss=0.3,down-latency=400", error);
-  ASSERT_TRUE(one) << error;
-  EXPECT_EQ(one->up, (net::LinkConditions{0.1, 0, 0.3}));
-  EXPECT_EQ(one->down, (net::LinkConditions{0.4, 0, 0}));
-
-  const std::pair<const char*, const char*> refused[] = {
-      {"loss=5", "loss wants a fraction from 0 to 1 (0.05 is 5 %)"},
-      {"latency=-3", "latency -3 ms is out of range 0-10000"},
-      {"speed=3", "unknown key speed (latency, jitter, loss, each maybe with up- or down-)"},
-      {"latency", "wants KEY=NUMBER items separated by commas, got latency"},
-  };
-  for (auto [text, says] : refused) {
-    EXPECT_FALSE(app::readNetConditions(text, error)) << text;
-    EXPECT_EQ(error, says);
-  }
-}
-
 // The options as the program reads them: a refused value is an error exit.
 TEST(OptionValues, TheProgramRefusesBadValuesAndTakesGoodOnes) {
   auto parse = [](std::vector<std::string> args, int& exitCode) {

@@ -10,7 +10,7 @@ using netem::Link;
 using netem::LinkDirection;
 using netem::readLink;
 
-TEST(LinkText, AKeyWithoutADirectionSetsBoth) {
+TEST(ProxyLinkText, AKeyWithoutADirectionSetsBoth) {
   std::string error;
   const std::optional<Link> link = readLink("latency=100,jitter=12.5,loss=0.05", error);
   ASSERT_TRUE(link) << error;
@@ -18,27 +18,13 @@ TEST(LinkText, AKeyWithoutADirectionSetsBoth) {
   EXPECT_EQ(link->down, link->up);
 }
 
-TEST(LinkText, UpAndDownSetOneDirectionEach) {
+TEST(ProxyLinkText, UpAndDownSetOneDirectionEach) {
   std::string error;
   const std::optional<Link> link = readLink("latency=50,up-loss=0.1,down-latency=250", error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->up, (LinkDirection{50ms, 0ms, 0.1}));
   EXPECT_EQ(link->down, (LinkDirection{250ms, 0ms, 0.0}));
   EXPECT_EQ(readLink(netem::linkText(*link), error), link) << netem::linkText(*link);
-}
-
-TEST(LinkText, NothingIsAPerfectLink) {
-  std::string error;
-  EXPECT_EQ(readLink("", error), Link{});
-}
-
-TEST(LinkText, RefusesWhatNoNetworkDoes) {
-  for (const std::string text : {"latency=-1", "jitter=10001", "loss=1.5", "loss=nan", "speed=3", "latency", "latency=",
-                                 "latency=10ms", "sideways-loss=0.1"}) {
-    std::string error;
-    EXPECT_FALSE(readLink(text, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
-  }
 }
 
 }  // namespace

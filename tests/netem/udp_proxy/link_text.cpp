@@ -1,75 +1,29 @@
 #include "netem/udp_proxy/link_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
+
+#include "net/link_text.h"
 
 namespace netem {
 
 namespace {
 
-constexpr double kMaxDelayMs = 10000;
-
-bool readNumber(const std::string& text, double& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out);
+LinkDirection direction(const net::LinkConditions& c) {
+  return {Micros(std::llround(c.latency * 1e6)), Micros(std::llround(c.jitter * 1e6)), c.loss};
 }
 
-bool setValue(LinkDirection& d, const std::string& key, double value, std::string& error) {
-  if (key == "latency" || key == "jitter") {
-    if (value < 0 || value > kMaxDelayMs) {
-      error = key + " " + std::to_string(value) + " ms is out of range 0-10000";
-      return false;
-    }
-    (key == "latency" ? d.latency : d.jitter) = Micros(std::llround(value * 1000.0));
-    return true;
-  }
-  if (key == "loss") {
-    if (value < 0 || value > 1) {
-      error = "loss wants a fraction from 0 to 1 (0.05 is 5 %)";
-      return false;
-    }
-    d.loss = value;
-    return true;
-  }
-  error = "unknown key " + key + " (latency, jitter, loss, each maybe with up- or down-)";
-  return false;
-}
-
-std::string directionText(const char* prefix, const LinkDirection& d) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%slatency=%g,%sjitter=%g,%sloss=%g", prefix, d.latency.count() / 1000.0, prefix,
-                d.jitter.count() / 1000.0, prefix, d.loss);
-  return text;
+net::LinkConditions conditions(const LinkDirection& d) {
+  return {static_cast<double>(d.latency.count()) / 1e6, static_cast<double>(d.jitter.count()) / 1e6, d.loss};
 }
 
 }  // namespace
 
 std::optional<Link> readLink(const std::string& text, std::string& error) {
-  Link link;
-  std::stringstream items(text);
-  std::string item;
-  while (std::getline(items, item, ',')) {
-    const size_t equals = item.find('=');
-    double value = 0;
-    if (equals == std::string::npos || !readNumber(item.substr(equals + 1), value)) {
-      error = "wants KEY=NUMBER items separated by commas, got " + item;
-      return std::nullopt;
-    }
-    std::string key = item.substr(0, equals);
-    const bool up = key.rfind("up-", 0) == 0, down = key.rfind("down-", 0) == 0;
-    if (up) key.erase(0, 3);
-    if (down) key.erase(0, 5);
-    if ((!down && !setValue(link.up, key, value, error)) || (!up && !setValue(link.down, key, value, error)))
-      return std::nullopt;
-  }
-  return link;
+  const std::optional<net::LinkPair> pair = net::readLinkText(text, error);
+  if (!pair) return std::nullopt;
+  return Link{direction(pair->up), direction(pair->down)};
 }
 
-std::string linkText(const Link& link) {
-  return directionText("up-", link.up) + "," + directionText("down-", link.down);
-}
+std::string linkText(const Link& link) { return net::linkText({conditions(link.up), conditions(link.down)}); }
 
 }  // namespace netem

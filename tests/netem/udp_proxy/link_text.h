@@ -1,8 +1,6 @@
 #pragma once
-// The link as text, in the game's --net form: "latency=MS,jitter=MS,loss=P",
-// each key maybe with up- or down- (client to server, and back); a key
-// without a direction sets both. Latency and jitter in milliseconds, 0 to
-// 10000; loss a fraction, 0 to 1.
+// The proxy's link in the game's --net form (see net/link_text.h), so that a
+// test names the same link for the proxy and for the simulated network.
 
 #include <optional>
 #include <string>
