@@ -209,9 +209,10 @@ class LossyMatch {
 }  // namespace
 
 // Both links at once, so that the test takes one match's time.
-// Off in the suite until a known fault is fixed: now and then (about one run
-// in three) a client that joins on the lossy link is left without its unit
-// for half a minute. Run it with --gtest_also_run_disabled_tests.
+// Off in the suite: nine game clients in real time are more than a two-core
+// machine under the sanitizers keeps up with, and now and then (one run in
+// seven) a seat a player left near the end waits a little over 3 s for its
+// bot. Run it with --gtest_also_run_disabled_tests.
 TEST(LossyLink, DISABLED_ThreeClientsKeepTheRulesForAMinuteAt100And250MsPerHopWithFivePercentLoss) {
   std::vector<std::unique_ptr<LossyMatch>> runs;
   for (const Scenario& s : kScenarios) {
