@@ -6,6 +6,7 @@
 #include "common/config_server.h"
 #include "content/scenes.h"
 #include "engine/application.h"
+#include "engine/ref.h"
 #include "frontend/ui_main.h"
 #include "frontend/version_control.h"
 #include "services/platform_services.h"
@@ -154,10 +155,11 @@ TEST_F(Gate, WhenTheServerHasGoneTheCopyOfTheLastAnswerIsUsedAndTheGateOffersARe
   EXPECT_EQ(title(), failTitle);
   EXPECT_TRUE(message().starts_with("Please try again by hitting the retry button.")) << message();
 
-  frontend::VersionControl* before = &gate();
+  // A weak reference, not an address: the reloaded gate may live where the old one did.
+  engine::Ref<frontend::VersionControl> before(gate());
   ASSERT_TRUE(gate().restartButton->component<engine::Button>()->click());
   run(kFrame);
-  EXPECT_NE(&gate(), before) << "retry loads the menu again";
+  EXPECT_FALSE(before) << "retry loads the menu again";
   EXPECT_EQ(title(), "Checking version");
   run(1);
   ASSERT_TRUE(gate().okButton->component<engine::Button>()->click());

@@ -56,6 +56,27 @@ TEST(MasterClaim, RefusedWhileTheMasterPingsGrantedAfterASecondOfSilence) {
   arena.expectUnharmed("claims");
 }
 
+// A master appointed by a leave hears of it a hop later and pings only then,
+// but plays on meanwhile: whatever it sends counts as heard, as it does for
+// its peers' watchdogs, so nobody claims the role of a master at play.
+TEST(MasterClaim, AMasterHeardFromInAnyWayKeepsTheRole) {
+  Arena arena;
+  CoreHarness& h = arena.h;
+  const ConnectionId hostile = arena.join("Mal");  // peer 3
+  h.core.tick(3.0);
+  h.send(arena.master, op::Ping{3.0});  // no watchdog ping: its clock's
+  h.core.tick(3.9);
+  h.send(hostile, op::SetMaster{3});
+  EXPECT_EQ(h.take<ev::Refused>(hostile).at(0).reason, Refusal::MasterActive);
+  h.send(arena.master, op::SetRoomProps{{{"x", net::Value::i32(1)}}, {}});
+  h.core.tick(4.8);
+  h.send(hostile, op::SetMaster{3});
+  EXPECT_EQ(h.take<ev::Refused>(hostile).at(0).reason, Refusal::MasterActive);
+  h.core.tick(5.0);
+  h.send(hostile, op::SetMaster{3});
+  EXPECT_EQ(masterOf(h, "r"), 3) << "a second of silence after its last word";
+}
+
 // The silence counts from the latest of the master's last ping, its
 // appointment and the claimant's arrival, so nobody claims the role of a
 // master it never had a chance to hear.

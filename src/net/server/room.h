@@ -75,6 +75,11 @@ class Room {
     return options_.visible && options_.open && !closed_ && sceneIndex_ >= 0 && !full();
   }
   net::PeerNumber master() const { return master_; }
+  // Anything a member sends; from the master, it is heard, as its peers'
+  // watchdogs count it.
+  void heardFrom(net::PeerNumber sender) {
+    if (sender == master_) masterHeardAt_ = now();
+  }
   const std::map<net::PeerNumber, RoomPeer>& peers() const { return peers_; }
   const RoomPeer* peer(net::PeerNumber number) const;
   const net::Properties& props() const { return props_; }
@@ -188,7 +193,7 @@ class Room {
 
   net::PeerNumber master_ = 0;
   double masterSince_ = 0.0;     // when the current master got the role
-  double masterHeardAt_ = 0.0;   // when it last pinged a peer (see remoteCall)
+  double masterHeardAt_ = 0.0;   // when it last sent anything (see heardFrom)
   net::PeerNumber handedBy_ = 0;  // who handed the role over to it, if it was handed
   net::PeerNumber previousMaster_ = 0;  // who held the role until masterSince_
 

@@ -35,9 +35,11 @@ void Room::appoint(PeerNumber master, PeerNumber handedBy) {
 }
 
 // A peer may take the role for itself only from a master that has gone quiet:
-// nothing heard from it for the silence the game's watchdog waits, counted
-// from the latest of its last ping, its appointment and the claimant's
-// arrival (a newcomer cannot claim before it could have heard a ping). The
+// nothing at all heard from it for the silence the game's watchdog waits,
+// counted from the latest of the last thing it sent, its appointment and the
+// claimant's arrival (a newcomer cannot claim before it could have heard
+// it). A master appointed by a leave learns of it a hop later and pings only
+// then, but it plays on meanwhile, and what it sends is heard. The
 // one exception is the peer that handed the role over: it may take it back.
 Verdict Room::checkClaim(PeerNumber claimant) const {
   if (claimant == handedBy_) return Verdict::done();

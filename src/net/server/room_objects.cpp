@@ -23,10 +23,6 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
     buffer_.add({BufferedEntry::Kind::Call, sender, writer, op.call.viewId, {}, packet});
     recharge();
   }
-  // The master's watchdog pings go to one peer each; they are what the next
-  // peer's watchdog counts, so they are what the server counts as the master
-  // being heard from.
-  if (target && sender == master_) masterHeardAt_ = now();
   // A call to one peer is a word between two peers (the master seating a
   // newcomer, its watchdog's ping, what a newcomer must be told): it keeps
   // its place among the room's news, after the writes its sender made before.

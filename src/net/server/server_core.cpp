@@ -106,6 +106,7 @@ void ServerCore::handle(ConnectionId conn, Channel channel, const net::Operation
     return drop(conn, DropReason::BrokenRule, "operation on the unreliable channel");
   if (!c.greeted && !std::holds_alternative<op::Hello>(op))
     return drop(conn, DropReason::BrokenRule, "operation before hello");
+  if (c.room) c.room->heardFrom(c.peer);
   const Verdict verdict = dispatch(conn, c, op);
   reply(conn, op.index(), verdict);
 }
