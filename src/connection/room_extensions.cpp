@@ -1,6 +1,8 @@
 #include "connection/room_extensions.h"
 
 #include "connection/keys.h"
+#include "engine/trace.h"
+#include "engine/world.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,13 +17,22 @@ std::optional<IntArray> readArray(const net::RoomClient& room, const std::string
   return std::nullopt;
 }
 
+// The levels change here at once, where the writer sees them, as well as
+// when the server's relay comes: the trace tells both, so that a reset and
+// the orbs after it that one relay brings together still read as such.
+void traceLevels(const net::RoomClient& room, const std::string& key) {
+  engine::World* world = engine::World::current();
+  if (key != keys::kScore || !world) return;
+  if (auto levels = readArray(room, key)) engine::trace(*world, "score", {{"levels", *levels}});
+}
+
 // Indices are the callers' to keep in range; one outside it changes nothing
 // rather than writing past the array. The server applies the change to the
 // array it holds, so two peers adding in the same moment both count, and a
 // reset is never undone by an older whole array.
 std::optional<IntArray> changeElement(net::RoomClient& room, const std::string& key, int index, net::ElementChange how,
                                       int value) {
-  if (index >= 0) room.changeArrayElement(key, static_cast<size_t>(index), how, value);
+  if (index >= 0 && room.changeArrayElement(key, static_cast<size_t>(index), how, value)) traceLevels(room, key);
   return readArray(room, key);
 }
 }  // namespace

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
 //   250 ms, 5 %     (clean)                    0   0   0   0   0   1
 //   250 ms, 15 %    0   0   0   0   0   1      2   1   0   2   0   0
 //   500 ms, 0 %     (clean)                    0   0   0   0   0   1
-//   500 ms, 5 %     4   0   0   0   0   0     15   6   1   0   0   1
-//   500 ms, 15 %   11   0   0   0   0   0     26   1   0   1   0   1
+//   500 ms, 5 %     2   0   0   0   0   0      2   0   0   0   0   2
+//   500 ms, 15 %    9   0   0   0   0   0     19   0   1   1   0   0
 //
 // death: one peer tells the killer of a death and the others tell none (the
 // killer's unit had gone there before the death came); level: at 500 ms, a
