@@ -38,7 +38,7 @@ void Player::onWake() {
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
   if (!isAi)
-    if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->onHumanUnitArrived(team());
+    if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->onHumanUnitArrived(team(), view.creator());
   // A fresh unit starts with a fresh unit's values, whatever its seat held
   // before. The peer that makes it writes them (a human's own peer, the
   // master for a bot), and the master as the unit reaches it: the master of

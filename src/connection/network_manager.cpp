@@ -142,6 +142,7 @@ void NetworkManagerCustom::onRoomJoined() {
   joining_ = false;
   // Peer numbers start again in every room: what was decided in the last one is forgotten.
   offeredSeats_.clear();
+  unitsSeen_.clear();
   handedOverTo_ = 0;
   forgetSeatKeeping();
   // Changes of master are traced as they come; this is where they start from.
@@ -277,7 +278,9 @@ void NetworkManagerCustom::respawnAI(int aiid) {
   auto humans = RoomExtensions::GetSize(room(), false);
   // Shared arrays come from peers: a short one must not be read past its end.
   if (!bots || !humans || aiid < 0 || aiid >= static_cast<int>(std::min(bots->size(), humans->size()))) return;
-  if ((*bots)[static_cast<size_t>(aiid)] + (*humans)[static_cast<size_t>(aiid)] != 0) return;
+  // A seat held for a joiner whose unit is still on its way keeps a bot until it comes.
+  const int botsIn = (*bots)[static_cast<size_t>(aiid)], humansIn = (*humans)[static_cast<size_t>(aiid)];
+  if (botsIn + humansIn != 0 && !(botsIn == 0 && awaitsJoiner(aiid))) return;
   RoomExtensions::SetTeam(room(), aiid, aiid);
   RoomExtensions::AddSize(room(), aiid, +1, true);
   RoomExtensions::ResetScore(room(), aiid);
@@ -300,7 +303,8 @@ void NetworkManagerCustom::RemoveAI(int teamID) {
 // so that no peer shows the two side by side. The master removes it from the
 // room (and counts it out); any other peer only lets its copy go, as the
 // master's removal of it is on its way.
-void NetworkManagerCustom::onHumanUnitArrived(int team) {
+void NetworkManagerCustom::onHumanUnitArrived(int team, net::PeerNumber owner) {
+  unitsSeen_.insert(owner);
   if (room().isMaster() && handedOverTo_ == 0) {
     RemoveAI(team);
     return;

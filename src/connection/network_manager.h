@@ -6,6 +6,7 @@
 // always from the shared room state, so the role can move at any time.
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,8 +69,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   engine::Routine JoinAnotherRoom();
   void respawnAI(int aiid);
   void RemoveAI(int teamID);
-  // A human's unit has appeared here in seat `team`: the seat's bot goes.
-  void onHumanUnitArrived(int team);
+  // The unit of human `owner` has appeared here in seat `team`: the seat's bot goes.
+  void onHumanUnitArrived(int team, net::PeerNumber owner);
   int GetEmptyTeam();
   engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
   bots::BotOverride* GetAIUnit(int team);
@@ -106,6 +107,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   };
   SeatHolders seatHolders() const;
   bool humanUnitIn(int team) const;
+  bool awaitsJoiner(int team) const;
   bool keepsSeats() const;
   void keepSeats();
   void mendSeat(int team, const SeatHolders& holders, const std::vector<bots::BotOverride*>& liveBots);
@@ -122,6 +124,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   std::vector<engine::Subscription> subscriptions_;
   net::PeerNumber handedOverTo_ = 0;  // asked to become master, not yet confirmed
   std::map<net::PeerNumber, int> offeredSeats_;  // seats this peer, as master, sent out
+  std::set<net::PeerNumber> unitsSeen_;          // humans whose unit has been here, in this room
   bool seatingUnseated_ = false;                 // SeatTheUnseated is waiting
   bool joining_ = false;                         // connecting for a match, not in its room yet
   bool claimingSeat_ = false;                     // the seating watch asked for the role

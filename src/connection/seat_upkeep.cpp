@@ -84,9 +84,10 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
   const int held = holders.humans[static_cast<size_t>(team)];
   const int wantHumans = holders.unknown.empty() ? held : std::max(held, humans);
   const int botsIn = static_cast<int>(liveBots.size());
-  // A bot keeps a seat counted for a human until that human's unit is here:
-  // the unit's arrival takes it away on every peer.
-  const bool keepsForHuman = botsIn > 0 && !humanUnitIn(team);
+  // A bot keeps a seat counted for a human until that human's unit is here
+  // (the unit's arrival takes it away on every peer), and a seat held for a
+  // joiner whose unit has not come gets one if its bot dies meanwhile.
+  const bool keepsForHuman = !humanUnitIn(team) && (botsIn > 0 || awaitsJoiner(team));
   const bool wantsBot = wantHumans == 0 || keepsForHuman;
   const int wantBots = wantsBot && team < static_cast<int>(AiTemplates.size()) ? 1 : 0;
   const bool negative = SeatCounts::IsNegative(r, team, false) || SeatCounts::IsNegative(r, team, true);
@@ -117,6 +118,14 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
 bool NetworkManagerCustom::humanUnitIn(int team) const {
   for (combat::Player* unit : world().findAll<combat::Player>(true))
     if (!unit->isAi && !unit->sceneObject().destroyQueued() && unit->team() == team) return true;
+  return false;
+}
+
+// Someone in the room holds the seat and has had no unit here yet: a joiner
+// whose unit is on its way (a human whose unit died has had one).
+bool NetworkManagerCustom::awaitsJoiner(int team) const {
+  for (const net::PeerState* p : room().peers())
+    if (seatOf(p->number) == team && !unitsSeen_.count(p->number)) return true;
   return false;
 }
 

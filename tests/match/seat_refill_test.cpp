@@ -263,6 +263,49 @@ TEST(SeatRefill, ABotThatDiesAsAJoinerTakesItsSeatIsCountedOutOnce) {
   }
 }
 
+// A joiner's seat keeps its bot until the joiner's unit comes, four seconds
+// on its slow line; a bot that dies meanwhile is replaced at once, and the
+// joiner's unit, once there, takes the seat from the replacement on every peer.
+TEST(SeatRefill, ASeatHeldForASlowJoinerIsNeverLeftEmptyWhileItsUnitComes) {
+  app::Session s(onlinePeers(2, false));
+  s.pilot(1)->allowedToPlay = false;
+  ASSERT_TRUE(runUntil(s, 20, [&] { return s.seated(0); }));
+  keepThePeace(s);
+  s.pilot(1)->setEnabled(true);
+  s.run(1);
+  s.pilot(1)->allowedToPlay = true;
+  ASSERT_TRUE(runUntil(s, 20, [&] {
+    engine::World::Scope in(s.peer(1));
+    return connection::room().isConnected();
+  }));
+  s.loopback()->setLink(s.loopback()->lastConnectionId(), slowUplink(4));
+  const std::vector<int> before = roomArray(s.peer(0), kPlayerSize);
+  ASSERT_TRUE(runUntil(s, 10, [&] { return roomArray(s.peer(0), kPlayerSize) != before; })) << "the master seats it";
+  const int seat = 1;  // the first seat a bot held
+  ASSERT_EQ(roomArray(s.peer(0), kPlayerSize)[seat], 1);
+  s.run(0.5);
+  combat::Player* bot = unitInSeat(s.peer(0), seat);
+  ASSERT_TRUE(bot && bot->isAi) << "the bot stays while the joiner's unit is on its way";
+  const engine::Ref<combat::Player> dead(bot);
+  killOnTheMaster(s, 0, *bot);
+  s.run(1);
+  EXPECT_FALSE(dead) << "the dead bot has gone";
+  combat::Player* next = unitInSeat(s.peer(0), seat);
+  ASSERT_TRUE(next && next->isAi && next->isAlive) << "a new bot holds the seat";
+  ASSERT_TRUE(runUntil(s, 10, [&] {
+    combat::Player* unit = unitInSeat(s.peer(0), seat);
+    return unit && !unit->isAi;
+  })) << "the joiner's unit comes";
+  keepThePeace(s);
+  s.run(1);
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE("peer " + std::to_string(i));
+    EXPECT_EQ(unitsPerSeat(s.peer(i)), std::vector<int>(12, 1));
+    EXPECT_EQ(roomArray(s.peer(i), kBotSize)[seat], 0);
+    EXPECT_EQ(roomArray(s.peer(i), kPlayerSize)[seat], 1);
+  }
+}
+
 // A joiner's unit reaches the room as the master that seated it leaves: the
 // master hears of the unit too late, and the next master met it before it
 // had the role. The unit still starts as a fresh unit (full health, shield
