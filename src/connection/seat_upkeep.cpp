@@ -121,11 +121,12 @@ bool NetworkManagerCustom::humanUnitIn(int team) const {
   return false;
 }
 
-// Someone in the room holds the seat and has had no unit here yet: a joiner
-// whose unit is on its way (a human whose unit died has had one).
+// Another peer in the room holds the seat and has had no unit here yet: a
+// joiner whose unit is on its way (a human whose unit died has had one).
+// This peer's own unit comes at once: its seat wants no bot first.
 bool NetworkManagerCustom::awaitsJoiner(int team) const {
   for (const net::PeerState* p : room().peers())
-    if (seatOf(p->number) == team && !unitsSeen_.count(p->number)) return true;
+    if (p->number != localPeer() && seatOf(p->number) == team && !unitsSeen_.count(p->number)) return true;
   return false;
 }
 
