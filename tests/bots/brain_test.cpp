@@ -179,25 +179,41 @@ TEST_F(OneBrain, AfterShootingTheSpeedClimbsBackToNineInFiveSeconds) {
   EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed + 2 * kFrame);
 }
 
-// Drawn from the disc around the centre on the floor: both directions spread.
-TEST_F(OneBrain, RoamingDestinationsSpreadAcrossTheDiscAroundTheirCentre) {
+// Destinations come from the upright disc round the centre: they keep the
+// centre's z (whatever its height) and spread along x as far as the range.
+// Off the mesh in every try, the bot heads for the origin. The lines chosen
+// run clear of the cover, so the mesh lies under every drawn point.
+TEST_F(OneBrain, RoamingDestinationsLieAlongXThroughTheirCentre) {
+  struct Case {
+    glm::vec3 centre;
+    float range;
+    float z, leastX, mostX;  // where every destination lies
+    bool spreads;
+  };
+  const Case cases[] = {
+      {{-10, 0, -8}, 9, -8, -19, -1, true},
+      {{10, 1, 8}, 18, 8, -8, 28, true},  // a spawn point stands a unit up
+      {{0, 0, 200}, 9, 0, 0, 0, false},   // beyond the walls: the origin
+  };
   bots::BotOverride& b = brain(kWatched);
-  const glm::vec3 centre{-10, 0, -10};
-  glm::vec3 sum{0}, squares{0};
-  constexpr int kDraws = 300;
+  constexpr int kDraws = 200;
   engine::World::Scope in(w());
-  for (int i = 0; i < kDraws; ++i) {
-    glm::vec3 p;
-    b.RandomPoint(centre, b.DetectRange, p);
-    EXPECT_LE(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), b.DetectRange + bots::kRoamSearch);
-    EXPECT_EQ(p, b.agent->destination()) << "the agent heads where the point is";
-    glm::vec3 d = p - centre;
-    sum += d;
-    squares += d * d;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("centre z " + std::to_string(c.centre.z));
+    float sum = 0, squares = 0;
+    for (int i = 0; i < kDraws; ++i) {
+      glm::vec3 p;
+      b.RandomPoint(c.centre, c.range, p);
+      EXPECT_LT(glm::distance(p, b.agent->destination()), 1e-3f) << "the agent heads where the point is";
+      EXPECT_NEAR(p.z, c.z, 1e-3f);
+      EXPECT_GE(p.x, c.leastX - 1e-3f);
+      EXPECT_LE(p.x, c.mostX + 1e-3f);
+      sum += p.x;
+      squares += p.x * p.x;
+    }
+    float variance = squares / kDraws - (sum / kDraws) * (sum / kDraws);
+    if (c.spreads) EXPECT_GT(variance, c.range * c.range / 8) << "across x (a quarter of the range squared when uniform)";
   }
-  glm::vec3 variance = squares / float(kDraws) - (sum / float(kDraws)) * (sum / float(kDraws));
-  EXPECT_GT(variance.x, 10) << "across x";
-  EXPECT_GT(variance.z, 10) << "and across z";
 }
 
 TEST_F(OneBrain, ABotBelowTheArenaIsReplacedAtOnce) {
