@@ -9,6 +9,7 @@
 #include "bots_fixture.h"
 #include "combat/combat_fixture.h"
 #include "combat/death_news.h"
+#include "content/arena.h"
 #include "physics/collider.h"
 
 using namespace bots_test;
@@ -160,6 +161,53 @@ TEST_F(OneBrain, AnEnemyBehindAnObstacleIsNotEngagedOneInClearViewIs) {
     EXPECT_EQ(static_cast<int>(shots.shots.size() - before), c.shotsFired);
     EXPECT_EQ(std::abs(bot.netState.turretRotation), c.heading);
     if (c.shotsFired) EXPECT_EQ(b.agent->speed, bots::BotOverride::kShootingSpeed);
+  }
+}
+
+// A bot looks from where the bot stands to where the enemy stands, both at
+// their feet: cover lower than a unit hides it all the same, whether the
+// two stand on the floor or rest a few thousandths into it, as bodies that
+// the physics holds up do. Across the open floor the bot engages.
+TEST_F(OneBrain, LowCoverBetweenTwoUnitsHidesOneFromTheOther) {
+  combat::Player& bot = unit(kWatched);
+  combat::Player& enemy = unit(2);
+  bots::BotOverride& b = brain(kWatched);
+  engine::SceneObject* cover = nullptr;
+  {
+    engine::World::Scope in(w());
+    b.stopAllRoutines();  // the test fills the list itself
+    b.agent->setEnabled(false);
+    // Knee high, on a line along x that no cover of the arena crosses.
+    cover = &content::buildCover(w(), "Low Cover", {0, 0.25f, -8}, {1, 0.5f, 4});
+  }
+  combat_test::ShotRecorder shots(bot);
+  struct Case {
+    const char* what;
+    bool behindCover;
+    float feet;  // the height both stand at
+    int shotsFired;
+  };
+  const Case cases[] = {
+      {"low cover, on the floor", true, 0, 0},
+      {"low cover, resting into the floor", true, -0.004f, 0},
+      {"open floor", false, 0, 1},
+      {"open floor, resting into the floor", false, -0.004f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      engine::World::Scope in(w());
+      cover->setActive(c.behindCover);
+      bot.transform().setPosition({-4, c.feet, -8});
+      enemy.transform().setPosition({4, c.feet, -8});
+    }
+    b.inRange.clear();
+    s.step();
+    size_t before = shots.shots.size();
+    b.inRange.emplace_back(enemy.sceneObject());
+    bot.nextFire = 0;
+    s.step();
+    EXPECT_EQ(static_cast<int>(shots.shots.size() - before), c.shotsFired);
   }
 }
 
