@@ -215,13 +215,13 @@ class Referee {
           std::map<int, std::vector<int>> trial = left;
           if (takeUp(orbs, trial, static_cast<int>(seat), l->t, above, since) == above) {
             left = std::move(trial);
-            absorbBefore(orbs, left, static_cast<int>(seat), l->t);
+            absorbBefore(orbs, left, static_cast<int>(seat), resetMade(life.room, static_cast<int>(seat), l->t));
             owed[seat] = 0;
             continue;
           }
         }
         if (is == rules_.startLevel) {
-          absorbBefore(orbs, left, static_cast<int>(seat), l->t);
+          absorbBefore(orbs, left, static_cast<int>(seat), resetMade(life.room, static_cast<int>(seat), l->t));
           owed[seat] = 0;
           continue;
         }
@@ -250,6 +250,22 @@ class Referee {
       levels = now;
     }
     if (!levels.empty()) expire(life.end, -1);
+  }
+
+  // When the reset that a client shows at `seen` was made: at the death
+  // behind it, as the first peer to run that death saw it. Other peers hear
+  // of the reset a moment later, and what a fresh unit collected meanwhile
+  // belongs to the new level, not to the one the death took. A reset with no
+  // death just before it (a leave) counts from when the client shows it.
+  double resetMade(int room, int seat, double seen) const {
+    const Line* latest = nullptr;
+    for (const Line* d : all("death"))
+      if (d->room == room && d->get("team") == seat && d->t <= seen && seen - d->t <= rules_.newsSeconds) latest = d;
+    if (!latest) return seen;
+    double first = latest->t;
+    for (const Line* d : all("death"))
+      if (d->room == room && d->get("team") == seat && d->get("view") == latest->get("view")) first = std::min(first, d->t);
+    return first;
   }
 
   // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
