@@ -55,7 +55,8 @@ void buildArena(engine::World& world) {
   block(world, "Wall East", {edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery, kWallColour);
   block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery, kWallColour);
   int n = 0;
-  for (const ObstacleSpot& spot : kObstacles) buildCover(world, "Obstacle " + std::to_string(++n), spot.center, spot.size);
+  for (const ObstacleSpot& spot : kObstacles)
+    buildCover(world, "Obstacle " + std::to_string(++n), spot.center, spot.size);
 }
 
 engine::SceneObject& buildCover(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size) {

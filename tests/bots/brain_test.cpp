@@ -260,7 +260,8 @@ TEST_F(OneBrain, RoamingDestinationsLieAlongXThroughTheirCentre) {
       squares += p.x * p.x;
     }
     float variance = squares / kDraws - (sum / kDraws) * (sum / kDraws);
-    if (c.spreads) EXPECT_GT(variance, c.range * c.range / 8) << "across x (a quarter of the range squared when uniform)";
+    // Uniform over the disc, the variance along x is a quarter of the range squared.
+    if (c.spreads) EXPECT_GT(variance, c.range * c.range / 8) << "across x";
   }
 }
 

@@ -264,7 +264,8 @@ class Referee {
     if (!latest) return seen;
     double first = latest->t;
     for (const Line* d : all("death"))
-      if (d->room == room && d->get("team") == seat && d->get("view") == latest->get("view")) first = std::min(first, d->t);
+      if (d->room == room && d->get("team") == seat && d->get("view") == latest->get("view"))
+        first = std::min(first, d->t);
     return first;
   }
 

@@ -90,23 +90,27 @@ TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
 // Cells the referee finds no fault in.
 INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable, testing::Values(Cell{3, 0, 0.15}), describeCell);
 
-// The other cells break rules today (seed 11; under AddressSanitizer a cell
-// of three peers takes about 25 s, one of six about 40 s): violations by
-// rule, level / health / fresh / seat / master / death.
+// The other cells broke rules when measured (seed 11; under AddressSanitizer
+// a cell of three peers takes about 25 s, one of six about 40 s): violations
+// by rule, level / health / fresh / seat / master / death.
 //
 //   cell          3 peers                    6 peers
-//   0 ms, 0 %       4   0   0   0   0   0      2   0   0   0   0   1
-//   0 ms, 5 %       3   0   0   0   0   0      1   0   0   0   0   0
-//   0 ms, 15 %      0   0   0   0   0   0      0   0   0   0   0   1  (3 peers: clean, above)
-//   100 ms, 0 %     4   0   0   0   0   9      3   0   0   1   0   7
-//   100 ms, 5 %     0   0   0   1   0  12      9   0   1   0   0   8
-//   100 ms, 15 %   10   0   1   0   0  12      8   0   1   9   0  17
-//   250 ms, 0 %     3   0   0   0   0  12      3   0   0   0   0   7
-//   250 ms, 5 %     0   0   0   7   0   6      2   0   0  16   0   9
-//   250 ms, 15 %    5   1   0   7   0  11      1   0   1  20   0   7
-//   500 ms, 0 %     6   0   0   8   0   1      1   0   1  21   0   5
-//   500 ms, 5 %     3   0   1   6   0   9      3   1   4  20   0  12
-//   500 ms, 15 %    6   0   0   5   0   7     20   3   0  17   0  17  (not every peer seated in 90 s)
+//   0 ms, 0 %       0   0   0   0   0   0      0   0   0   0   0   0
+//   0 ms, 5 %       0   0   0   0   0   0      5   0   0   0   0   0
+//   0 ms, 15 %      0   0   0   0   0   0      0   0   0   0   0   0  (3 peers: clean, above)
+//   100 ms, 0 %     1   0   0   0   0   0      5   0   0   0   0   0
+//   100 ms, 5 %     7   0   0   0   0   0     10   0   0   0   0   0
+//   100 ms, 15 %    8   0   0   2   0   0      1   0   0   7   0   0
+//   250 ms, 0 %     0   0   0   0   0   0      0   0   0   0   0   0
+//   250 ms, 5 %     2   0   0   3   0   0      5   0   0  13   0   0
+//   250 ms, 15 %    2   0   0   7   0   0      0   0   1  16   0   0
+//   500 ms, 0 %    13   0   0   7   0   0     11   0   0  17   0   0
+//   500 ms, 5 %     2   0   0   5   0   0     12   0   0  15   0   0
+//   500 ms, 15 %   13   0   0   6   0   0     31   0   0  12   0   1  (not every peer seated in 90 s)
+//
+//   (0 ms with 0 % or 5 % for three peers, 0 ms with 0 % or 15 % for six and
+//   250 ms with 0 % for both read clean on this seed now; one seed says
+//   little of a cell, so they wait here until others agree.)
 //
 // death: the peers that saw a death tell different levels for it (the
 // level's change and the death reach them in different orders, so each
