@@ -261,7 +261,9 @@ TEST_F(OneBrain, RoamingDestinationsLieAlongXThroughTheirCentre) {
     }
     float variance = squares / kDraws - (sum / kDraws) * (sum / kDraws);
     // Uniform over the disc, the variance along x is a quarter of the range squared.
-    if (c.spreads) EXPECT_GT(variance, c.range * c.range / 8) << "across x";
+    if (c.spreads) {
+      EXPECT_GT(variance, c.range * c.range / 8) << "across x";
+    }
   }
 }
 
