@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "combat/death_news.h"
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
@@ -11,10 +12,8 @@
 #include "frontend/ui_aim_area.h"
 #include "frontend/ui_game.h"
 #include "frontend/ui_main.h"
-#include "physics/collider.h"
 #include "physics/layers.h"
 #include "physics/queries.h"
-#include "pickups/powerup_level.h"
 
 namespace app {
 
@@ -24,12 +23,6 @@ constexpr float kArrivalDistance = 3;
 constexpr int kGoalStride = 5;  // seats to skip between goals, so the unit crosses the arena
 
 const glm::vec3 kEyeHeight{0, 1, 0};
-
-// Still lying where it fell, for whoever drives over it first.
-bool lying(const pickups::PowerupLevel& orb) {
-  if (!orb.sceneObject().activeInTree() || orb.triggered) return false;
-  return (orb.sphCol && orb.sphCol->enabled()) || (orb.boxCol && orb.boxCol->enabled());
-}
 
 // The same turn as b − a, within [−180, 180).
 float turnBetween(float a, float b) { return std::fmod(std::fmod(b - a + 180.0f, 360.0f) + 360.0f, 360.0f) - 180.0f; }
@@ -44,7 +37,14 @@ void Autopilot::onFrame() {
     inMatch();
 }
 
-void Autopilot::onDisabled() { letGo(); }
+void Autopilot::onEnabled() {
+  deaths_ = combat::deathNews(world()).subscribe([this](const combat::Death& d) { rememberKill(d); });
+}
+
+void Autopilot::onDisabled() {
+  deaths_ = {};
+  letGo();
+}
 
 void Autopilot::letGo() {
   auto* gm = connection::GameManager::GetInstance();
@@ -57,6 +57,7 @@ void Autopilot::letGo() {
 void Autopilot::finishByBanking() { finishing_ = true; }
 
 void Autopilot::onMenu() {
+  wrecks_.clear();  // the next match is another arena's worth of orbs
   if (finished_ || (pressedPlay_ && !finishing_)) return;
   if (++menuFrames_ < menuDelayFrames || !world().findFirst<frontend::UIMain>()) return;
   if (menu_.waitForExperienceScreen(world())) return;
@@ -108,10 +109,11 @@ void Autopilot::inMatch() {
   aimAndFire(*gm->localPlayer);
 }
 
-// An orb in sight comes first; otherwise the next spawn area on the round.
+// The orbs of its own kills come first, then an orb in sight; otherwise the
+// next spawn area on the round.
 glm::vec3 Autopilot::destination(const combat::Player& unit) {
-  auto* orb = orb_ ? orb_->component<pickups::PowerupLevel>() : nullptr;
-  if (orb && lying(*orb)) return orb_->transform().position();
+  if (engine::SceneObject* orb = stillLying(loot_)) return orb->transform().position();
+  if (engine::SceneObject* orb = stillLying(orb_)) return orb->transform().position();
   auto* gm = connection::GameManager::GetInstance();
   auto& spawn = gm->teams[static_cast<size_t>(goal_)].spawn;
   glm::vec3 goal = spawn ? spawn->transform().position() : glm::vec3(0);
@@ -145,8 +147,7 @@ void Autopilot::aimAndFire(combat::Player& unit) {
   frontend::FollowTarget* camera = unit.camFollow.get();
   if (!area || !camera || camera->Sensitivity == 0) return;
   if (world().time().timeExact() >= nextScan_) {
-    enemy_ = engine::Ref<combat::Player>(nearestInSight(unit));
-    orb_ = engine::Ref<engine::SceneObject>(enemy_ ? nullptr : nearestOrbInSight(unit));
+    lookRound(unit);
     nextScan_ = world().time().timeExact() + kScanInterval;
   }
   combat::Player* enemy = enemy_ && enemy_->isAlive && enemy_->sceneObject().activeInTree() ? enemy_.get() : nullptr;
@@ -164,6 +165,17 @@ void Autopilot::aimAndFire(combat::Player& unit) {
     gm->ui->fireButton->release();
 }
 
+// Whom to fight and what to pick up: the orbs of its kills while no enemy
+// is near, any orb in sight while nobody is in sight.
+void Autopilot::lookRound(const combat::Player& unit) {
+  combat::Player* enemy = nearestInSight(unit);
+  enemy_ = engine::Ref<combat::Player>(enemy);
+  bool enemyNear =
+      enemy && glm::distance(enemy->transform().position(), unit.transform().position()) < kEnemyNear;
+  loot_ = engine::Ref<engine::SceneObject>(enemyNear ? nullptr : nearestOrbOfItsKills(unit));
+  orb_ = engine::Ref<engine::SceneObject>(enemy ? nullptr : nearestOrbInSight(unit));
+}
+
 // The nearest other unit within reach that no obstacle hides.
 combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
   glm::vec3 from = unit.transform().position() + kEyeHeight;
@@ -178,23 +190,6 @@ combat::Player* Autopilot::nearestInSight(const combat::Player& unit) const {
     if (d >= bestDistance) continue;
     if (physics::linecast(world(), from, at, physics::layerBit(physics::kObstacleLayer))) continue;
     best = other;
-    bestDistance = d;
-  }
-  return best;
-}
-
-// The nearest orb still lying within reach that no obstacle hides.
-engine::SceneObject* Autopilot::nearestOrbInSight(const combat::Player& unit) const {
-  glm::vec3 from = unit.transform().position() + kEyeHeight;
-  engine::SceneObject* best = nullptr;
-  float bestDistance = kOrbSightRange;
-  for (pickups::PowerupLevel* orb : world().findAll<pickups::PowerupLevel>()) {
-    if (!lying(*orb)) continue;
-    glm::vec3 at = orb->transform().position();
-    float d = glm::length(at - unit.transform().position());
-    if (d >= bestDistance) continue;
-    if (physics::linecast(world(), from, at + kEyeHeight, physics::layerBit(physics::kObstacleLayer))) continue;
-    best = &orb->sceneObject();
     bestDistance = d;
   }
   return best;

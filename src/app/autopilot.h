@@ -5,18 +5,25 @@
 // match it drives the local unit with the movement stick between spawn areas,
 // aims its turret with the aim area at the nearest unit in sight and holds the
 // fire control while one is. With nobody in sight the turret keeps turning,
-// looking for someone, and the unit drives over the nearest orb it sees. When
+// looking for someone, and the unit drives over the nearest orb it sees. Like
+// a player it goes back for what its kills scattered: while no enemy is near
+// it drives over the orbs lying round its recent wrecks, still firing at
+// whoever it sees farther off. When
 // its unit dies it lets go of everything while the match shows the killer,
 // and once back on the menu it presses Play again, so one run holds several
 // lives.
 
+#include <vector>
+
 #include "app/menu_pilot.h"
+#include "engine/event.h"
 #include "engine/world.h"
 #include "frontend/ui_aim_area.h"
 
 namespace combat {
 class Player;
-}
+struct Death;
+}  // namespace combat
 
 namespace app {
 
@@ -25,6 +32,11 @@ class Autopilot : public engine::Behaviour {
   static constexpr float kSightRange = 28;     // about as far as a plain shot flies
   static constexpr float kScanInterval = 0.2f;  // seconds between looks round for the nearest unit
   static constexpr float kOrbSightRange = 20;   // orbs farther away are not worth the detour
+  // It fires while it drives, wherever it drives; only an enemy right on top
+  // of it, closer than this, keeps it from turning for the orbs.
+  static constexpr float kEnemyNear = 4;
+  static constexpr float kWreckReach = 6;       // a death's blast throws its orbs no farther
+  static constexpr double kLootPatience = 20;   // seconds after a kill before its orbs are given up
 
   // Frames to wait on the menu before pressing Play, as a player would look first.
   int menuDelayFrames = 3;
@@ -41,6 +53,7 @@ class Autopilot : public engine::Behaviour {
   bool finished() const { return finished_; }
 
   void onFrame() override;
+  void onEnabled() override;
   // A pilot that stops lets go of the stick and the fire control.
   void onDisabled() override;
 
@@ -55,8 +68,21 @@ class Autopilot : public engine::Behaviour {
   glm::vec3 destination(const combat::Player& unit);
   void aimAndFire(combat::Player& unit);
   void letGo();
+  void lookRound(const combat::Player& unit);
   combat::Player* nearestInSight(const combat::Player& unit) const;
   engine::SceneObject* nearestOrbInSight(const combat::Player& unit) const;
+  // The orb, while it still lies where it fell for whoever drives over it first.
+  static engine::SceneObject* stillLying(const engine::Ref<engine::SceneObject>& orb);
+  // ---- the orbs of its own kills ----
+  void rememberKill(const combat::Death& death);
+  engine::SceneObject* nearestOrbOfItsKills(const combat::Player& unit);
+  struct Wreck {
+    glm::vec3 at;
+    double since;
+  };
+  std::vector<Wreck> wrecks_;  // where its victims fell, this match
+  engine::Subscription deaths_;
+  engine::Ref<engine::SceneObject> loot_;
   bool pressedPlay_ = false;
   bool finishing_ = false;
   bool finished_ = false;

@@ -24,11 +24,10 @@
 namespace bots {
 
 namespace {
-// Only obstacles hide an enemy; units, pickups and the floor do not.
+// Only obstacles hide an enemy; units, pickups and the floor do not. The
+// bot looks from its feet to the enemy's, so cover of any height between
+// them hides (the arena's cover reaches into the floor for that).
 constexpr physics::LayerMask kSightBlockers = physics::layerBit(physics::kObstacleLayer);
-// A unit stands on its feet: it looks from the middle of its body at the
-// middle of the other's, so the line never grazes the floor.
-const glm::vec3 kSightHeight{0, 1, 0};
 }  // namespace
 
 void BotOverride::onWake() {
@@ -104,7 +103,7 @@ bool BotOverride::engageFirstInSight() {
   for (auto& entry : inRange) {
     if (!entry) continue;  // destroyed since the scan
     glm::vec3 at = entry->transform().position();
-    if (physics::linecast(world(), from + kSightHeight, at + kSightHeight, kSightBlockers)) continue;
+    if (physics::linecast(world(), from, at, kSightBlockers)) continue;
     int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
     player->RotateTurret(static_cast<float>(yaw));
     if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});

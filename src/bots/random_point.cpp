@@ -9,13 +9,16 @@
 
 namespace bots {
 
-// The disc lies on the floor: both of its coordinates spread the point, one
-// along x and one along z, and the mesh is sampled at floor height.
+// The disc stands upright around the centre, across x and the height. The
+// mesh is sampled at floor height, which drops the disc's height, so every
+// destination keeps the centre's z and lies along x from it: bots cross the
+// arena east and west through the spawn, or the enemy, they head for.
 glm::vec3 roamDestination(engine::Random& random, navigation::NavAgent* agent, glm::vec3 center, float range) {
   glm::vec3 result{0};
   for (int i = 0; i < kRoamTries; ++i) {
     glm::vec2 d = random.inDisc() * range;
-    if (auto hit = navigation::samplePosition({center.x + d.x, 0, center.z + d.y}, kRoamSearch)) {
+    glm::vec3 drawn = center + glm::vec3(d.x, d.y, 0);
+    if (auto hit = navigation::samplePosition({drawn.x, 0, drawn.z}, kRoamSearch)) {
       result = hit->position;
       break;
     }

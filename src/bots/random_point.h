@@ -1,6 +1,7 @@
 #pragma once
 // Roaming destinations: a point of the navigation mesh near a centre, drawn
-// uniformly from the disc of the given radius around it on the floor.
+// uniformly from the upright disc of the given radius around it, so on the
+// line through the centre along x.
 
 #include <optional>
 

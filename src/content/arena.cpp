@@ -29,6 +29,8 @@ engine::SceneObject& block(engine::World& world, const std::string& name, glm::v
   return o;
 }
 
+constexpr float kCoverFooting = 0.5f;  // how far cover reaches into the floor
+
 struct ObstacleSpot {
   glm::vec3 center;
   glm::vec3 size;
@@ -54,8 +56,15 @@ void buildArena(engine::World& world) {
   block(world, "Wall West", {-edge, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, span}, kScenery, kWallColour);
   int n = 0;
   for (const ObstacleSpot& spot : kObstacles)
-    block(world, "Obstacle " + std::to_string(++n), spot.center, spot.size, physics::kObstacleLayer,
-          kObstacleColour);
+    buildCover(world, "Obstacle " + std::to_string(++n), spot.center, spot.size);
+}
+
+engine::SceneObject& buildCover(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size) {
+  engine::SceneObject& cover = block(world, name, center, size, physics::kObstacleLayer, kObstacleColour);
+  auto* collider = cover.component<physics::BoxCollider>();
+  collider->size.y += kCoverFooting;
+  collider->center.y -= kCoverFooting / 2;
+  return cover;
 }
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {

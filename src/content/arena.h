@@ -3,6 +3,7 @@
 // block sight, and the twelve seats' spawn points around it.
 
 #include <glm/vec4.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/world.h"
@@ -18,6 +19,12 @@ inline constexpr glm::vec4 kObstacleColour{0.55f, 0.36f, 0.2f, 1};
 
 // Builds floor, outer walls and obstacles as static colliders with their looks.
 void buildArena(engine::World& world);
+
+// One block of cover standing on the floor, shown as `size` round `center`,
+// on the layer that hides units from bots. Bots look from a unit's feet to
+// the other's, so its collider reaches into the floor: a line along the
+// floor meets it however deep a resting unit sinks.
+engine::SceneObject& buildCover(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size);
 
 // Builds one spawn point per seat, each carrying a box spawn volume, and
 // returns their transforms in seat order.

@@ -9,6 +9,7 @@
 #include "bots_fixture.h"
 #include "combat/combat_fixture.h"
 #include "combat/death_news.h"
+#include "content/arena.h"
 #include "physics/collider.h"
 
 using namespace bots_test;
@@ -163,6 +164,53 @@ TEST_F(OneBrain, AnEnemyBehindAnObstacleIsNotEngagedOneInClearViewIs) {
   }
 }
 
+// A bot looks from where the bot stands to where the enemy stands, both at
+// their feet: cover lower than a unit hides it all the same, whether the
+// two stand on the floor or rest a few thousandths into it, as bodies that
+// the physics holds up do. Across the open floor the bot engages.
+TEST_F(OneBrain, LowCoverBetweenTwoUnitsHidesOneFromTheOther) {
+  combat::Player& bot = unit(kWatched);
+  combat::Player& enemy = unit(2);
+  bots::BotOverride& b = brain(kWatched);
+  engine::SceneObject* cover = nullptr;
+  {
+    engine::World::Scope in(w());
+    b.stopAllRoutines();  // the test fills the list itself
+    b.agent->setEnabled(false);
+    // Knee high, on a line along x that no cover of the arena crosses.
+    cover = &content::buildCover(w(), "Low Cover", {0, 0.25f, -8}, {1, 0.5f, 4});
+  }
+  combat_test::ShotRecorder shots(bot);
+  struct Case {
+    const char* what;
+    bool behindCover;
+    float feet;  // the height both stand at
+    int shotsFired;
+  };
+  const Case cases[] = {
+      {"low cover, on the floor", true, 0, 0},
+      {"low cover, resting into the floor", true, -0.004f, 0},
+      {"open floor", false, 0, 1},
+      {"open floor, resting into the floor", false, -0.004f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      engine::World::Scope in(w());
+      cover->setActive(c.behindCover);
+      bot.transform().setPosition({-4, c.feet, -8});
+      enemy.transform().setPosition({4, c.feet, -8});
+    }
+    b.inRange.clear();
+    s.step();
+    size_t before = shots.shots.size();
+    b.inRange.emplace_back(enemy.sceneObject());
+    bot.nextFire = 0;
+    s.step();
+    EXPECT_EQ(static_cast<int>(shots.shots.size() - before), c.shotsFired);
+  }
+}
+
 // Shooting slows the bot to 4; without shooting it climbs back by one per second.
 TEST_F(OneBrain, AfterShootingTheSpeedClimbsBackToNineInFiveSeconds) {
   bots::BotOverride& b = brain(kWatched);
@@ -179,25 +227,44 @@ TEST_F(OneBrain, AfterShootingTheSpeedClimbsBackToNineInFiveSeconds) {
   EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed + 2 * kFrame);
 }
 
-// Drawn from the disc around the centre on the floor: both directions spread.
-TEST_F(OneBrain, RoamingDestinationsSpreadAcrossTheDiscAroundTheirCentre) {
+// Destinations come from the upright disc round the centre: they keep the
+// centre's z (whatever its height) and spread along x as far as the range.
+// Off the mesh in every try, the bot heads for the origin. The lines chosen
+// run clear of the cover, so the mesh lies under every drawn point.
+TEST_F(OneBrain, RoamingDestinationsLieAlongXThroughTheirCentre) {
+  struct Case {
+    glm::vec3 centre;
+    float range;
+    float z, leastX, mostX;  // where every destination lies
+    bool spreads;
+  };
+  const Case cases[] = {
+      {{-10, 0, -8}, 9, -8, -19, -1, true},
+      {{10, 1, 8}, 18, 8, -8, 28, true},  // a spawn point stands a unit up
+      {{0, 0, 200}, 9, 0, 0, 0, false},   // beyond the walls: the origin
+  };
   bots::BotOverride& b = brain(kWatched);
-  const glm::vec3 centre{-10, 0, -10};
-  glm::vec3 sum{0}, squares{0};
-  constexpr int kDraws = 300;
+  constexpr int kDraws = 200;
   engine::World::Scope in(w());
-  for (int i = 0; i < kDraws; ++i) {
-    glm::vec3 p;
-    b.RandomPoint(centre, b.DetectRange, p);
-    EXPECT_LE(glm::length(glm::vec2(p.x - centre.x, p.z - centre.z)), b.DetectRange + bots::kRoamSearch);
-    EXPECT_EQ(p, b.agent->destination()) << "the agent heads where the point is";
-    glm::vec3 d = p - centre;
-    sum += d;
-    squares += d * d;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("centre z " + std::to_string(c.centre.z));
+    float sum = 0, squares = 0;
+    for (int i = 0; i < kDraws; ++i) {
+      glm::vec3 p;
+      b.RandomPoint(c.centre, c.range, p);
+      EXPECT_LT(glm::distance(p, b.agent->destination()), 1e-3f) << "the agent heads where the point is";
+      EXPECT_NEAR(p.z, c.z, 1e-3f);
+      EXPECT_GE(p.x, c.leastX - 1e-3f);
+      EXPECT_LE(p.x, c.mostX + 1e-3f);
+      sum += p.x;
+      squares += p.x * p.x;
+    }
+    float variance = squares / kDraws - (sum / kDraws) * (sum / kDraws);
+    // Uniform over the disc, the variance along x is a quarter of the range squared.
+    if (c.spreads) {
+      EXPECT_GT(variance, c.range * c.range / 8) << "across x";
+    }
   }
-  glm::vec3 variance = squares / float(kDraws) - (sum / float(kDraws)) * (sum / float(kDraws));
-  EXPECT_GT(variance.x, 10) << "across x";
-  EXPECT_GT(variance.z, 10) << "and across z";
 }
 
 TEST_F(OneBrain, ABotBelowTheArenaIsReplacedAtOnce) {

@@ -93,6 +93,22 @@ TEST(TraceReferee, FindsEachBrokenRuleAndNothingInACleanMatch) {
          t.push_back(line(7.0, 0, 1, "score", {{"levels", levels({{3, 10}})}}));
        },
        {"level"}},
+      {"a fresh unit takes an orb before another peer hears of its seat's reset",
+       [](Trace& t) {
+         t.push_back(line(7.0, 0, 1, "orb", {{"team", 8}, {"amount", 1}}));
+         t.push_back(line(7.1, 0, 1, "score", {{"levels", levels({{8, 9}})}}));
+         t.push_back(line(7.15, 1, 2, "score", {{"levels", levels({{8, 9}})}}));
+         t.push_back(line(8.0, 0, 1, "death", {{"team", 8}, {"by", 0}, {"level", 9}, {"view", 1009}}));
+         t.push_back(line(8.01, 0, 1, "score", {{"levels", levels({})}}));
+         t.push_back(line(8.02, 0, 1, "seat", {{"team", 8}, {"bot", true}, {"name", "z"}, {"view", 3001}}));
+         t.push_back(line(8.02, 0, 1, "unit", {{"team", 8}, {"view", 3001}, {"pos", {0, 0, 0}}}));
+         t.push_back(line(8.03, 0, 1, "orb", {{"team", 8}, {"amount", 1}}));  // it spawned onto one
+         t.push_back(line(8.04, 0, 1, "score", {{"levels", levels({{8, 9}})}}));
+         t.push_back(line(8.05, 1, 2, "death", {{"team", 8}, {"by", 0}, {"level", 9}, {"view", 1009}}));
+         t.push_back(line(8.05, 1, 2, "score", {{"levels", levels({})}}));
+         t.push_back(line(8.07, 1, 2, "score", {{"levels", levels({{8, 9}})}}));
+       },
+       {}},
       {"a level falls other than to 8",
        [](Trace& t) {
          t.push_back(line(7.0, 0, 1, "orb", {{"team", 4}, {"amount", 2}}));
