@@ -283,9 +283,6 @@ class Referee {
     return first + kWithinFrame;  // what the going unit took in its last frame went with it
   }
 
-  // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
-  // latest first (an older orb still untaken is the one whose write was
-  // lost); returns what it took.
   // What is left of a seat's orbs from before `t` went into its level before a reset.
   static void absorbBefore(const std::map<int, std::vector<Orb>>& orbs, std::map<int, std::vector<int>>& left, int seat,
                            double t) {
@@ -296,15 +293,20 @@ class Referee {
       if (collected->second[i].t < t) remaining[i] = 0;
   }
 
+  // Takes up to `rise` of the seat's orbs collected from `from` to `t`, the
+  // oldest first: a writer's changes reach every peer in the order it made
+  // them, so on a slow link a rise is the point of the oldest orb not yet
+  // shown, and the orb left over at the end is the one whose point was lost.
+  // Returns what it took.
   static int takeUp(const std::map<int, std::vector<Orb>>& orbs, std::map<int, std::vector<int>>& left, int seat,
                     double t, int rise, double from) {
     auto collected = orbs.find(seat);
     if (collected == orbs.end()) return 0;
     std::vector<int>& remaining = left[seat];
     int taken = 0;
-    for (size_t i = remaining.size(); i-- > 0 && taken < rise;) {
-      if (collected->second[i].t > t) continue;
-      if (collected->second[i].t < from) break;
+    for (size_t i = 0; i < remaining.size() && taken < rise; ++i) {
+      if (collected->second[i].t < from) continue;
+      if (collected->second[i].t > t) break;
       const int part = std::min(remaining[i], rise - taken);
       remaining[i] -= part;
       taken += part;
