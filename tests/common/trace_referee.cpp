@@ -329,7 +329,7 @@ class Referee {
       const std::string unit = "seat " + std::to_string(hit->get("team")) + " (view " + std::to_string(view) + ")";
       if (!before || isNewLife(*before, *hit, view)) {
         const double born = birth(*hit, view);
-        if (explained(view, hit->get("team"), *hit, born)) continue;
+        if (metLate(hit->room, view, born) || explained(view, hit->get("team"), *hit, born)) continue;
         if (health != rules_.fullHealth || shield != rules_.fullShield)
           flag(hit->t, "fresh",
                unit + " met its first hit with health " + std::to_string(health) + " and shield " +
@@ -363,6 +363,19 @@ class Referee {
       if (l->life == before.life && (l->ev == "unit" || l->ev == "death")) return true;
     }
     return false;
+  }
+
+  // The judging peer met the unit as it came into the room, long after the
+  // unit had started elsewhere (no death or removal between): whatever the
+  // unit had been through before, the referee never saw, so it is no fresh unit.
+  bool metLate(int room, int view, double born) const {
+    double started = born;
+    for (const Line* l : aboutView(room, view)) {
+      if (l->t >= born) break;
+      if (l->ev == "death" || l->ev == "removed") started = born;
+      else if (l->ev == "unit" && started == born) started = l->t;
+    }
+    return born - started > rules_.newsSeconds;
   }
 
   // When the judging peer saw the unit start: its last "unit" line before the hit, in that room.

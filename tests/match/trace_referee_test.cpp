@@ -127,6 +127,17 @@ TEST(TraceReferee, FindsEachBrokenRuleAndNothingInACleanMatch) {
       {"a fresh unit is not whole",
        [](Trace& t) { t.push_back(hit(6.5, 3, 1004, {7, 10}, 7, 9)); },
        {"fresh"}},
+      {"a peer that comes later meets a unit that took hits before",
+       [](Trace& t) {
+         // Peer 3 comes at 10 s, meets peer 2's unit, and as the master after
+         // peer 1 judges its first hit on it: the shield it finds is not new.
+         t.push_back(line(10.0, 2, 3, "joined", {{"master", 1}}));
+         t.push_back(line(10.0, 2, 3, "unit", {{"team", 2}, {"view", 2001}, {"pos", {0, 0, 0}}}));
+         t.push_back(line(12.0, 2, 3, "hit",
+                          {{"team", 2}, {"by", 0}, {"damage", 3}, {"was", {10, 4}}, {"health", 10}, {"shield", 1},
+                           {"view", 2001}}));
+       },
+       {}},
       {"a seat stands empty",
        [](Trace& t) {
          t.push_back(line(7.0, 0, 1, "removed", {{"team", 6}, {"view", 1007}, {"why", "fell"}}));
