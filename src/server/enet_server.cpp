@@ -159,8 +159,10 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   tickStart_ = std::chrono::steady_clock::now();
   core_.tick(now());
   if (tickMs > 0) got = enet_host_service(host_, &e, 0);
-  takeIn(e, got);
-  net::boundRetransmissionWaits(host_);  // where ENet doubled a wait, it is held to the cap
+  takeIn(e, got, std::max<std::chrono::steady_clock::duration>(kMinPassTime, std::chrono::milliseconds(tickMs)));
+  // Where ENet doubled a wait, it is held to the cap; only slots in use are walked.
+  for (const auto& [id, peer] : peers_) net::boundRetransmissionWaits(*peer);
+  for (const auto& [peer, resetAt] : leaving_) net::boundRetransmissionWaits(*peer);
   servicing = nullptr;
   reportOversized();
   reportSendQueues();
@@ -174,16 +176,17 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
 // while datagrams keep coming, not only while events do: stopping at the
 // first quiet call left the rest for the next tick, and at a few hundred
 // rooms the socket then overflowed. A pass that could go on for ever under
-// steady traffic ends after kMaxPassTime, so replies still go out at least
-// that often.
-void EnetServer::takeIn(ENetEvent& e, int got) {
+// steady traffic ends after `longest`, so replies still go out at least that
+// often; it is as long as the tick, so a longer tick cannot leave more in the
+// socket than one pass takes in.
+void EnetServer::takeIn(ENetEvent& e, int got, std::chrono::steady_clock::duration longest) {
   int handled = 0;
   for (;;) {
     for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_check_events(host_, &e)) {
       handleEvent(e);
       ++handled;
     }
-    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= kMaxPassTime) break;
+    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= longest) break;
     const enet_uint32 datagramsBefore = host_->totalReceivedPackets;
     got = enet_host_service(host_, &e, 0);
     if (got <= 0 && host_->totalReceivedPackets == datagramsBefore) break;

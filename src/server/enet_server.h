@@ -69,11 +69,11 @@ class EnetServer {
   static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
   static constexpr uint32_t kQueueReportMs = 100;   // how often each peer's backlog goes to the core
   static constexpr uint32_t kLeaveGraceMs = 1000;   // a dropped peer's time to take in its goodbye
-  static constexpr std::chrono::milliseconds kMaxPassTime{1};
+  static constexpr std::chrono::milliseconds kMinPassTime{1};  // the most a pass takes in for, at the least
 
   static int interceptDatagram(ENetHost* host, ENetEvent* event);
   void handleEvent(const ENetEvent& e);
-  void takeIn(ENetEvent& e, int got);
+  void takeIn(ENetEvent& e, int got, std::chrono::steady_clock::duration longest);
   void reportOversized();
   void reportSendQueues();
   void flushOutgoing();
