@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "net/batch_packet.h"
 #include "net/enet_support.h"
 #include "net/transport.h"
 #include "net/traffic.h"
@@ -160,11 +161,18 @@ void LoadWorker::takeWireCounts() {
 void LoadWorker::handle(const ENetEvent& e) {
   auto* p = e.peer ? static_cast<SimPeer*>(e.peer->data) : nullptr;
   if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-    net::Event ev;
-    const size_t bytes = e.packet->dataLength;
-    const bool ok = net::decode({e.packet->data, e.packet->dataLength}, ev);
+    const std::span<const uint8_t> bytes(e.packet->data, e.packet->dataLength);
+    if (!net::isBatchPacket(bytes)) {
+      net::Event ev;
+      if (p && net::decode(bytes, ev)) onEvent(*p, ev, bytes.size());
+    } else if (auto messages = net::splitBatch(bytes); p && messages) {
+      // What a message costs inside the packet: its bytes and its length.
+      for (std::span<const uint8_t> m : *messages) {
+        net::Event ev;
+        if (net::decode(m, ev)) onEvent(*p, ev, net::batchEntrySize(m.size()));
+      }
+    }
     enet_packet_destroy(e.packet);
-    if (p && ok) onEvent(*p, ev, bytes);
     return;
   }
   if (!p) return;  // a connection left behind by a move

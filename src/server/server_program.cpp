@@ -94,6 +94,7 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
     one.maxConnections = s.maxConnections;
     one.limits = shardLimits(s.limits, s.threads);
     one.tickMs = s.tickMs;
+    one.sendWindowMs = s.sendWindowMs;
     one.seed = seed + i;
     one.serverId = serverId;
     one.publicHost = s.publicHost.empty() && s.host != "0.0.0.0" ? s.host : s.publicHost;

@@ -22,6 +22,7 @@ struct ServerSettings {
   // one shard a 4 ms tick fell behind and lost a third of the streams, while
   // servicing as traffic comes delivered all but 0.04 % with p99 under 8 ms.
   uint32_t tickMs = 0;
+  uint32_t sendWindowMs = EnetServer::kDefaultSendWindowMs;  // what goes to one peer is gathered this long
   std::string redisUrl;          // empty: the directory lives in memory
   int redisTtlMs = 3000;
   int httpPort = 27016;          // health, metrics and the remote configuration; 0: any free port; -1: none

@@ -44,6 +44,7 @@ Shard::~Shard() {
 bool Shard::bind() {
   const Limits& limits = core_.limits();
   enet_.setSendQueueCap(limits.maxSendQueueBytes);
+  enet_.setSendWindowMs(settings_.sendWindowMs);
   const bool ok = enet_.start(settings_.host, settings_.port, peerSlots(settings_.maxConnections, limits), limits.maxPacketBytes,
                               limits.maxConnectionsPerAddress);
   if (ok) shared_.shards.setPort(settings_.index, enet_.port());

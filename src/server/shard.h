@@ -28,6 +28,7 @@ struct ShardSettings {
   size_t maxConnections = 4000;
   Limits limits;
   uint32_t tickMs = EnetServer::kDefaultTickMs;
+  uint32_t sendWindowMs = EnetServer::kDefaultSendWindowMs;
   uint64_t seed = 1;
   std::string serverId;
   std::string publicHost;  // what the directory tells clients; empty: the host they reached us at
