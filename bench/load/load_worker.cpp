@@ -23,6 +23,7 @@ struct LoadWorker::SimPeer {
   int number = 0;   // the peer number the server gave
   bool connected = false, greeted = false, asked = false, inRoom = false;
   int moves = 0;
+  double nextFrame = 0.0;  // 0 until traffic starts
   double nextStream = 0.0, nextCall = 0.0;
 };
 
@@ -31,6 +32,7 @@ namespace {
 constexpr int kMaxMoves = 3;
 constexpr int32_t kMatchScene = 1;
 constexpr uint32_t kServiceWaitMs = 1;
+constexpr double kFrameSeconds = 1.0 / 60.0;  // a game frame: a client sends what is due at the end of one
 constexpr double kSetupSeconds = 60.0;  // to connect and fill every room
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
@@ -238,23 +240,30 @@ void LoadWorker::onJoined(SimPeer& p, const net::ev::Joined& e) {
   }
 }
 
-// Each peer on its own rhythm, spread over the second as real peers are.
+// Each peer on its own frame clock, its phase spread over a frame as real
+// peers' are; at the end of each of its frames it sends what fell due during
+// it (a state update 10 times a second, a shot 3 times), together, as the
+// game does. The rhythms of the updates and shots are spread over the second.
 void LoadWorker::sendTraffic(double t) {
   const double start = clock_.measureStart.load(), end = clock_.measureEnd.load();
   for (size_t i = 0; i < peers_.size(); ++i) {
     SimPeer& p = *peers_[i];
     if (!p.inRoom || !p.peer) continue;
-    if (p.nextStream == 0.0) {
+    if (p.nextFrame == 0.0) {
+      p.nextFrame = t + static_cast<double>(i % 101) / 101.0 * kFrameSeconds;
       p.nextStream = t + static_cast<double>(i % 97) / 97.0 / kStreamsPerSecond;
       p.nextCall = t + static_cast<double>(i % 89) / 89.0 / kCallsPerSecond;
     }
+    if (p.nextFrame > t) continue;
+    p.nextFrame += kFrameSeconds;
+    if (p.nextFrame < t) p.nextFrame = t + kFrameSeconds;  // fell behind: skip frames, never burst
     const bool counted = t >= start && t < end;
     if (t < end && p.nextStream <= t) {
       const net::op::Stream s = options_.fullState ? bench_net::fullUnitStream(p.number, t)
                                                    : bench_net::unitStream(p.number, t);
       send(p, s, false);
       p.nextStream += 1.0 / kStreamsPerSecond;
-      if (p.nextStream < t) p.nextStream = t + 1.0 / kStreamsPerSecond;  // fell behind: skip, never burst
+      if (p.nextStream < t) p.nextStream = t + 1.0 / kStreamsPerSecond;
       if (counted) ++counts_.streamsSent, counts_.streamsExpected += kPeersPerRoom - 1;
     }
     if (t < end && p.nextCall <= t) {
