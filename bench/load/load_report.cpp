@@ -41,6 +41,7 @@ nlohmann::ordered_json figures(const LoadReport& r, const LoadOptions& o) {
   if (r.serverStart && r.serverEnd) {
     j["server_cpu_cores"] = ratio(r.serverEnd->cpuSeconds - r.serverStart->cpuSeconds, r.seconds);
     j["server_rss_bytes"] = r.serverEnd->residentBytes;
+    if (r.serverEnd->heapPerRoom >= 0) j["server_reported_heap_bytes_per_room"] = r.serverEnd->heapPerRoom;
     if (r.serverBefore) {
       j["server_bytes_per_room"] = (r.serverEnd->residentBytes - r.serverBefore->residentBytes) / r.rooms;
       j["server_heap_bytes_per_room"] = (r.serverEnd->heapBytes - r.serverBefore->heapBytes) / r.rooms;

@@ -165,6 +165,7 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
 
   std::vector<std::unique_ptr<Shard>> shards = bindShards(s, seed, serverId, shared);
   if (shards.empty()) return 1;
+  addRoomMemoryMetrics(metrics, s.threads);
   announceShards(*directory, s, shardMap);
   for (auto& shard : shards) shard->start();
   printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);
