@@ -250,9 +250,13 @@ void LoadWorker::sendTraffic(double t) {
     SimPeer& p = *peers_[i];
     if (!p.inRoom || !p.peer) continue;
     if (p.nextFrame == 0.0) {
-      p.nextFrame = t + static_cast<double>(i % 101) / 101.0 * kFrameSeconds;
-      p.nextStream = t + static_cast<double>(i % 97) / 97.0 / kStreamsPerSecond;
-      p.nextCall = t + static_cast<double>(i % 89) / 89.0 / kCallsPerSecond;
+      // Strides that spread the twelve peers of a room (neighbours in
+      // peers_) over the whole frame and second: with phases one step apart,
+      // a room's peers sent within two milliseconds of each other, and what
+      // one peer received came in clumps no real room makes.
+      p.nextFrame = t + static_cast<double>(i * 37 % 101) / 101.0 * kFrameSeconds;
+      p.nextStream = t + static_cast<double>(i * 41 % 97) / 97.0 / kStreamsPerSecond;
+      p.nextCall = t + static_cast<double>(i * 29 % 89) / 89.0 / kCallsPerSecond;
     }
     if (p.nextFrame > t) continue;
     p.nextFrame += kFrameSeconds;

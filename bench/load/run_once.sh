@@ -9,7 +9,8 @@
 # SERVER_CPUS and CLIENT_CPUS (taskset lists, e.g. 2 and 3-6: the server and
 # the load client on cores of their own; unset: wherever the kernel puts them).
 # The server is told the room capacity of the run (--max-rooms, 12 peers a
-# room), which is what it sizes its peer table by.
+# room), which is what it sizes its peer table by. MAX_PER_ADDRESS (default
+# 4095) caps the connections from this one address; raise it past 341 rooms.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 threads=$1 rooms=$2 seconds=${3:-20}
@@ -28,7 +29,7 @@ if [ -n "${REFERENCE_SERVER:-}" ]; then
   ready="listening on"
 else
   "${pin_server[@]}" "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port "$http" \
-    --threads "$threads" --max-connections 20000 --max-per-address 4095 \
+    --threads "$threads" --max-connections 20000 --max-per-address "${MAX_PER_ADDRESS:-4095}" \
     --max-rooms $((rooms + rooms / 4 + 8)) --max-peers-per-room 12 "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
   server=$!
 fi

@@ -42,6 +42,13 @@ struct ServerSettings {
 // evenly, since new rooms go round the shards in turn; the rest hold as they are
 // on every shard.
 Limits shardLimits(const Limits& server, size_t shards);
+// The size of shard `index`'s ENet peer table. ENet walks every slot on each
+// service call, used or not, and cannot grow the table later, so a shard
+// holds as many as its rooms seat and a quarter more for connections between
+// rooms (asking, being sent on, saying goodbye); the front, which every
+// client reaches first, as many as the whole server seats. Never more than
+// `maxConnections`.
+size_t peerSlots(const ServerSettings& s, size_t index);
 
 inline constexpr uint32_t kGoodbyeMs = 500;  // of the 2 s a clean stop may take
 

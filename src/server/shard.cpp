@@ -1,6 +1,5 @@
 #include "server/shard.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace server {
@@ -9,15 +8,6 @@ namespace {
 
 net::PacketServer& entry(ServerCore& core, std::unique_ptr<FrontDoor>& front) {
   return front ? static_cast<net::PacketServer&>(*front) : core;
-}
-
-// ENet walks every slot of its peer table on each service call, whether in
-// use or not, and cannot grow it later: so a shard holds as many as its rooms
-// can seat, and a quarter more for connections between rooms (asking for
-// one, being sent on to another shard, saying goodbye).
-size_t peerSlots(size_t maxConnections, const Limits& limits) {
-  const size_t seats = limits.maxRooms * limits.maxPeersPerRoom;
-  return std::min(maxConnections, seats + seats / 4 + 16);
 }
 
 }  // namespace
@@ -45,7 +35,7 @@ bool Shard::bind() {
   const Limits& limits = core_.limits();
   enet_.setSendQueueCap(limits.maxSendQueueBytes);
   enet_.setSendWindowMs(settings_.sendWindowMs);
-  const bool ok = enet_.start(settings_.host, settings_.port, peerSlots(settings_.maxConnections, limits), limits.maxPacketBytes,
+  const bool ok = enet_.start(settings_.host, settings_.port, settings_.peerSlots, limits.maxPacketBytes,
                               limits.maxConnectionsPerAddress);
   if (ok) shared_.shards.setPort(settings_.index, enet_.port());
   shared_.printer.drain(log_, static_cast<int>(settings_.index));
