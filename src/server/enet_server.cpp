@@ -183,7 +183,7 @@ double clockMs() {
 
 }  // namespace
 
-uint32_t EnetServer::waitMs(uint32_t longest) const {
+uint32_t EnetServer::waitMs(uint32_t longest) {
   double endMs = 0.0;
   if (!window_.earliestEnd(endMs)) return longest;
   const double left = endMs - clockMs();

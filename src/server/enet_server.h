@@ -86,7 +86,7 @@ class EnetServer {
   void relay(ENetPeer* peer, const net::Outgoing& o, std::vector<SendWindow::Packet>& due);
   void sendGathered(std::vector<SendWindow::Packet>& packets);
   // How long the next pass may wait for traffic, so that no window ends late.
-  uint32_t waitMs(uint32_t longest) const;
+  uint32_t waitMs(uint32_t longest);
   void letGo(ENetPeer* peer, bool discardQueued);
   void sendFence(ENetPeer* peer, const net::Outgoing& fence, std::vector<SendWindow::Packet>& due);
   void resetLingering(bool all);

@@ -25,7 +25,11 @@ void SendWindow::add(net::ConnectionId to, uint8_t channel, std::span<const uint
                      size_t packetLimit, std::vector<Packet>& out) {
   auto [it, opened] = waiting_.try_emplace(to);
   Waiting& w = it->second;
-  if (opened) w.endsAtMs = nowMs + windowMs_;
+  if (opened) {
+    w.endsAtMs = nowMs + windowMs_;
+    w.opening = ++openings_;
+    opened_.push_back({w.endsAtMs, to, w.opening});
+  }
   auto g = std::find_if(w.channels.begin(), w.channels.end(), [&](const Gathering& c) { return c.channel == channel; });
   if (g == w.channels.end()) g = w.channels.insert(w.channels.end(), Gathering{channel, 0, {}});
   const size_t entry = net::batchEntrySize(message.size());
@@ -40,14 +44,19 @@ void SendWindow::add(net::ConnectionId to, uint8_t channel, std::span<const uint
   ++g->messages;
 }
 
+bool SendWindow::current(const Opened& o) const {
+  auto it = waiting_.find(o.to);
+  return it != waiting_.end() && it->second.opening == o.opening;
+}
+
 void SendWindow::takeDue(double beforeMs, std::vector<Packet>& out) {
-  for (auto it = waiting_.begin(); it != waiting_.end();) {
-    if (it->second.endsAtMs > beforeMs) {
-      ++it;
-      continue;
-    }
-    for (Gathering& g : it->second.channels) close(it->first, g, out);
-    it = waiting_.erase(it);
+  while (!opened_.empty() && opened_.front().endsAtMs <= beforeMs) {
+    const Opened o = opened_.front();
+    opened_.pop_front();
+    if (!current(o)) continue;
+    auto it = waiting_.find(o.to);
+    for (Gathering& g : it->second.channels) close(o.to, g, out);
+    waiting_.erase(it);
   }
 }
 
@@ -62,15 +71,14 @@ void SendWindow::takeAll(std::vector<Packet>& out) {
   for (auto& [to, w] : waiting_)
     for (Gathering& g : w.channels) close(to, g, out);
   waiting_.clear();
+  opened_.clear();
 }
 
-bool SendWindow::earliestEnd(double& endMs) const {
-  bool any = false;
-  for (const auto& [to, w] : waiting_) {
-    if (!any || w.endsAtMs < endMs) endMs = w.endsAtMs;
-    any = true;
-  }
-  return any;
+bool SendWindow::earliestEnd(double& endMs) {
+  while (!opened_.empty() && !current(opened_.front())) opened_.pop_front();
+  if (opened_.empty()) return false;
+  endMs = opened_.front().endsAtMs;
+  return true;
 }
 
 }  // namespace server

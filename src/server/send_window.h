@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,7 @@ class SendWindow {
   void forget(net::ConnectionId to) { waiting_.erase(to); }
   bool empty() const { return waiting_.empty(); }
   // The earliest end of a window, if anything waits.
-  bool earliestEnd(double& endMs) const;
+  bool earliestEnd(double& endMs);
 
  private:
   struct Gathering {
@@ -59,13 +60,25 @@ class SendWindow {
   };
   struct Waiting {
     double endsAtMs = 0.0;
+    uint64_t opening = 0;  // which opening of a window for this peer it is
     std::vector<Gathering> channels;  // in the order they were first used
   };
+  // Windows in the order they opened, which is the order they end in, so a
+  // pass looks only at those due rather than at every peer with a window.
+  // An entry whose window was taken or forgotten meanwhile is passed over.
+  struct Opened {
+    double endsAtMs = 0.0;
+    net::ConnectionId to = 0;
+    uint64_t opening = 0;
+  };
+  bool current(const Opened& o) const;
 
   static void close(net::ConnectionId to, Gathering& g, std::vector<Packet>& out);
 
   double windowMs_;
   std::unordered_map<net::ConnectionId, Waiting> waiting_;
+  std::deque<Opened> opened_;
+  uint64_t openings_ = 0;
 };
 
 }  // namespace server
