@@ -498,6 +498,7 @@ bool decode(std::span<const uint8_t> data, Event& out, std::string* error = null
 // nor a batch's or a fence's), then the sender and the view id as zigzag
 // varints, the time as in Stream, and the values counted by a varint.
 // decode(Event) reads it as an ev::Stream; encode(Event) writes the full form.
+// Least form so far: the game's update still takes 31 bytes; the time's 8 and the values' own u16 counts are next to go.
 inline constexpr uint8_t kCompactStreamKind = 0xFD;
 bool encodeCompact(const ev::Stream& stream, Bytes& out);
 
