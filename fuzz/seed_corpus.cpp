@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/batch_packet.h"
 #include "net/protocol.h"
 #include "script_format.h"
 
@@ -203,6 +204,15 @@ int main(int argc, char** argv) {
     net::encode(evs[i], b);
     wire.write("ev-" + std::to_string(evs[i].index()) + "-" + std::to_string(i), b);
   }
+  // Every event of the list gathered into one packet, as a send window sends them.
+  net::Bytes batch;
+  net::startBatch(batch);
+  for (const net::Event& e : evs) {
+    net::Bytes b;
+    net::encode(e, b);
+    net::appendToBatch(batch, b);
+  }
+  wire.write("batch-events", batch);
   const auto vals = values();
   for (size_t i = 0; i < vals.size(); ++i) wire.write("value-" + std::to_string(i), net::encodeValue(vals[i]));
   server.write("room-life", roomLife().bytes);

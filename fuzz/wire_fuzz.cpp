@@ -1,10 +1,11 @@
-// Fuzzes the wire decoder: any input either fails to decode, or decodes to
+// Fuzzes the wire decoder and the batch reader: any input either fails to decode, or decodes to
 // something that encodes again and decodes back to the very same thing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "net/batch_packet.h"
 #include "net/protocol.h"
 #include "net/wire.h"
 
@@ -28,6 +29,24 @@ void checkMessage(std::span<const uint8_t> input) {
   require(again == encoded);
 }
 
+// A batch that splits holds messages that build the same batch again, each
+// of which the decoders take as they would alone.
+void checkBatch(std::span<const uint8_t> input) {
+  const auto messages = net::splitBatch(input);
+  if (!messages) return;
+  net::Bytes rebuilt;
+  net::startBatch(rebuilt);
+  for (std::span<const uint8_t> m : *messages) {
+    require(!m.empty());
+    net::appendToBatch(rebuilt, m);
+    checkMessage<net::Event>(m);
+  }
+  const auto again = net::splitBatch(rebuilt);
+  require(again && again->size() == messages->size());
+  for (size_t i = 0; i < again->size(); ++i)
+    require(std::equal((*again)[i].begin(), (*again)[i].end(), (*messages)[i].begin(), (*messages)[i].end()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   checkMessage<net::Operation>(input);
   checkMessage<net::Event>(input);
+  checkBatch(input);
   return 0;
 }

@@ -29,6 +29,9 @@ nlohmann::ordered_json figures(const LoadReport& r, const LoadOptions& o) {
   j["p999_ms"] = 1e3 * c.latency.percentile(0.999);
   j["unplanned_disconnects"] = c.unplannedDisconnects;
   j["client_cpu_cores"] = r.clientCpuCores;
+  // Every datagram a client took in counts, acknowledgements alone too.
+  j["deliveries_per_datagram"] = ratio(delivered, static_cast<double>(c.datagramsReceived));
+  j["client_rx_datagrams_per_s"] = ratio(static_cast<double>(c.datagramsReceived), static_cast<double>(r.peers) * r.seconds);
   j["bytes_per_state_update"] = ratio(static_cast<double>(c.streamBytes), static_cast<double>(c.streamsReceived));
   // ENet counts UDP payloads; each datagram also carries the IP and UDP headers.
   const double perPeerSecond = static_cast<double>(r.peers) * r.seconds;
@@ -38,6 +41,7 @@ nlohmann::ordered_json figures(const LoadReport& r, const LoadOptions& o) {
   if (r.serverStart && r.serverEnd) {
     j["server_cpu_cores"] = ratio(r.serverEnd->cpuSeconds - r.serverStart->cpuSeconds, r.seconds);
     j["server_rss_bytes"] = r.serverEnd->residentBytes;
+    if (r.serverEnd->heapPerRoom >= 0) j["server_reported_heap_bytes_per_room"] = r.serverEnd->heapPerRoom;
     if (r.serverBefore) {
       j["server_bytes_per_room"] = (r.serverEnd->residentBytes - r.serverBefore->residentBytes) / r.rooms;
       j["server_heap_bytes_per_room"] = (r.serverEnd->heapBytes - r.serverBefore->heapBytes) / r.rooms;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "net/batch_packet.h"
 #include "net/enet_support.h"
 #include "net/transport.h"
 #include "net/traffic.h"
@@ -22,6 +23,7 @@ struct LoadWorker::SimPeer {
   int number = 0;   // the peer number the server gave
   bool connected = false, greeted = false, asked = false, inRoom = false;
   int moves = 0;
+  double nextFrame = 0.0;  // 0 until traffic starts
   double nextStream = 0.0, nextCall = 0.0;
 };
 
@@ -30,6 +32,7 @@ namespace {
 constexpr int kMaxMoves = 3;
 constexpr int32_t kMatchScene = 1;
 constexpr uint32_t kServiceWaitMs = 1;
+constexpr double kFrameSeconds = 1.0 / 60.0;  // a game frame: a client sends what is due at the end of one
 constexpr double kSetupSeconds = 60.0;  // to connect and fill every room
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
@@ -160,11 +163,18 @@ void LoadWorker::takeWireCounts() {
 void LoadWorker::handle(const ENetEvent& e) {
   auto* p = e.peer ? static_cast<SimPeer*>(e.peer->data) : nullptr;
   if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-    net::Event ev;
-    const size_t bytes = e.packet->dataLength;
-    const bool ok = net::decode({e.packet->data, e.packet->dataLength}, ev);
+    const std::span<const uint8_t> bytes(e.packet->data, e.packet->dataLength);
+    if (!net::isBatchPacket(bytes)) {
+      net::Event ev;
+      if (p && net::decode(bytes, ev)) onEvent(*p, ev, bytes.size());
+    } else if (auto messages = net::splitBatch(bytes); p && messages) {
+      // What a message costs inside the packet: its bytes and its length.
+      for (std::span<const uint8_t> m : *messages) {
+        net::Event ev;
+        if (net::decode(m, ev)) onEvent(*p, ev, net::batchEntrySize(m.size()));
+      }
+    }
     enet_packet_destroy(e.packet);
-    if (p && ok) onEvent(*p, ev, bytes);
     return;
   }
   if (!p) return;  // a connection left behind by a move
@@ -230,23 +240,34 @@ void LoadWorker::onJoined(SimPeer& p, const net::ev::Joined& e) {
   }
 }
 
-// Each peer on its own rhythm, spread over the second as real peers are.
+// Each peer on its own frame clock, its phase spread over a frame as real
+// peers' are; at the end of each of its frames it sends what fell due during
+// it (a state update 10 times a second, a shot 3 times), together, as the
+// game does. The rhythms of the updates and shots are spread over the second.
 void LoadWorker::sendTraffic(double t) {
   const double start = clock_.measureStart.load(), end = clock_.measureEnd.load();
   for (size_t i = 0; i < peers_.size(); ++i) {
     SimPeer& p = *peers_[i];
     if (!p.inRoom || !p.peer) continue;
-    if (p.nextStream == 0.0) {
-      p.nextStream = t + static_cast<double>(i % 97) / 97.0 / kStreamsPerSecond;
-      p.nextCall = t + static_cast<double>(i % 89) / 89.0 / kCallsPerSecond;
+    if (p.nextFrame == 0.0) {
+      // Strides that spread the twelve peers of a room (neighbours in
+      // peers_) over the whole frame and second: with phases one step apart,
+      // a room's peers sent within two milliseconds of each other, and what
+      // one peer received came in clumps no real room makes.
+      p.nextFrame = t + static_cast<double>(i * 37 % 101) / 101.0 * kFrameSeconds;
+      p.nextStream = t + static_cast<double>(i * 41 % 97) / 97.0 / kStreamsPerSecond;
+      p.nextCall = t + static_cast<double>(i * 29 % 89) / 89.0 / kCallsPerSecond;
     }
+    if (p.nextFrame > t) continue;
+    p.nextFrame += kFrameSeconds;
+    if (p.nextFrame < t) p.nextFrame = t + kFrameSeconds;  // fell behind: skip frames, never burst
     const bool counted = t >= start && t < end;
     if (t < end && p.nextStream <= t) {
       const net::op::Stream s = options_.fullState ? bench_net::fullUnitStream(p.number, t)
                                                    : bench_net::unitStream(p.number, t);
       send(p, s, false);
       p.nextStream += 1.0 / kStreamsPerSecond;
-      if (p.nextStream < t) p.nextStream = t + 1.0 / kStreamsPerSecond;  // fell behind: skip, never burst
+      if (p.nextStream < t) p.nextStream = t + 1.0 / kStreamsPerSecond;
       if (counted) ++counts_.streamsSent, counts_.streamsExpected += kPeersPerRoom - 1;
     }
     if (t < end && p.nextCall <= t) {

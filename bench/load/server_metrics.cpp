@@ -49,7 +49,8 @@ std::optional<ServerSample> readServerSample(const std::string& host, int httpPo
   auto cpu = sampleValue(res->body, "process_cpu_seconds_total");
   auto rss = sampleValue(res->body, "process_resident_memory_bytes");
   if (!cpu || !rss) return std::nullopt;
-  return ServerSample{*cpu, *rss, sampleValue(res->body, "torvane_heap_in_use_bytes").value_or(0.0)};
+  return ServerSample{*cpu, *rss, sampleValue(res->body, "torvane_heap_in_use_bytes").value_or(0.0),
+                      sampleValue(res->body, "torvane_memory_per_room_bytes{measure=\"heap\"}").value_or(-1.0)};
 }
 
 }  // namespace load

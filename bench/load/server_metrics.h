@@ -11,6 +11,7 @@ struct ServerSample {
   double cpuSeconds = 0.0;
   double residentBytes = 0.0;
   double heapBytes = 0.0;  // allocated and in use
+  double heapPerRoom = -1.0;  // the server's own torvane_memory_per_room_bytes (heap); -1: not reported
 };
 
 // Nothing when the server has no HTTP port or does not answer within a second.

@@ -4,6 +4,7 @@
 
 #include <enet/enet.h>
 
+#include "net/batch_packet.h"
 #include "net/enet_support.h"
 
 namespace net {
@@ -105,6 +106,27 @@ bool EnetClientTransport::moveTo(const std::string& host, uint16_t port) {
   return true;
 }
 
+// A batch (net/batch_packet.h) is the messages of one send window: each goes
+// on as if it had come alone. One that cannot be read is dropped whole.
+void EnetClientTransport::take(Channel channel, std::span<const uint8_t> bytes) {
+  if (!isBatchPacket(bytes)) return deliver(channel, makePacket(Bytes(bytes.begin(), bytes.end())));
+  const auto messages = splitBatch(bytes);
+  if (!messages) return;
+  for (std::span<const uint8_t> m : *messages) deliver(channel, makePacket(Bytes(m.begin(), m.end())));
+}
+
+void EnetClientTransport::deliver(Channel channel, Packet packet) {
+  if (!channel.isReliable()) {
+    pending_.push_back({TransportEvent::Kind::Received, channel, std::move(packet), {}});
+    return;
+  }
+  // Reliable packets pass through the fences the server put between domains.
+  fences_.receive(channel.domain, std::move(packet));
+  fences_.release([this](Domain domain, Packet released) {
+    pending_.push_back({TransportEvent::Kind::Received, Channel::reliable(domain), std::move(released), {}});
+  });
+}
+
 bool EnetClientTransport::poll(TransportEvent& out) {
   while (pending_.empty() && enet_) {
     ENetEvent e;
@@ -117,21 +139,10 @@ bool EnetClientTransport::poll(TransportEvent& out) {
         enet_peer_timeout(peer_, 0, 0, 0);  // ENet's own, more patient timeouts once connected
         pending_.push_back({TransportEvent::Kind::Connected, Channel::Reliable, nullptr, {}});
         break;
-      case ENET_EVENT_TYPE_RECEIVE: {
-        Bytes bytes(e.packet->data, e.packet->data + e.packet->dataLength);
-        const Channel channel = channelFromId(e.channelID);
+      case ENET_EVENT_TYPE_RECEIVE:
+        take(channelFromId(e.channelID), {e.packet->data, e.packet->dataLength});
         enet_packet_destroy(e.packet);
-        if (!channel.isReliable()) {
-          pending_.push_back({TransportEvent::Kind::Received, channel, makePacket(std::move(bytes)), {}});
-          break;
-        }
-        // Reliable packets pass through the fences the server put between domains.
-        fences_.receive(channel.domain, makePacket(std::move(bytes)));
-        fences_.release([this](Domain domain, Packet packet) {
-          pending_.push_back({TransportEvent::Kind::Received, Channel::reliable(domain), std::move(packet), {}});
-        });
         break;
-      }
       case ENET_EVENT_TYPE_DISCONNECT:
         peer_ = nullptr;  // ENet has already released it
         fail(connected_ ? "connection lost" : "server unreachable");

@@ -39,6 +39,8 @@ class EnetClientTransport : public ClientTransport {
 
  private:
   void fail(std::string reason);
+  void take(Channel channel, std::span<const uint8_t> bytes);
+  void deliver(Channel channel, Packet packet);
   std::string host_;
   uint16_t port_;
   ENetHost* enet_ = nullptr;

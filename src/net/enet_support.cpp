@@ -39,7 +39,9 @@ void bound(ENetPeer& peer, ENetOutgoingCommand& command, uint32_t capMs) {
   if (enetAtItsLimit && command.roundTripTimeoutLimit > capMs) command.roundTripTimeoutLimit = capMs;
 }
 
-void boundPeer(ENetPeer& peer) {
+}  // namespace
+
+void boundRetransmissionWaits(ENetPeer& peer) {
   if (peer.state != ENET_PEER_STATE_CONNECTED && peer.state != ENET_PEER_STATE_DISCONNECT_LATER) return;
   const uint32_t capMs = RetransmissionPolicy::capMs(peer.roundTripTime, peer.roundTripTimeVariance);
   // A command that timed out but could not go again yet waits at the head of
@@ -65,11 +67,9 @@ void boundPeer(ENetPeer& peer) {
   if (any && ENET_TIME_LESS(next, peer.nextTimeout)) peer.nextTimeout = next;
 }
 
-}  // namespace
-
 void boundRetransmissionWaits(ENetHost* host) {
   if (!host) return;
-  for (size_t i = 0; i < host->peerCount; ++i) boundPeer(host->peers[i]);
+  for (size_t i = 0; i < host->peerCount; ++i) boundRetransmissionWaits(host->peers[i]);
 }
 
 }  // namespace net

@@ -3,6 +3,7 @@
 // bound on ENet's retransmission waits.
 
 typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
 
 namespace net {
 
@@ -17,5 +18,8 @@ bool startEnet();
 // public fields of its commands instead. ENet still notices a peer that has
 // gone: see the definition.
 void boundRetransmissionWaits(ENetHost* host);
+// The same for one peer, for a server that knows which of its slots are in use
+// and need not walk the others.
+void boundRetransmissionWaits(ENetPeer& peer);
 
 }  // namespace net

@@ -224,6 +224,36 @@ bool encode(const Event& ev, Bytes& out) { return encodeMessage(ev, out); }
 bool decode(std::span<const uint8_t> data, Operation& out, std::string* error) {
   return decodeMessage(data, out, error);
 }
-bool decode(std::span<const uint8_t> data, Event& out, std::string* error) { return decodeMessage(data, out, error); }
+bool decode(std::span<const uint8_t> data, Event& out, std::string* error) {
+  if (data.empty() || data[0] != kCompactStreamKind) return decodeMessage(data, out, error);
+  WireReader r(data.subspan(1));
+  ev::Stream s;
+  s.sender = r.signedVarint();
+  s.viewId = r.signedVarint();
+  s.time = r.f64();
+  const uint32_t n = r.varint();
+  if (r.ok() && (n > kMaxListLength || n > r.remaining())) r.fail("count beyond packet");
+  for (uint32_t i = 0; i < n && r.ok(); ++i) s.payload.push_back(r.listItem());
+  if (r.ok() && !r.finished()) r.fail("trailing bytes");
+  if (!r.ok()) {
+    if (error) *error = r.error();
+    return false;
+  }
+  out = std::move(s);
+  return true;
+}
+
+bool encodeCompact(const ev::Stream& stream, Bytes& out) {
+  out.clear();
+  WireWriter w(out);
+  w.u8(kCompactStreamKind);
+  w.signedVarint(stream.sender);
+  w.signedVarint(stream.viewId);
+  w.f64(stream.time);
+  if (stream.payload.size() > kMaxListLength) w.fail();
+  w.varint(static_cast<uint32_t>(std::min(stream.payload.size(), kMaxListLength)));
+  for (const Value& v : stream.payload) w.listItem(v);
+  return w.ok();
+}
 
 }  // namespace net

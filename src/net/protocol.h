@@ -29,7 +29,9 @@ namespace net {
 // 5: relayed calls and objects marked with whether their sender was master.
 // 6: element changes of room arrays, applied by the server.
 // 7: reliable traffic in ordering domains (room state apart, one per sender) with fences between them.
-inline constexpr uint16_t kProtocolVersion = 7;
+// 8: what the server sends one peer in a send window, gathered into one packet per channel (batch_packet.h);
+//    state updates relayed in a short form (encodeCompact).
+inline constexpr uint16_t kProtocolVersion = 8;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip
 inline constexpr size_t kMaxPeersInSnapshot = 255;
@@ -490,5 +492,14 @@ bool encode(const Event& ev, Bytes& out);
 // well-formed message.
 bool decode(std::span<const uint8_t> data, Operation& out, std::string* error = nullptr);
 bool decode(std::span<const uint8_t> data, Event& out, std::string* error = nullptr);
+
+// The form in which the server relays a state update, most of what a busy
+// server sends: the same event in fewer bytes. Kind 0xFD (no other event's,
+// nor a batch's or a fence's), then the sender and the view id as zigzag
+// varints, the time as in Stream, and the values counted by a varint.
+// decode(Event) reads it as an ev::Stream; encode(Event) writes the full form.
+// Least form so far: the game's update still takes 31 bytes; the time's 8 and the values' own u16 counts are next to go.
+inline constexpr uint8_t kCompactStreamKind = 0xFD;
+bool encodeCompact(const ev::Stream& stream, Bytes& out);
 
 }  // namespace net

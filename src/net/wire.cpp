@@ -15,6 +15,11 @@ void WireWriter::u32(uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+void WireWriter::varint(uint32_t v) {
+  for (; v >= 0x80; v >>= 7) out_.push_back(static_cast<uint8_t>(v | 0x80));
+  out_.push_back(static_cast<uint8_t>(v));
+}
+
 void WireWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
 
 void WireWriter::f64(double v) {
@@ -143,6 +148,22 @@ uint32_t WireReader::u32() {
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[pos_ + i]) << (8 * i);
   pos_ += 4;
   return v;
+}
+
+uint32_t WireReader::varint() {
+  uint32_t v = 0;
+  for (int i = 0; i < 5; ++i) {
+    const uint8_t b = u8();
+    if (!ok_) return 0;
+    if (i == 4 && b > 0x0F) {
+      fail("varint past 32 bits");
+      return 0;
+    }
+    v |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
+    if (!(b & 0x80)) return v;
+  }
+  fail("varint too long");
+  return 0;
 }
 
 float WireReader::f32() { return std::bit_cast<float>(u32()); }

@@ -40,10 +40,14 @@ class WireWriter {
   void f32(float v);
   void f64(double v);
   void boolean(bool v) { u8(v ? 1 : 0); }
+  // 7 bits a byte, the low ones first (LEB128); signed values zigzagged first, so small ones of either sign are short.
+  void varint(uint32_t v);
+  void signedVarint(int32_t v) { varint((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31)); }
   // Texts longer than `maxBytes` (or not UTF-8) mark the writer bad instead of
   // producing a message that no reader would accept.
   void text(std::string_view v, size_t maxBytes = kMaxTextBytes);
   void value(const Value& v) { value(v, 0); }
+  void listItem(const Value& v) { value(v, 1); }  // one of values(), nested as deep as they may be
   void properties(const Properties& props);
   void values(const std::vector<Value>& list);
   void i32s(const std::vector<int32_t>& list);
@@ -70,8 +74,14 @@ class WireReader {
   float f32();
   double f64();
   bool boolean();  // only 0 and 1 are booleans
+  uint32_t varint();  // at most 5 bytes, and none past 32 bits
+  int32_t signedVarint() {
+    const uint32_t z = varint();
+    return static_cast<int32_t>((z >> 1) ^ (0u - (z & 1u)));
+  }
   std::string text(size_t maxBytes = kMaxTextBytes);
   Value value() { return value(0); }
+  Value listItem() { return value(1); }
   Properties properties();
   std::vector<Value> values();
   std::vector<int32_t> i32s(size_t max = kMaxArrayLength);

@@ -11,6 +11,7 @@
 
 #include "net/enet_support.h"
 #include "net/fence_packet.h"
+#include "net/protocol.h"
 #include "server/enet_datagram.h"
 
 namespace server {
@@ -52,6 +53,8 @@ size_t unacknowledgedBytes(ENetPeer* peer, size_t enough) {
     total += reinterpret_cast<ENetOutgoingCommand*>(it)->fragmentLength;
   return total;
 }
+
+constexpr uint8_t kPongKind = net::kEventIndex<net::ev::Pong> + 1;
 
 // ENet's intercept hook takes no context, so the server being serviced on
 // this thread is named here for the length of one service call.
@@ -148,19 +151,22 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   ENetEvent e;
   int got = 0;
   servicing = this;
+  tickMs_ = tickMs;
   if (tickMs > 0) {
     // Every enet_host_service walks all peers, so the tick lets datagrams pile
     // up in the socket and then takes them in a few large batches, rather than
     // one walk per datagram.
     std::this_thread::sleep_until(tickStart_ + std::chrono::milliseconds(tickMs));
   } else {
-    got = enet_host_service(host_, &e, 1);
+    got = enet_host_service(host_, &e, waitMs(1));
   }
   tickStart_ = std::chrono::steady_clock::now();
   core_.tick(now());
   if (tickMs > 0) got = enet_host_service(host_, &e, 0);
-  takeIn(e, got);
-  net::boundRetransmissionWaits(host_);  // where ENet doubled a wait, it is held to the cap
+  takeIn(e, got, std::max<std::chrono::steady_clock::duration>(kMinPassTime, std::chrono::milliseconds(tickMs)));
+  // Where ENet doubled a wait, it is held to the cap; only slots in use are walked.
+  for (const auto& [id, peer] : peers_) net::boundRetransmissionWaits(*peer);
+  for (const auto& [peer, resetAt] : leaving_) net::boundRetransmissionWaits(*peer);
   servicing = nullptr;
   reportOversized();
   reportSendQueues();
@@ -169,21 +175,37 @@ std::chrono::steady_clock::duration EnetServer::serviceTick(uint32_t tickMs) {
   return std::chrono::steady_clock::now() - tickStart_;
 }
 
+namespace {
+
+double clockMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+uint32_t EnetServer::waitMs(uint32_t longest) {
+  double endMs = 0.0;
+  if (!window_.earliestEnd(endMs)) return longest;
+  const double left = endMs - clockMs();
+  return left <= 0.0 ? 0u : std::min(longest, static_cast<uint32_t>(left));
+}
+
 // A call reads at most 256 datagrams; when they were all acknowledgements it
 // reports no event, though more may wait in the socket. So the pass goes on
 // while datagrams keep coming, not only while events do: stopping at the
 // first quiet call left the rest for the next tick, and at a few hundred
 // rooms the socket then overflowed. A pass that could go on for ever under
-// steady traffic ends after kMaxPassTime, so replies still go out at least
-// that often.
-void EnetServer::takeIn(ENetEvent& e, int got) {
+// steady traffic ends after `longest`, so replies still go out at least that
+// often; it is as long as the tick, so a longer tick cannot leave more in the
+// socket than one pass takes in.
+void EnetServer::takeIn(ENetEvent& e, int got, std::chrono::steady_clock::duration longest) {
   int handled = 0;
   for (;;) {
     for (; got > 0 && handled < kMaxEventsPerTick; got = enet_host_check_events(host_, &e)) {
       handleEvent(e);
       ++handled;
     }
-    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= kMaxPassTime) break;
+    if (handled >= kMaxEventsPerTick || std::chrono::steady_clock::now() - tickStart_ >= longest) break;
     const enet_uint32 datagramsBefore = host_->totalReceivedPackets;
     got = enet_host_service(host_, &e, 0);
     if (got <= 0 && host_->totalReceivedPackets == datagramsBefore) break;
@@ -212,6 +234,7 @@ void EnetServer::handleEvent(const ENetEvent& e) {
     case ENET_EVENT_TYPE_DISCONNECT: {
       const net::ConnectionId id = idOf(e.peer);
       if (id != 0 && peers_.erase(id)) core_.disconnected(id);
+      window_.forget(id);
       leaving_.erase(e.peer);
       sentInDomain_.erase(e.peer);
       marks_.erase(e.peer);
@@ -245,8 +268,11 @@ void EnetServer::reportSendQueues() {
 // frees it once the last receiver's copy is out. The fan-out holds a
 // reference of its own while it lasts: a receiver dropped in its middle
 // (its queue thrown away) would otherwise free the packet under the rest.
-void EnetServer::flushOutgoing() {
+// With a send window, what goes to a peer is gathered instead (relay) and
+// sent once the peer's window ends; `everything` sends all that waits.
+void EnetServer::flushOutgoing(bool everything) {
   core_.takeOutgoing(outgoing_);
+  std::vector<SendWindow::Packet> due;
   ENetPacket* shared = nullptr;
   const net::Bytes* sharedFrom = nullptr;
   net::Channel sharedChannel = net::Channel::Reliable;
@@ -259,6 +285,10 @@ void EnetServer::flushOutgoing() {
     if (it == peers_.end()) continue;
     ENetPeer* peer = it->second;
     if (o.disconnect) {
+      // The goodbye comes after everything gathered for the peer, unless that is thrown away.
+      if (o.discardQueued) window_.forget(o.to);
+      else window_.takeAll(o.to, due);
+      sendGathered(due);
       peers_.erase(it);
       sentInDomain_.erase(peer);
       marks_.erase(peer);
@@ -266,7 +296,7 @@ void EnetServer::flushOutgoing() {
       continue;
     }
     if (o.isFence()) {
-      sendFence(peer, o);
+      sendFence(peer, o, due);
       continue;
     }
     if (o.isMark()) {
@@ -275,6 +305,13 @@ void EnetServer::flushOutgoing() {
       continue;
     }
     if (!o.packet) continue;
+    if (window_.windowMs() > 0) {
+      relay(peer, o, due);
+      // A pong goes at once, with what waits before it, so that the round
+      // trip a client measures for its clock holds no wait of ours.
+      if (!o.packet->empty() && o.packet->front() == kPongKind) window_.takeAll(o.to, due);
+      continue;
+    }
     if (o.packet.get() != sharedFrom || o.channel != sharedChannel) {
       release();
       const enet_uint32 flags = o.channel.isReliable() ? ENET_PACKET_FLAG_RELIABLE : 0;
@@ -290,14 +327,49 @@ void EnetServer::flushOutgoing() {
   }
   release();
   outgoing_.clear();
+  // What would wait past its window if it waited for the next pass goes now.
+  if (everything) window_.takeAll(due);
+  else window_.takeDue(clockMs() + std::max<uint32_t>(tickMs_, 1), due);
+  sendGathered(due);
   enet_host_flush(host_);
+}
+
+namespace {
+
+// The most one datagram to `peer` carries without ENet cutting the packet
+// into fragments (its header and a fragment's, the largest command), with
+// room beside it for two acknowledgements.
+size_t datagramLimit(const ENetPeer* peer) {
+  constexpr size_t kHeaders = sizeof(ENetProtocolHeader) + sizeof(ENetProtocolSendFragment);
+  constexpr size_t kTwoAcknowledgements = 2 * sizeof(ENetProtocolAcknowledge);
+  return peer->mtu > kHeaders + kTwoAcknowledgements + 64 ? peer->mtu - kHeaders - kTwoAcknowledgements : 64;
+}
+
+}  // namespace
+
+void EnetServer::relay(ENetPeer* peer, const net::Outgoing& o, std::vector<SendWindow::Packet>& due) {
+  uint8_t channel = net::channelId(o.channel);
+  if (channel >= peer->channelCount) channel = net::channelId(net::Channel::Reliable);  // an older client: one order
+  window_.add(o.to, channel, *o.packet, clockMs(), datagramLimit(peer), due);
+  if (o.channel.isReliable()) ++sentInDomain_[peer][o.channel.domain];
+}
+
+void EnetServer::sendGathered(std::vector<SendWindow::Packet>& packets) {
+  for (SendWindow::Packet& p : packets) {
+    auto it = peers_.find(p.to);
+    if (it == peers_.end()) continue;
+    const bool reliable = net::channelFromId(p.channel).isReliable();
+    ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet && enet_peer_send(it->second, p.channel, packet) != 0) enet_packet_destroy(packet);
+  }
+  packets.clear();
 }
 
 // A fence travels as a packet of its own in each held-back domain, naming
 // how many packets of each waited-on domain the client must have delivered
 // first (net/fence_packet.h); the client holds what follows it. A client with
 // fewer channels has every domain in one order and needs none.
-void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o) {
+void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o, std::vector<SendWindow::Packet>& due) {
   if (peer->channelCount < net::kChannelCount) return;
   const std::array<uint32_t, net::kDomainCount>* counts = nullptr;
   if (o.mark != 0) {
@@ -318,8 +390,13 @@ void EnetServer::sendFence(ENetPeer* peer, const net::Outgoing& o) {
       if (w != d && (o.waitOn & net::domainBit(w)) && (*counts)[w] > 0) needs.push_back({w, (*counts)[w]});
     if (needs.empty()) continue;
     const net::Bytes bytes = net::encodeFence(needs);
+    const uint8_t channel = net::channelId(net::Channel::reliable(d));
+    if (window_.windowMs() > 0) {
+      window_.add(o.to, channel, bytes, clockMs(), datagramLimit(peer), due);  // in its place among the domain's messages
+      continue;
+    }
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (p && enet_peer_send(peer, net::channelId(net::Channel::reliable(d)), p) != 0) enet_packet_destroy(p);
+    if (p && enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
   }
 }
 
@@ -350,7 +427,7 @@ void EnetServer::resetLingering(bool all) {
 
 void EnetServer::shutdown(uint32_t timeoutMs) {
   if (!host_) return;
-  flushOutgoing();
+  flushOutgoing(true);
   // Whatever the core did not say goodbye to goes now, without a word.
   for (auto& [id, peer] : peers_) {
     peer->data = nullptr;
@@ -359,7 +436,7 @@ void EnetServer::shutdown(uint32_t timeoutMs) {
     core_.disconnected(id);
   }
   peers_.clear();
-  flushOutgoing();
+  flushOutgoing(true);
   // Give the goodbyes a moment to be acknowledged. A peer that has not taken
   // its goodbye in by half time (its program busy, or gone) is sent the
   // disconnect itself, so that it hears the server went rather than timing

@@ -21,6 +21,7 @@
 
 #include "engine/log.h"
 #include "net/transport.h"
+#include "server/send_window.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -33,6 +34,9 @@ class EnetServer {
   // Replies to a peer go out together once per tick: fewer datagrams, at most
   // one tick of added delay.
   static constexpr uint32_t kDefaultTickMs = 4;
+  // What a shard relays to one peer is gathered for up to this long and sent
+  // as one packet per channel (server/send_window.h): one game frame.
+  static constexpr uint32_t kDefaultSendWindowMs = 16;
   // What the server may send in one message: a room snapshot is the largest,
   // and a client takes in up to this much.
   static constexpr size_t kMaxOutgoingBytes = 1024 * 1024;
@@ -52,6 +56,8 @@ class EnetServer {
   // A peer's backlog is reported to the core up to just past this many
   // bytes, the most the core cares to know.
   void setSendQueueCap(size_t bytes) { sendQueueCap_ = bytes; }
+  // 0 sends every message as soon as the core hands it over.
+  void setSendWindowMs(uint32_t ms) { window_ = SendWindow(ms); }
   // One server tick: for `tickMs` takes in traffic and hands it to the core,
   // then sends everything the core answered at once, so that what goes to a
   // peer in one tick travels in as few datagrams as possible. With `tickMs`
@@ -69,16 +75,20 @@ class EnetServer {
   static constexpr int kMaxEventsPerTick = 50000;  // a flood: answer what came so far
   static constexpr uint32_t kQueueReportMs = 100;   // how often each peer's backlog goes to the core
   static constexpr uint32_t kLeaveGraceMs = 1000;   // a dropped peer's time to take in its goodbye
-  static constexpr std::chrono::milliseconds kMaxPassTime{1};
+  static constexpr std::chrono::milliseconds kMinPassTime{1};  // the most a pass takes in for, at the least
 
   static int interceptDatagram(ENetHost* host, ENetEvent* event);
   void handleEvent(const ENetEvent& e);
-  void takeIn(ENetEvent& e, int got);
+  void takeIn(ENetEvent& e, int got, std::chrono::steady_clock::duration longest);
   void reportOversized();
   void reportSendQueues();
-  void flushOutgoing();
+  void flushOutgoing(bool everything = false);
+  void relay(ENetPeer* peer, const net::Outgoing& o, std::vector<SendWindow::Packet>& due);
+  void sendGathered(std::vector<SendWindow::Packet>& packets);
+  // How long the next pass may wait for traffic, so that no window ends late.
+  uint32_t waitMs(uint32_t longest);
   void letGo(ENetPeer* peer, bool discardQueued);
-  void sendFence(ENetPeer* peer, const net::Outgoing& fence);
+  void sendFence(ENetPeer* peer, const net::Outgoing& fence, std::vector<SendWindow::Packet>& due);
   void resetLingering(bool all);
   // Services until every leaving peer is gone or ENet's clock reaches `deadline`.
   void awaitLeavers(uint32_t deadline);
@@ -101,6 +111,8 @@ class EnetServer {
   std::unordered_map<ENetPeer*, std::unordered_map<uint32_t, std::array<uint32_t, net::kDomainCount>>> marks_;
   std::vector<std::pair<ENetPeer*, size_t>> oversized_;  // seen by the intercept during this tick
   std::vector<net::Outgoing> outgoing_;
+  SendWindow window_{kDefaultSendWindowMs};
+  uint32_t tickMs_ = 0;  // of the pass being served
 };
 
 }  // namespace server

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "server/metrics.h"
 
@@ -42,6 +44,22 @@ void addProcessMetrics(MetricsRegistry& metrics) {
     state->second = now;
     rss.set(residentBytes());
     heap.set(static_cast<double>(mallinfo2().uordblks));
+  });
+}
+
+void addRoomMemoryMetrics(MetricsRegistry& metrics, size_t shards) {
+  std::vector<Gauge*> rooms;
+  for (size_t i = 0; i < shards; ++i)
+    rooms.push_back(&metrics.gauge("torvane_rooms", "Rooms held", {{"shard", std::to_string(i)}}));
+  const char* help = "Memory grown since the server began serving, per room held";
+  Gauge& heap = metrics.gauge("torvane_memory_per_room_bytes", help, {{"measure", "heap"}});
+  Gauge& resident = metrics.gauge("torvane_memory_per_room_bytes", help, {{"measure", "resident"}});
+  const double heapBefore = static_cast<double>(mallinfo2().uordblks), residentBefore = residentBytes();
+  metrics.addCollector([rooms, &heap, &resident, heapBefore, residentBefore] {
+    double held = 0.0;
+    for (const Gauge* g : rooms) held += g->value();
+    heap.set(held > 0 ? (static_cast<double>(mallinfo2().uordblks) - heapBefore) / held : 0.0);
+    resident.set(held > 0 ? (residentBytes() - residentBefore) / held : 0.0);
   });
 }
 

@@ -91,9 +91,10 @@ std::vector<std::unique_ptr<Shard>> bindShards(const ServerSettings& s, uint64_t
     one.host = s.host;
     // With --port 0 every shard takes any free port; the front tells clients where.
     one.port = s.port == 0 ? 0 : static_cast<uint16_t>(s.port + i);
-    one.maxConnections = s.maxConnections;
+    one.peerSlots = peerSlots(s, i);
     one.limits = shardLimits(s.limits, s.threads);
     one.tickMs = s.tickMs;
+    one.sendWindowMs = s.sendWindowMs;
     one.seed = seed + i;
     one.serverId = serverId;
     one.publicHost = s.publicHost.empty() && s.host != "0.0.0.0" ? s.host : s.publicHost;
@@ -115,6 +116,12 @@ bool startMetricsPort(const ServerSettings& s, HttpListener& port, LogPrinter& p
 }
 
 }  // namespace
+
+size_t peerSlots(const ServerSettings& s, size_t index) {
+  const size_t rooms = index == 0 ? s.limits.maxRooms : shardLimits(s.limits, s.threads).maxRooms;
+  const size_t seats = rooms * s.limits.maxPeersPerRoom;
+  return std::min(s.maxConnections, seats + seats / 4 + 16);
+}
 
 Limits shardLimits(const Limits& server, size_t shards) {
   Limits l = server;
@@ -164,6 +171,7 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
 
   std::vector<std::unique_ptr<Shard>> shards = bindShards(s, seed, serverId, shared);
   if (shards.empty()) return 1;
+  addRoomMemoryMetrics(metrics, s.threads);
   announceShards(*directory, s, shardMap);
   for (auto& shard : shards) shard->start();
   printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);

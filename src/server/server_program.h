@@ -22,6 +22,7 @@ struct ServerSettings {
   // one shard a 4 ms tick fell behind and lost a third of the streams, while
   // servicing as traffic comes delivered all but 0.04 % with p99 under 8 ms.
   uint32_t tickMs = 0;
+  uint32_t sendWindowMs = EnetServer::kDefaultSendWindowMs;  // what goes to one peer is gathered this long
   std::string redisUrl;          // empty: the directory lives in memory
   int redisTtlMs = 3000;
   int httpPort = 27016;          // health, metrics and the remote configuration; 0: any free port; -1: none
@@ -41,6 +42,13 @@ struct ServerSettings {
 // evenly, since new rooms go round the shards in turn; the rest hold as they are
 // on every shard.
 Limits shardLimits(const Limits& server, size_t shards);
+// The size of shard `index`'s ENet peer table. ENet walks every slot on each
+// service call, used or not, and cannot grow the table later, so a shard
+// holds as many as its rooms seat and a quarter more for connections between
+// rooms (asking, being sent on, saying goodbye); the front, which every
+// client reaches first, as many as the whole server seats. Never more than
+// `maxConnections`.
+size_t peerSlots(const ServerSettings& s, size_t index);
 
 inline constexpr uint32_t kGoodbyeMs = 500;  // of the 2 s a clean stop may take
 

@@ -34,7 +34,8 @@ Shard::~Shard() {
 bool Shard::bind() {
   const Limits& limits = core_.limits();
   enet_.setSendQueueCap(limits.maxSendQueueBytes);
-  const bool ok = enet_.start(settings_.host, settings_.port, settings_.maxConnections, limits.maxPacketBytes,
+  enet_.setSendWindowMs(settings_.sendWindowMs);
+  const bool ok = enet_.start(settings_.host, settings_.port, settings_.peerSlots, limits.maxPacketBytes,
                               limits.maxConnectionsPerAddress);
   if (ok) shared_.shards.setPort(settings_.index, enet_.port());
   shared_.printer.drain(log_, static_cast<int>(settings_.index));

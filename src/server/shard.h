@@ -25,9 +25,10 @@ struct ShardSettings {
   size_t index = 0;
   std::string host = "0.0.0.0";
   uint16_t port = 0;
-  size_t maxConnections = 4000;
+  size_t peerSlots = 4000;  // the size of its ENet peer table (see peerSlots in server_program.h)
   Limits limits;
   uint32_t tickMs = EnetServer::kDefaultTickMs;
+  uint32_t sendWindowMs = EnetServer::kDefaultSendWindowMs;
   uint64_t seed = 1;
   std::string serverId;
   std::string publicHost;  // what the directory tells clients; empty: the host they reached us at

@@ -110,6 +110,54 @@ TEST(Protocol, RelayedMessagesKeepTheirWireForm) {
   for (const auto& [got, want] : rows) EXPECT_EQ(got, want);
 }
 
+// The short form of a relayed state update: the same event back, the game's
+// update (a packed placement and the turret) in 31 bytes where the full form
+// takes 37, and no cut, padded or bent one decodes.
+TEST(Protocol, AStateUpdateInItsShortFormComesBackTheSame) {
+  const ev::Stream game{
+      3, {3001, 12.345678, {Value::list({Value::packed(PackedPosition{{100, 0, 200}}), Value::packed(PackedRotation{7})}),
+                            Value::i16(30)}}};
+  const ev::Stream cases[] = {game, ev::Stream{1, {-5, -1.0, {}}}, ev::Stream{INT32_MAX, {INT32_MIN, 1e9, {Value()}}}};
+  for (const ev::Stream& s : cases) {
+    Bytes bytes;
+    ASSERT_TRUE(encodeCompact(s, bytes));
+    Event back;
+    std::string error;
+    ASSERT_TRUE(decode(bytes, back, &error)) << error;
+    const auto* got = std::get_if<ev::Stream>(&back);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->sender, s.sender);
+    EXPECT_EQ(got->viewId, s.viewId);
+    EXPECT_EQ(got->time, s.time);
+    EXPECT_EQ(got->payload, s.payload);
+    for (size_t n = 0; n < bytes.size(); ++n)
+      EXPECT_FALSE(decode(std::span<const uint8_t>(bytes.data(), n), back)) << "cut at " << n;
+    bytes.push_back(0);
+    EXPECT_FALSE(decode(bytes, back)) << "with a trailing byte";
+  }
+  Bytes full, compact;
+  ASSERT_TRUE(encode(Event(game), full));
+  ASSERT_TRUE(encodeCompact(game, compact));
+  EXPECT_EQ(full.size(), 37u);
+  EXPECT_EQ(compact.size(), 31u);
+  // kind, sender 3, view 3001, time 12.345678, one value: a nil
+  EXPECT_EQ(hex([] {
+              Bytes b;
+              encodeCompact(ev::Stream{3, {3001, 0.5, {Value()}}}, b);
+              return b;
+            }()),
+            "fd06f22e000000000000e03f0100");
+  const std::pair<const char*, Bytes> bent[] = {
+      {"a varint of six bytes", {0xFD, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}},
+      {"a varint past 32 bits", {0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"more values than bytes", {0xFD, 0x02, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x00}},
+  };
+  for (const auto& [what, bytes] : bent) {
+    Event out;
+    EXPECT_FALSE(decode(bytes, out)) << what;
+  }
+}
+
 template <class Message>
 void expectEveryPrefixRejected(const std::vector<Message>& samples) {
   for (const Message& m : samples) {

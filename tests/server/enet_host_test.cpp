@@ -73,5 +73,43 @@ TEST(EnetHost, AJoinerGetsASnapshotLargerThanAnyMessageIn) {
   EXPECT_EQ(joiner.last<ev::Joined>()->roomProps.size(), static_cast<size_t>(kValues));
 }
 
+// The server gathers what it relays to one peer within a send window into
+// one packet per channel: a burst of calls, some too large for one datagram,
+// and state updates between them still arrive each one whole, the calls in
+// the order they were sent.
+TEST(EnetHost, MessagesGatheredIntoOnePacketArriveInOrderAndWhole) {
+  EnetServerThread server;
+  ASSERT_FALSE(server.failed());
+  RawEnetPeer sender(server.port()), receiver(server.port());
+  greet(sender);
+  greet(receiver);
+  sender.send(op::CreateRoom{"burst", {}, {}, {}});
+  ASSERT_TRUE(serviceUntil({&sender}, [&] { return sender.last<ev::Joined>() != nullptr; }, 5));
+  receiver.send(op::JoinRoom{"burst", {}});
+  ASSERT_TRUE(serviceUntil({&sender, &receiver}, [&] { return receiver.last<ev::Joined>() != nullptr; }, 5));
+  constexpr int kCalls = 60;
+  auto textOf = [](int i) { return std::string(i % 20 == 7 ? 3000 : 1 + i, static_cast<char>('a' + i % 26)); };
+  for (int i = 0; i < kCalls; ++i) {
+    sender.send(op::RemoteCall{net::CallTarget::Others, 0, {0, "Burst", {net::Value::i32(i), net::Value::text(textOf(i))}}});
+    if (i % 10 == 0) sender.send(op::Stream{0, 0.5 * i, {net::Value::i16(static_cast<int16_t>(i))}}, net::Channel::Unreliable);
+  }
+  auto calls = [&] {
+    std::vector<const ev::Call*> got;
+    for (const net::Event& e : receiver.events)
+      if (auto* c = std::get_if<ev::Call>(&e); c && c->method == "Burst") got.push_back(c);
+    return got;
+  };
+  ASSERT_TRUE(serviceUntil({&sender, &receiver}, [&] { return calls().size() >= kCalls; }, 5));
+  const auto got = calls();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(got[i]->args.size(), 2u);
+    EXPECT_EQ(got[i]->args[0], net::Value::i32(i));
+    EXPECT_EQ(got[i]->args[1], net::Value::text(textOf(i)));
+  }
+  for (const net::Event& e : receiver.events)
+    if (auto* s = std::get_if<ev::Stream>(&e)) EXPECT_EQ(s->payload, std::vector<net::Value>{net::Value::i16(static_cast<int16_t>(s->time * 2))});
+}
+
 }  // namespace
 }  // namespace server

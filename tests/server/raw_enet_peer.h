@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/batch_packet.h"
 #include "net/enet_support.h"
 #include "net/protocol.h"
 #include "net/transport.h"
@@ -61,8 +62,11 @@ class RawEnetPeer {
       if (e.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
       if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
       if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-      net::Event ev;
-      if (net::decode({e.packet->data, e.packet->dataLength}, ev)) events.push_back(std::move(ev));
+      const std::span<const uint8_t> bytes(e.packet->data, e.packet->dataLength);
+      for (std::span<const uint8_t> message : messagesOf(bytes)) {
+        net::Event ev;
+        if (net::decode(message, ev)) events.push_back(std::move(ev));
+      }
       enet_packet_destroy(e.packet);
     }
   }
@@ -74,6 +78,11 @@ class RawEnetPeer {
   }
 
  private:
+  // A packet the server gathered holds many messages; others hold one.
+  static std::vector<std::span<const uint8_t>> messagesOf(std::span<const uint8_t> bytes) {
+    if (!net::isBatchPacket(bytes)) return {bytes};
+    return net::splitBatch(bytes).value_or(std::vector<std::span<const uint8_t>>{});
+  }
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   bool connected_ = false, disconnected_ = false;

@@ -6,6 +6,7 @@
 #include "server/online_peer.h"
 #include "server/prometheus_text.h"
 #include "server/server_process.h"
+#include "server/server_program.h"
 
 namespace server::testing {
 namespace {
@@ -237,4 +238,28 @@ TEST_F(SharedServers, RedisStoppedMidRunKeepsTheRoomsAndTheyArePublishedAgainWhe
 }
 
 }  // namespace
+// ENet walks every slot of a shard's peer table on each pass, so a table is
+// sized by the seats behind it; the front, which every client reaches first,
+// by all the server's seats. The table never passes --max-connections.
+TEST(Shards, APeerTableHoldsTheSeatsBehindItAndAQuarterMore) {
+  struct Case {
+    size_t threads, index, maxRooms, peersPerRoom, maxConnections, slots;
+  };
+  const Case cases[] = {
+      {1, 0, 100, 12, 4000, 1516},   // 1200 seats, 300 between rooms, 16 spare
+      {4, 0, 100, 12, 4000, 1516},   // the front: every seat of the server
+      {4, 1, 100, 12, 4000, 391},    // a quarter of the rooms: 300 seats
+      {4, 3, 10, 32, 4000, 136},     // rooms round up to 3 a shard: 96 seats
+      {1, 0, 10000, 32, 4000, 4000}, // held to --max-connections
+  };
+  for (const Case& c : cases) {
+    ServerSettings s;
+    s.threads = c.threads;
+    s.maxConnections = c.maxConnections;
+    s.limits.maxRooms = c.maxRooms;
+    s.limits.maxPeersPerRoom = static_cast<uint8_t>(c.peersPerRoom);
+    EXPECT_EQ(peerSlots(s, c.index), c.slots) << c.threads << " shards, shard " << c.index;
+  }
+}
+
 }  // namespace server::testing

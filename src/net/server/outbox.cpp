@@ -8,6 +8,12 @@ net::Packet Outbox::encode(const net::Event& event) {
   return net::makePacket(std::move(bytes));
 }
 
+net::Packet Outbox::encodeCompact(const net::ev::Stream& stream) {
+  net::Bytes bytes;
+  if (!net::encodeCompact(stream, bytes)) return nullptr;
+  return net::makePacket(std::move(bytes));
+}
+
 void Outbox::takeAll(std::vector<net::Outgoing>& out) {
   if (out.empty()) {
     out.swap(items_);

@@ -16,6 +16,7 @@ class Outbox {
   // Encodes `event`; an event that cannot be encoded (it never can, since every
   // field was decoded under the same caps) comes back empty and is not sent.
   static net::Packet encode(const net::Event& event);
+  static net::Packet encodeCompact(const net::ev::Stream& stream);
 
   void send(ConnectionId to, net::Channel channel, const net::Packet& packet) {
     if (packet) items_.push_back({to, channel, packet, false});

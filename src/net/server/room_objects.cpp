@@ -135,7 +135,8 @@ Verdict Room::stream(PeerNumber sender, const net::op::Stream& op, Outbox& out) 
   // Only the view's owner speaks for its state; a stream still in flight from
   // the previous owner after a handover is dropped the same way.
   if (sender != controller(owner)) return Verdict::ignore("stream from a peer that does not own the view");
-  const net::Packet packet = Outbox::encode(net::ev::Stream{sender, op});
+  // Encoded once in the short form, the same buffer for every receiver.
+  const net::Packet packet = Outbox::encodeCompact(net::ev::Stream{sender, op});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "stream cannot be relayed");
   sendToAll(packet, net::Channel::Unreliable, out, sender);
   return Verdict::done();

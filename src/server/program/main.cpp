@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
                  "Milliseconds between a shard's sends (more: fewer datagrams, more delay; 0: send as traffic comes)")
       ->capture_default_str()
       ->check(CLI::Range(0u, 100u));
+  app.add_option("--send-window-ms", s.sendWindowMs,
+                 "Milliseconds what goes to one peer is gathered into one packet (0: each message at once)")
+      ->capture_default_str()
+      ->check(CLI::Range(0u, 100u));
   app.add_option("--redis", s.redisUrl,
                  "Share the room directory with other servers: redis://[[user]:password@]host[:port][/db]");
   app.add_option("--redis-ttl-ms", s.redisTtlMs, "How long a silent server's rooms stay in the shared directory")
