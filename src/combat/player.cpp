@@ -37,8 +37,10 @@ void Player::onWake() {
   death.hideOnceOwnerLeaves();
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
-  if (!isAi)
-    if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->onHumanUnitArrived(team(), view.creator());
+  if (auto* manager = connection::NetworkManagerCustom::GetInstance()) {
+    if (!isAi) manager->onHumanUnitArrived(team(), view.creator());
+    if (isAi && manager->botArrivesTooLate(*this)) return;  // let go here: a human holds the seat
+  }
   // A fresh unit starts with a fresh unit's values, whatever its seat held
   // before. The peer that makes it writes them (a human's own peer, the
   // master for a bot), and the master as the unit reaches it: the master of

@@ -315,6 +315,18 @@ void NetworkManagerCustom::onHumanUnitArrived(int team, net::PeerNumber owner) {
   }
 }
 
+bool NetworkManagerCustom::botArrivesTooLate(combat::Player& bot) {
+  if (room().isMaster()) return false;
+  const int team = bot.team();
+  for (combat::Player* unit : world().findAll<combat::Player>())
+    if (!unit->isAi && unit->isAlive && !unit->sceneObject().destroyQueued() && unit->team() == team) {
+      traceRemoved(bot.sceneObject(), team, "replaced");
+      world().destroy(bot.sceneObject());
+      return true;
+    }
+  return false;
+}
+
 engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player) {
   for (engine::SceneObject* root : world().rootObjects()) {
     auto* unit = root->componentInTree<combat::Player>(true);

@@ -19,6 +19,9 @@
 namespace net {
 class NetView;
 }
+namespace combat {
+class Player;
+}
 namespace bots {
 class BotOverride;
 }
@@ -71,6 +74,10 @@ class NetworkManagerCustom : public engine::Behaviour {
   void RemoveAI(int teamID);
   // The unit of human `owner` has appeared here in seat `team`: the seat's bot goes.
   void onHumanUnitArrived(int team, net::PeerNumber owner);
+  // A bot the master made for a seat before it saw the human's unit that this
+  // peer already shows there: this peer lets it go at once (true), as the
+  // master's removal of it is on its way.
+  bool botArrivesTooLate(combat::Player& bot);
   int GetEmptyTeam();
   engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
   bots::BotOverride* GetAIUnit(int team);
