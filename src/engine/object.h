@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/component_type.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/transform.h"
@@ -42,6 +43,8 @@ class Object {
 
 class Component : public Object {
  public:
+  // The exact type it was made as (component_type::kUnknown if not made by addComponent).
+  component_type::Index kind() const { return kind_; }
   SceneObject& sceneObject() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
@@ -71,6 +74,7 @@ class Component : public Object {
   bool enableDelivered_ = false;  // onEnabled sent and not yet matched by onDisabled
   bool destroyQueued_ = false;
   bool isBehaviour_ = false;
+  component_type::Index kind_ = component_type::kUnknown;  // its exact type, set by addComponent
 };
 
 class Behaviour : public Component {
@@ -146,20 +150,21 @@ class SceneObject : public Object {
   T& addComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    static_cast<Component&>(ref).kind_ = component_type::indexOf<T>();
     attach(std::move(component));
     return ref;
   }
   template <class T>
   T* component() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = componentAs<T>(c.get(), c->kind_)) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> componentsOf() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = componentAs<T>(c.get(), c->kind_)) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first.

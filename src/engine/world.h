@@ -120,7 +120,7 @@ class World {
     for (auto& o : objects_) {
       if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
       for (auto& c : o->components_)
-        if (T* t = dynamic_cast<T*>(c.get())) f(*t);
+        if (T* t = componentAs<T>(c.get(), c->kind())) f(*t);
     }
   }
   size_t objectCount() const;

@@ -32,7 +32,7 @@ void notify(const engine::Ref<Collider>& self, const engine::Ref<Collider>& othe
   std::vector<engine::Ref<engine::Behaviour>> receivers;
   auto collect = [&](const engine::SceneObject& o) {
     for (auto& c : o.components())
-      if (auto* b = dynamic_cast<engine::Behaviour*>(c.get())) receivers.emplace_back(b);
+      if (auto* b = engine::componentAs<engine::Behaviour>(c.get(), c->kind())) receivers.emplace_back(b);
   };
   collect(self->sceneObject());
   if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->sceneObject() != &self->sceneObject())
