@@ -4,7 +4,7 @@
 
 #include "navigation/crowd.h"
 #include "navigation/detour_mesh.h"
-#include "navigation/mesh_build.h"
+#include "navigation/mesh_library.h"
 #include "navigation/nav_agent.h"
 #include "navigation/scene_geometry.h"
 
@@ -38,7 +38,9 @@ bool NavMesh::rebuild() {
     placed.push_back(agent);
   }
   crowd_.reset();
-  mesh_ = detail::buildDetourMesh(detail::gatherStaticGeometry(world_, settings.layerMask), settings);
+  mesh_.reset();
+  auto tiles = detail::sharedTiles(detail::gatherStaticGeometry(world_, settings.layerMask), settings);
+  if (tiles) mesh_ = detail::DetourMesh::over(std::move(tiles));
   if (!mesh_) return false;
   crowd_ = std::make_unique<detail::Crowd>(*mesh_, kInitialCrowdCapacity, kMaxAgentRadius);
   // Every enabled agent, including those that stood nowhere before.

@@ -56,7 +56,8 @@ class NavMesh final : public engine::WorldSystem {
   // body, no character mover) on an active object whose layer is in
   // settings.layerMask; spheres and capsules count as their bounding boxes.
   // Agents are placed again where their transforms stand. Returns whether any
-  // walkable surface came out.
+  // walkable surface came out. Geometry and settings seen before in this
+  // process reuse the mesh built then, shared with every world that has it.
   bool rebuild();
   bool hasMesh();
   int polygonCount();
