@@ -205,6 +205,7 @@ void World::destroyTree(SceneObject& root) {
   }
   if (SceneObject* parent = root.transform_.parent_) std::erase(parent->transform_.children_, &root);
   root.transform_.parent_ = nullptr;
+  ++root.transform_.changes_;
   for (auto it = templateObjects_.begin(); it != templateObjects_.end();) {
     it = (it->second == &root) ? templateObjects_.erase(it) : std::next(it);
   }

@@ -40,6 +40,16 @@ struct Pose {
 };
 // The pose of t relative to its ancestor (the world pose when ancestor is null).
 Pose relativePose(const engine::Transform& t, const engine::Transform* ancestor = nullptr);
+
+// What a world pose is made of: which ancestors the transform has, and how
+// often it or any of them changed. While the stamp stays the same, so does
+// every pose along the chain, and nothing needs computing again.
+struct PoseStamp {
+  size_t chain = 0;  // the ancestors (not the transform itself)
+  uint64_t changes = ~uint64_t{0};
+  bool operator==(const PoseStamp&) const = default;
+};
+PoseStamp poseStamp(const engine::Transform& t);
 inline btTransform toBt(glm::vec3 position, glm::quat rotation) { return btTransform(toBt(rotation), toBt(position)); }
 
 // What a collider's shape is built from; a change rebuilds it.
@@ -79,6 +89,9 @@ struct ColliderProxy {
   // World pose of the shape (Static, Mover) or its pose in the body (Part, BodyTrigger).
   glm::vec3 position{0};
   glm::quat rotation{1, 0, 0, 0};
+  // What that pose was last computed from: the collider's transform and its offset.
+  PoseStamp stamp;
+  glm::vec3 center{0};
 };
 
 struct BodyProxy {
@@ -100,6 +113,7 @@ struct BodyProxy {
   // means code moved it.
   glm::vec3 writtenPosition{0};
   glm::quat writtenRotation{1, 0, 0, 0};
+  PoseStamp writtenStamp;  // the transform's stamp when that pose was read
 };
 
 // A trigger collider touching another collider. a has the lower serial.
