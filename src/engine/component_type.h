@@ -3,7 +3,7 @@
 // component of a type costs a compare instead of a dynamic_cast (which walks
 // the class hierarchy and, across libraries, compares type names).
 //
-// Every component type gets a dense number on first use. A lookup of T on a
+// Every component type has its type number (type_number.h). A lookup of T on a
 // component of exact kind K is answered from a per-T table indexed by K that
 // remembers what dynamic_cast<T*> gave for K the first time: "not a T", or
 // the pointer adjustment from Component to T, which is fixed for a
@@ -17,24 +17,23 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/type_number.h"
+
 namespace engine {
 
 class Component;
 
 namespace component_type {
 
-using Index = uint32_t;
+using Index = TypeNumber;
 // Kinds past this many are looked up with dynamic_cast each time.
 constexpr Index kTableSize = 1024;
 // Components attached without going through addComponent carry this.
 constexpr Index kUnknown = ~Index{0};
 
-Index nextIndex();
-
 template <class T>
 Index indexOf() {
-  static const Index index = nextIndex();
-  return index;
+  return typeNumber<T>();
 }
 
 // Per requested type, one entry per exact kind: not asked yet, not a T, or

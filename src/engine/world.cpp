@@ -41,7 +41,13 @@ World::~World() {
     if (slot.handle) slot.handle.destroy();
   routines_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  while (!staticsOrder_.empty()) staticsOrder_.pop_back();
+  // Last made, first gone; a farewell that asks for a static gets a live one.
+  while (!staticsOrder_.empty()) {
+    std::shared_ptr<HolderBase> last = std::move(staticsOrder_.back());
+    staticsOrder_.pop_back();
+    std::replace(statics_.begin(), statics_.end(), last.get(), static_cast<HolderBase*>(nullptr));
+    last.reset();
+  }
   statics_.clear();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/time.h"
+#include "engine/type_number.h"
 
 namespace engine {
 
@@ -129,15 +130,13 @@ class World {
   // The world's own copy of a game class's static state, made on first use.
   template <class T>
   T& statics() {
-    auto it = statics_.find(typeid(T));
-    if (it == statics_.end()) {
-      auto holder = std::make_shared<Holder<T>>();
-      T& value = holder->value;
-      statics_.emplace(typeid(T), holder);
-      staticsOrder_.push_back(holder);
-      return value;
-    }
-    return static_cast<Holder<T>*>(it->second.get())->value;
+    TypeNumber n = typeNumber<T>();
+    if (n < statics_.size() && statics_[n]) return static_cast<Holder<T>*>(statics_[n])->value;
+    auto holder = std::make_shared<Holder<T>>();
+    if (n >= statics_.size()) statics_.resize(n + 1, nullptr);
+    statics_[n] = holder.get();
+    staticsOrder_.push_back(holder);
+    return holder->value;
   }
   // A platform system, made on first use and stepped by the frame.
   template <class T>
@@ -145,18 +144,19 @@ class World {
     if (T* existing = findSystem<T>()) return *existing;
     auto made = std::make_unique<T>(*this);
     T& ref = *made;
-    systemsByType_[typeid(T)] = made.get();
-    systems_.push_back(std::move(made));
+    addSystem(std::move(made));
     return ref;
   }
   template <class T>
   T* findSystem() const {
-    auto it = systemsByType_.find(typeid(T));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    TypeNumber n = typeNumber<T>();
+    return n < systemsByType_.size() ? static_cast<T*>(systemsByType_[n]) : nullptr;
   }
   template <class T>
   void addSystem(std::unique_ptr<T> made) {
-    systemsByType_[typeid(T)] = made.get();
+    TypeNumber n = typeNumber<T>();
+    if (n >= systemsByType_.size()) systemsByType_.resize(n + 1, nullptr);
+    systemsByType_[n] = made.get();
     systems_.push_back(std::move(made));
   }
 
@@ -292,9 +292,10 @@ class World {
   Event<int> sceneLoaded_;
   std::map<std::string, TemplateBuilder, std::less<>> templates_;
   std::map<std::string, SceneObject*, std::less<>> templateObjects_;
-  std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
+  // Looked up many times a frame: indexed by type number, not hashed by type name.
+  std::vector<HolderBase*> statics_;  // owned by staticsOrder_
   std::vector<std::shared_ptr<HolderBase>> staticsOrder_;
-  std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+  std::vector<WorldSystem*> systemsByType_;
   std::vector<std::unique_ptr<WorldSystem>> systems_;
 };
 
