@@ -18,9 +18,7 @@
 
 #include "engine/world.h"
 
-namespace physics::detail {
-struct State;
-}
+#include "physics/world_state.h"
 
 namespace bench {
 
@@ -59,7 +57,7 @@ class BulletFloor final : public engine::WorldSystem {
   void mirror();
 
   physics::detail::State& state_;
-  btDefaultCollisionConfiguration configuration_;
+  btDefaultCollisionConfiguration configuration_{physics::detail::arenaCollisionPools()};
   btCollisionDispatcher dispatcher_{&configuration_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;

@@ -30,6 +30,16 @@ double cpuSeconds() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
+double residentMegabytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  long size = 0, resident = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double peakMegabytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -74,6 +84,7 @@ double floorSeconds(double seconds, bench::BulletFloor::Pairs pairs) {
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
+  double programOnly = residentMegabytes();  // the program and its libraries, before any world
   double floor = floorSeconds(seconds, bench::BulletFloor::Pairs::Ours);
   double defaultsFloor = floorSeconds(seconds, bench::BulletFloor::Pairs::BulletDefaults);
   app::SessionOptions options;
@@ -90,6 +101,8 @@ int main(int argc, char** argv) {
   double defaultsFactor = defaultsFloor > 0 ? seconds / defaultsFloor : 0;
   std::printf("  with Bullet's default pairs instead of ours: %.2f seconds, %.0fx real time; the match at %.2f of it\n",
               defaultsFloor, defaultsFactor, defaultsFactor > 0 ? factor / defaultsFactor : 0);
-  std::printf("peak resident memory: %.1f MB (target <= %.0f MB per world)\n", peakMegabytes(), kTargetMegabytes);
+  double peak = peakMegabytes();
+  std::printf("peak resident memory: %.1f MB, of which %.1f MB the program before its world: %.1f MB for the world (target <= %.0f MB)\n",
+              peak, programOnly, peak - programOnly, kTargetMegabytes);
   return 0;
 }

@@ -46,6 +46,13 @@ Side sideOf(const btCollisionObject* o) {
 
 }  // namespace
 
+btDefaultCollisionConstructionInfo arenaCollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 PoseStamp poseStamp(const engine::Transform& t) {
   PoseStamp s{0, t.changeCount()};
   for (const engine::Transform* up = t.parent(); up; up = up->parent()) {

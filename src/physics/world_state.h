@@ -146,6 +146,12 @@ struct QueryFilter {
   const btCollisionObject* ignore = nullptr;
 };
 
+// Bullet's pools of contact manifolds and collision algorithms, sized for one
+// arena: a match keeps a couple of hundred pairs in contact, and Bullet's own
+// default of 4096 of each is 4 MB a world. Past the pools Bullet takes from
+// the heap, so a busier scene only costs allocations.
+btDefaultCollisionConstructionInfo arenaCollisionPools();
+
 struct State {
   explicit State(engine::World& world);
   ~State();
@@ -197,7 +203,7 @@ struct State {
   bool layersCollide(int a, int b) const { return (collisionMatrix[static_cast<size_t>(a & 31)] >> (b & 31)) & 1u; }
 
   engine::World& world;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{arenaCollisionPools()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -215,6 +221,7 @@ struct State {
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in registration order
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<Contact> contacts;  // sorted by key
+  std::vector<Contact> touchingScratch, nextScratch;  // updateTriggers' working lists
   std::deque<TriggerEvent> pendingEvents;
   bool dispatching = false;
 
