@@ -16,6 +16,9 @@ namespace {
 constexpr float kMovedTolerance = 1e-4f;  // transform drift below this is our own float noise
 constexpr float kTurnMinSpeed = 0.1f;     // slower than this the direction of travel is noise
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// How much shorter than the true length a path's summed legs may come out.
+constexpr float kPathRounding = 1e-4f;
+constexpr float kPathRoundingAbsolute = 1e-3f;
 
 float degreesBetween(const glm::quat& a, const glm::quat& b) {
   float d = std::min(1.0f, std::abs(glm::dot(a, b)));
@@ -169,9 +172,21 @@ void NavAgent::followTransformMoves() {
 float NavAgent::allowedSpeed() const {
   if (stopped_) return 0;
   if (targetState() != Target::Found) return speed;
+  if (farFromBraking()) return speed;
   float left = crowd()->pathLength(index_) - stoppingDistance;
   if (left <= 0) return 0;
   return std::min(speed, std::sqrt(2.0f * std::max(0.0f, acceleration) * left));
+}
+
+// Whether the agent is too far from its destination to brake yet, told from
+// the straight line alone: the path is never shorter than it (the margin
+// covers the rounding of a path's sum of legs), so then the path's length
+// would give the top speed too, and it need not be measured.
+bool NavAgent::farFromBraking() const {
+  const dtCrowdAgent& a = crowd()->agent(index_);
+  float straight = glm::distance(detail::toVec(a.npos), detail::toVec(a.corridor.getTarget()));
+  float atLeast = straight * (1 - kPathRounding) - kPathRoundingAbsolute - stoppingDistance;
+  return atLeast > 0 && std::sqrt(2.0f * std::max(0.0f, acceleration) * atLeast) >= speed;
 }
 
 void NavAgent::afterCrowdUpdate(float dt) {

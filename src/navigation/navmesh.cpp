@@ -103,7 +103,8 @@ void NavMesh::recreateCrowd(int capacity) {
 void NavMesh::afterUpdate() {
   ensureMesh();
   float dt = world_.time().delta();
-  if (!crowd_ || dt <= 0) return;
+  // With no agent live here (on a peer that only watches others' units) the crowd has nothing to do.
+  if (!crowd_ || dt <= 0 || agents_.empty()) return;
   // Agents do not run game code here, so the list cannot change under us.
   for (NavAgent* agent : agents_) agent->beforeCrowdUpdate();
   crowd_->update(dt);
