@@ -235,16 +235,24 @@ class World {
   void refreshActive(SceneObject& object);
   void flushPendingWakes();
   void runPendingStarts();
-  // Calls f on every enabled behaviour (that has started, when asked) that
-  // existed when the walk began; ones made during it wait for the next walk.
+  // Calls f on every enabled behaviour (that has started, when asked) whose
+  // type takes part in one of phases and that existed when the walk began;
+  // ones made during it wait for the next walk. It reads the states kept
+  // beside the list, so the behaviours it passes over are never touched.
   template <class F>
-  void forEachRunning(bool startedOnly, F&& f) {
+  void forEachRunning(bool startedOnly, uint8_t phases, F&& f) {
+    uint8_t want = kRunningState | (startedOnly ? kStartedState : 0);
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->enableDelivered_ && (b->started_ || !startedOnly)) f(*b);
+      uint8_t s = behaviourStates_[i];
+      if ((s & want) == want && (s & phases)) f(*behaviours_[i]);
     }
   }
+  // A behaviour's entry beside the list: its phases, and whether it runs and has started.
+  static constexpr uint8_t kRunningState = 0x40;
+  static constexpr uint8_t kStartedState = 0x80;
+  static constexpr uint8_t kAnyPhase = 0xff;  // every running behaviour, whatever its hooks
+  void setBehaviourState(const Behaviour& b, uint8_t bit, bool on);
   void fixedPhase(double dt);
   void framePhase();
   void resumeRoutines(bool endOfFrame);
@@ -276,6 +284,7 @@ class World {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
+  std::vector<uint8_t> behaviourStates_;  // beside behaviours_, slot for slot; 0 for a hole
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Behaviour>> pendingStarts_;
   // Whether a behaviour may have become ready to start since the last look:
