@@ -44,7 +44,7 @@ detail::Crowd* NavAgent::crowd() const { return mesh_ ? mesh_->crowd_.get() : nu
 glm::vec3 NavAgent::meshPositionOfTransform() const { return transform().position() - glm::vec3(0, baseOffset, 0); }
 
 bool NavAgent::placeAt(glm::vec3 point) {
-  detail::Crowd* c = crowd();
+  detail::Crowd* c = mesh_ ? mesh_->crowdForAgents() : nullptr;
   if (!c) return false;
   auto spot = c->mesh().nearest(point, height, c->filter());
   if (!spot) return false;
@@ -98,7 +98,7 @@ void NavAgent::resetPath() {
 bool NavAgent::warp(glm::vec3 position) {
   if (!isLive() || !mesh_) return false;
   mesh_->ensureMesh();
-  detail::Crowd* c = crowd();
+  detail::Crowd* c = mesh_->crowdForAgents();
   if (!c || !c->mesh().nearest(position, height, c->filter())) return false;
   leaveCrowd();
   return placeAt(position);

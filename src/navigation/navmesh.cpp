@@ -42,7 +42,6 @@ bool NavMesh::rebuild() {
   auto tiles = detail::sharedTiles(detail::gatherStaticGeometry(world_, settings.layerMask), settings);
   if (tiles) mesh_ = detail::DetourMesh::over(std::move(tiles));
   if (!mesh_) return false;
-  crowd_ = std::make_unique<detail::Crowd>(*mesh_, kInitialCrowdCapacity, kMaxAgentRadius);
   // Every enabled agent, including those that stood nowhere before.
   for (NavAgent* agent : placed) agent->placeAtTransform();
   return true;
@@ -50,6 +49,11 @@ bool NavMesh::rebuild() {
 
 void NavMesh::ensureMesh() {
   if (dirty_) rebuild();
+}
+
+detail::Crowd* NavMesh::crowdForAgents() {
+  if (!crowd_ && mesh_) crowd_ = std::make_unique<detail::Crowd>(*mesh_, kInitialCrowdCapacity, kMaxAgentRadius);
+  return crowd_.get();
 }
 
 bool NavMesh::hasMesh() {

@@ -72,6 +72,9 @@ class NavMesh final : public engine::WorldSystem {
  private:
   friend class NavAgent;
   void ensureMesh();
+  // The crowd, made when the first agent joins it: a world whose agents are
+  // all off (a peer that only watches other peers' bots) never holds one.
+  detail::Crowd* crowdForAgents();
   void addAgent(NavAgent& agent);
   void removeAgent(NavAgent& agent);
   // The agent's slot in the crowd, standing at position (a mesh point); the
