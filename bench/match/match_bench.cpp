@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/session.h"
+#include "common/bullet_floor.h"
 #include "combat/bullet.h"
 #include "combat/player.h"
 #include "combat/shooting.h"
@@ -10,6 +11,7 @@
 #include "pickups/powerup_level.h"
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -112,18 +114,48 @@ int busiestMinute(std::vector<Busy>& minutes) {
                           minutes.begin());
 }
 
+// Processor time of this thread, as the floor counts its own.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The Bullet floor of that minute: the same run to the same minute, whose
+// bodies a bare Bullet world mirrors and steps; only its steps are timed.
+double floorMicrosPerFrame(int busiest, double& objects) {
+  app::Session s({});
+  for (int f = 0; f < busiest * kFramesPerMinute; ++f) s.step();
+  auto& floor = s.peer(0).system<bench::BulletFloor>();
+  objects = 0;
+  for (int f = 0; f < kFramesPerMinute; ++f) {
+    s.step();
+    objects += static_cast<double>(floor.objects());
+  }
+  objects /= kFramesPerMinute;
+  return floor.seconds() * 1e6 / kFramesPerMinute;
+}
+
 void BM_BusiestMinuteFrame(benchmark::State& state) {
   std::vector<Busy> minutes;
   int busiest = busiestMinute(minutes);
+  double objects = 0;
+  double floor = floorMicrosPerFrame(busiest, objects);
   app::Session s({});
   for (int f = 0; f < busiest * kFramesPerMinute; ++f) s.step();
+  double start = threadSeconds();
   for (auto _ : state) s.step();
+  double frame = (threadSeconds() - start) * 1e6 / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
   const Busy& m = minutes[static_cast<size_t>(busiest)];
   state.counters["minute"] = busiest + 1;
   state.counters["projectiles"] = m.projectiles / kFramesPerMinute;
   state.counters["orbs"] = m.orbs / kFramesPerMinute;
   state.counters["units"] = m.units / kFramesPerMinute;
+  state.counters["bullet_objects"] = objects;
+  state.counters["frame_us"] = frame;
+  state.counters["floor_us"] = floor;
+  state.counters["x_floor"] = frame / floor;  // target <= 1.15
 }
 BENCHMARK(BM_BusiestMinuteFrame)->Iterations(kFramesPerMinute)->Unit(benchmark::kMicrosecond);
 

@@ -5,12 +5,15 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/component_type.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/transform.h"
@@ -42,6 +45,8 @@ class Object {
 
 class Component : public Object {
  public:
+  // The exact type it was made as (component_type::kUnknown if not made by addComponent).
+  component_type::Index kind() const { return kind_; }
   SceneObject& sceneObject() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
@@ -71,6 +76,16 @@ class Component : public Object {
   bool enableDelivered_ = false;  // onEnabled sent and not yet matched by onDisabled
   bool destroyQueued_ = false;
   bool isBehaviour_ = false;
+  component_type::Index kind_ = component_type::kUnknown;  // its exact type, set by addComponent
+};
+
+// Which of the world's passes over behaviours a behaviour type takes part in:
+// the passes skip types that keep the empty hook, without touching them.
+enum BehaviourPhase : uint8_t {
+  kPhysicsStepPhase = 1,
+  kFramePhase = 2,
+  kLateFramePhase = 4,
+  kEveryPhase = kPhysicsStepPhase | kFramePhase | kLateFramePhase,
 };
 
 class Behaviour : public Component {
@@ -110,11 +125,39 @@ class Behaviour : public Component {
 
  private:
   friend class World;
+  friend class SceneObject;
   void markBehaviour();
   bool started_ = false;
+  uint8_t phases_ = kEveryPhase;  // narrowed by addComponent to the hooks its type overrides
   size_t slot_ = 0;  // index in the world's behaviour list
   std::vector<std::pair<std::string, std::function<void()>>> handlers_;
 };
+
+// The passes a behaviour type needs: a hook it (or a class between it and
+// Behaviour) declares is named through that class; one it keeps is
+// Behaviour's. A hook that cannot be named from here (declared private)
+// counts as declared.
+template <class T>
+constexpr uint8_t overriddenPhases() {
+  using Hook = void (Behaviour::*)();
+  uint8_t phases = 0;
+  if constexpr (requires { &T::onPhysicsStep; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), Hook>) phases |= kPhysicsStepPhase;
+  } else {
+    phases |= kPhysicsStepPhase;
+  }
+  if constexpr (requires { &T::onFrame; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onFrame), Hook>) phases |= kFramePhase;
+  } else {
+    phases |= kFramePhase;
+  }
+  if constexpr (requires { &T::onLateFrame; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onLateFrame), Hook>) phases |= kLateFramePhase;
+  } else {
+    phases |= kLateFramePhase;
+  }
+  return phases;
+}
 
 class SceneObject : public Object {
  public:
@@ -146,20 +189,22 @@ class SceneObject : public Object {
   T& addComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    static_cast<Component&>(ref).kind_ = component_type::indexOf<T>();
+    if constexpr (std::is_base_of_v<Behaviour, T>) static_cast<Behaviour&>(ref).phases_ = overriddenPhases<T>();
     attach(std::move(component));
     return ref;
   }
   template <class T>
   T* component() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = componentAs<T>(c.get(), c->kind_)) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> componentsOf() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = componentAs<T>(c.get(), c->kind_)) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first.

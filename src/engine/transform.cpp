@@ -68,6 +68,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::setPosition(glm::vec3 p) {
   localPosition_ = parent_ ? glm::vec3(parent_->transform().worldToLocal() * glm::vec4(p, 1)) : p;
+  ++changes_;
 }
 
 glm::quat Transform::rotation() const {
@@ -77,6 +78,7 @@ glm::quat Transform::rotation() const {
 void Transform::setRotation(glm::quat q) {
   q = glm::normalize(q);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * q) : q;
+  ++changes_;
 }
 
 glm::vec3 Transform::worldScale() const {
@@ -95,6 +97,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
   glm::vec3 scale = worldScale();
   if (parent_) std::erase(parent_->transform_.children_, owner_);
   parent_ = newParent;
+  ++changes_;
   if (parent_) parent_->transform_.children_.push_back(owner_);
   if (keepWorldPose) {
     setPosition(pos);

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +29,20 @@ class Transform {
   SceneObject& sceneObject() const { return *owner_; }
 
   glm::vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
+  void setLocalPosition(glm::vec3 p) {
+    localPosition_ = p;
+    ++changes_;
+  }
   glm::quat localRotation() const { return localRotation_; }
-  void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(glm::quat q) {
+    localRotation_ = glm::normalize(q);
+    ++changes_;
+  }
   glm::vec3 localScale() const { return localScale_; }
-  void setLocalScale(glm::vec3 s) { localScale_ = s; }
+  void setLocalScale(glm::vec3 s) {
+    localScale_ = s;
+    ++changes_;
+  }
   glm::vec3 localEulerAngles() const { return toEulerDegrees(localRotation_); }
   void setLocalEulerAngles(glm::vec3 e) { setLocalRotation(eulerDegrees(e)); }
 
@@ -71,6 +81,11 @@ class Transform {
   int siblingIndex() const;
   Transform& root();
 
+  // Grows whenever the local pose or the parent is set (to anything), so that
+  // a cache of world poses can tell, by walking the ancestors, that none of
+  // them changed.
+  uint64_t changeCount() const { return changes_; }
+
  private:
   friend class SceneObject;
   friend class World;
@@ -80,6 +95,7 @@ class Transform {
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
+  uint64_t changes_ = 0;
 };
 
 }  // namespace engine

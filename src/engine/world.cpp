@@ -41,7 +41,13 @@ World::~World() {
     if (slot.handle) slot.handle.destroy();
   routines_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  while (!staticsOrder_.empty()) staticsOrder_.pop_back();
+  // Last made, first gone; a farewell that asks for a static gets a live one.
+  while (!staticsOrder_.empty()) {
+    std::shared_ptr<HolderBase> last = std::move(staticsOrder_.back());
+    staticsOrder_.pop_back();
+    std::replace(statics_.begin(), statics_.end(), last.get(), static_cast<HolderBase*>(nullptr));
+    last.reset();
+  }
   statics_.clear();
 }
 
@@ -64,6 +70,7 @@ void World::attachComponent(SceneObject& object, std::unique_ptr<Component> comp
     auto& b = static_cast<Behaviour&>(c);
     b.slot_ = behaviours_.size();
     behaviours_.push_back(&b);
+    behaviourStates_.push_back(b.phases_);
   }
   if (object.isTemplate_ || !object.activeInTree_) return;
   if (buildDepth_ > 0) {
@@ -88,13 +95,17 @@ void World::wake(Component& c) {
 void World::deliverEnable(Component& c) {
   if (c.enableDelivered_ || !c.enabled_ || !c.awoken_ || !c.owner_->activeInTree_) return;
   c.enableDelivered_ = true;
-  if (c.isBehaviour_) startsDue_ = true;
+  if (c.isBehaviour_) {
+    startsDue_ = true;
+    setBehaviourState(static_cast<Behaviour&>(c), kRunningState, true);
+  }
   c.onEnabled();
 }
 
 void World::deliverDisable(Component& c) {
   if (!c.enableDelivered_) return;
   c.enableDelivered_ = false;
+  if (c.isBehaviour_) setBehaviourState(static_cast<Behaviour&>(c), kRunningState, false);
   c.onDisabled();
 }
 
@@ -205,6 +216,7 @@ void World::destroyTree(SceneObject& root) {
   }
   if (SceneObject* parent = root.transform_.parent_) std::erase(parent->transform_.children_, &root);
   root.transform_.parent_ = nullptr;
+  ++root.transform_.changes_;
   for (auto it = templateObjects_.begin(); it != templateObjects_.end();) {
     it = (it->second == &root) ? templateObjects_.erase(it) : std::next(it);
   }
@@ -223,8 +235,15 @@ void World::behaviourDestroyed(Behaviour& b) {
   stopAllRoutines(b);
   if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) {
     behaviours_[b.slot_] = nullptr;
+    behaviourStates_[b.slot_] = 0;
     holesLeft_ = true;
   }
+}
+
+void World::setBehaviourState(const Behaviour& b, uint8_t bit, bool on) {
+  if (b.slot_ >= behaviours_.size() || behaviours_[b.slot_] != &b) return;
+  uint8_t& s = behaviourStates_[b.slot_];
+  s = on ? static_cast<uint8_t>(s | bit) : static_cast<uint8_t>(s & ~bit);
 }
 
 void World::keepAcrossLoads(SceneObject& object) {
@@ -357,9 +376,11 @@ void World::compact() {
   for (size_t r = 0; r < behaviours_.size(); ++r) {
     if (!behaviours_[r]) continue;
     behaviours_[r]->slot_ = w;
+    behaviourStates_[w] = behaviourStates_[r];
     behaviours_[w++] = behaviours_[r];
   }
   behaviours_.resize(w);
+  behaviourStates_.resize(w);
 }
 
 }  // namespace engine

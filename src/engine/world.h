@@ -19,6 +19,7 @@
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/time.h"
+#include "engine/type_number.h"
 
 namespace engine {
 
@@ -120,7 +121,7 @@ class World {
     for (auto& o : objects_) {
       if (!o || o->isTemplate_ || o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
       for (auto& c : o->components_)
-        if (T* t = dynamic_cast<T*>(c.get())) f(*t);
+        if (T* t = componentAs<T>(c.get(), c->kind())) f(*t);
     }
   }
   size_t objectCount() const;
@@ -129,15 +130,13 @@ class World {
   // The world's own copy of a game class's static state, made on first use.
   template <class T>
   T& statics() {
-    auto it = statics_.find(typeid(T));
-    if (it == statics_.end()) {
-      auto holder = std::make_shared<Holder<T>>();
-      T& value = holder->value;
-      statics_.emplace(typeid(T), holder);
-      staticsOrder_.push_back(holder);
-      return value;
-    }
-    return static_cast<Holder<T>*>(it->second.get())->value;
+    TypeNumber n = typeNumber<T>();
+    if (n < statics_.size() && statics_[n]) return static_cast<Holder<T>*>(statics_[n])->value;
+    auto holder = std::make_shared<Holder<T>>();
+    if (n >= statics_.size()) statics_.resize(n + 1, nullptr);
+    statics_[n] = holder.get();
+    staticsOrder_.push_back(holder);
+    return holder->value;
   }
   // A platform system, made on first use and stepped by the frame.
   template <class T>
@@ -145,18 +144,19 @@ class World {
     if (T* existing = findSystem<T>()) return *existing;
     auto made = std::make_unique<T>(*this);
     T& ref = *made;
-    systemsByType_[typeid(T)] = made.get();
-    systems_.push_back(std::move(made));
+    addSystem(std::move(made));
     return ref;
   }
   template <class T>
   T* findSystem() const {
-    auto it = systemsByType_.find(typeid(T));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    TypeNumber n = typeNumber<T>();
+    return n < systemsByType_.size() ? static_cast<T*>(systemsByType_[n]) : nullptr;
   }
   template <class T>
   void addSystem(std::unique_ptr<T> made) {
-    systemsByType_[typeid(T)] = made.get();
+    TypeNumber n = typeNumber<T>();
+    if (n >= systemsByType_.size()) systemsByType_.resize(n + 1, nullptr);
+    systemsByType_[n] = made.get();
     systems_.push_back(std::move(made));
   }
 
@@ -235,16 +235,24 @@ class World {
   void refreshActive(SceneObject& object);
   void flushPendingWakes();
   void runPendingStarts();
-  // Calls f on every enabled behaviour (that has started, when asked) that
-  // existed when the walk began; ones made during it wait for the next walk.
+  // Calls f on every enabled behaviour (that has started, when asked) whose
+  // type takes part in one of phases and that existed when the walk began;
+  // ones made during it wait for the next walk. It reads the states kept
+  // beside the list, so the behaviours it passes over are never touched.
   template <class F>
-  void forEachRunning(bool startedOnly, F&& f) {
+  void forEachRunning(bool startedOnly, uint8_t phases, F&& f) {
+    uint8_t want = kRunningState | (startedOnly ? kStartedState : 0);
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->enableDelivered_ && (b->started_ || !startedOnly)) f(*b);
+      uint8_t s = behaviourStates_[i];
+      if ((s & want) == want && (s & phases)) f(*behaviours_[i]);
     }
   }
+  // A behaviour's entry beside the list: its phases, and whether it runs and has started.
+  static constexpr uint8_t kRunningState = 0x40;
+  static constexpr uint8_t kStartedState = 0x80;
+  static constexpr uint8_t kAnyPhase = 0xff;  // every running behaviour, whatever its hooks
+  void setBehaviourState(const Behaviour& b, uint8_t bit, bool on);
   void fixedPhase(double dt);
   void framePhase();
   void resumeRoutines(bool endOfFrame);
@@ -276,6 +284,7 @@ class World {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
+  std::vector<uint8_t> behaviourStates_;  // beside behaviours_, slot for slot; 0 for a hole
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Behaviour>> pendingStarts_;
   // Whether a behaviour may have become ready to start since the last look:
@@ -292,9 +301,10 @@ class World {
   Event<int> sceneLoaded_;
   std::map<std::string, TemplateBuilder, std::less<>> templates_;
   std::map<std::string, SceneObject*, std::less<>> templateObjects_;
-  std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
+  // Looked up many times a frame: indexed by type number, not hashed by type name.
+  std::vector<HolderBase*> statics_;  // owned by staticsOrder_
   std::vector<std::shared_ptr<HolderBase>> staticsOrder_;
-  std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+  std::vector<WorldSystem*> systemsByType_;
   std::vector<std::unique_ptr<WorldSystem>> systems_;
 };
 

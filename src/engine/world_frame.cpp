@@ -38,7 +38,7 @@ void World::fixedPhase(double) {
     time_.fixedTime_ += time_.fixedDelta_;
     time_.inFixedStep_ = true;
     runPendingStarts();
-    forEachRunning(true, [](Behaviour& b) { b.onPhysicsStep(); });
+    forEachRunning(true, kPhysicsStepPhase, [](Behaviour& b) { b.onPhysicsStep(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(time_.fixedDelta_);
     time_.inFixedStep_ = false;
   }
@@ -47,11 +47,11 @@ void World::fixedPhase(double) {
 void World::framePhase() {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeFrame();
   runPendingStarts();
-  forEachRunning(true, [](Behaviour& b) { b.onFrame(); });
+  forEachRunning(true, kFramePhase, [](Behaviour& b) { b.onFrame(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterUpdate();
   resumeRoutines(false);
   runLaterCalls();
-  forEachRunning(true, [](Behaviour& b) { b.onLateFrame(); });
+  forEachRunning(true, kLateFramePhase, [](Behaviour& b) { b.onLateFrame(); });
   resumeRoutines(true);
   sweepRoutines();
   processDestroyQueue();
@@ -79,6 +79,7 @@ void World::runPendingStarts() {
       continue;
     }
     b->started_ = true;
+    setBehaviourState(*b, kStartedState, true);
     b->onStart();
   }
 }
@@ -112,12 +113,12 @@ void World::processDestroyQueue() {
 
 void World::sendFocusChanged(bool focus) {
   Scope scope(*this);
-  forEachRunning(false, [focus](Behaviour& b) { b.onFocusChanged(focus); });
+  forEachRunning(false, kAnyPhase, [focus](Behaviour& b) { b.onFocusChanged(focus); });
 }
 
 void World::sendPauseChanged(bool paused) {
   Scope scope(*this);
-  forEachRunning(false, [paused](Behaviour& b) { b.onPauseChanged(paused); });
+  forEachRunning(false, kAnyPhase, [paused](Behaviour& b) { b.onPauseChanged(paused); });
 }
 
 }  // namespace engine

@@ -42,11 +42,10 @@ dtQueryFilter filterForAreas(int areaMask) {
   return filter;
 }
 
-std::unique_ptr<DetourMesh> DetourMesh::fromTileData(unsigned char* data, int size) {
-  std::unique_ptr<DetourMesh> made(new DetourMesh());
+std::shared_ptr<const DetourTiles> DetourTiles::fromTileData(unsigned char* data, int size) {
+  std::shared_ptr<DetourTiles> made(new DetourTiles());
   made->mesh_ = dtAllocNavMesh();
-  made->query_ = dtAllocNavMeshQuery();
-  if (!made->mesh_ || !made->query_) {
+  if (!made->mesh_) {
     dtFree(data);
     return nullptr;
   }
@@ -55,22 +54,28 @@ std::unique_ptr<DetourMesh> DetourMesh::fromTileData(unsigned char* data, int si
     dtFree(data);
     return nullptr;
   }
-  if (dtStatusFailed(made->query_->init(made->mesh_, kQueryNodes))) return nullptr;
   return made;
 }
 
-DetourMesh::~DetourMesh() {
-  dtFreeNavMeshQuery(query_);
-  dtFreeNavMesh(mesh_);
-}
+DetourTiles::~DetourTiles() { dtFreeNavMesh(mesh_); }
 
-int DetourMesh::polygonCount() const {
+int DetourTiles::polygonCount() const {
   const dtNavMesh& m = *mesh_;
   int count = 0;
   for (int i = 0; i < m.getMaxTiles(); ++i)
     if (const dtMeshTile* tile = m.getTile(i); tile && tile->header) count += tile->header->polyCount;
   return count;
 }
+
+std::unique_ptr<DetourMesh> DetourMesh::over(std::shared_ptr<const DetourTiles> tiles) {
+  std::unique_ptr<DetourMesh> made(new DetourMesh());
+  made->tiles_ = std::move(tiles);
+  made->query_ = dtAllocNavMeshQuery();
+  if (!made->query_ || dtStatusFailed(made->query_->init(&made->tiles_->mesh(), kQueryNodes))) return nullptr;
+  return made;
+}
+
+DetourMesh::~DetourMesh() { dtFreeNavMeshQuery(query_); }
 
 std::optional<MeshPoint> DetourMesh::nearest(glm::vec3 point, float maxDistance, const dtQueryFilter& filter) const {
   if (!(maxDistance >= 0)) return std::nullopt;

@@ -1,5 +1,5 @@
 #pragma once
-// Internal: a built Detour mesh with its query object. Only navigation/*.cpp
+// Internal: a built Detour mesh, shared, and each world's query over it. Only navigation/*.cpp
 // include this header.
 
 #include <memory>
@@ -22,17 +22,37 @@ struct MeshPoint {
   float distance = 0;
 };
 
-class DetourMesh {
+// A built Detour mesh, never changed after it is made, so that worlds on any
+// thread may share it: every search keeps its state in a query of its own.
+class DetourTiles {
  public:
   // Takes the tile data made by dtCreateNavMeshData; null if Detour refuses it.
-  static std::unique_ptr<DetourMesh> fromTileData(unsigned char* data, int size);
+  static std::shared_ptr<const DetourTiles> fromTileData(unsigned char* data, int size);
+  ~DetourTiles();
+  DetourTiles(const DetourTiles&) = delete;
+  DetourTiles& operator=(const DetourTiles&) = delete;
+
+  // Detour's queries and crowd take the mesh by a non-const pointer, but only read it.
+  dtNavMesh& mesh() const { return *mesh_; }
+  int polygonCount() const;
+
+ private:
+  DetourTiles() = default;
+  dtNavMesh* mesh_ = nullptr;
+};
+
+// One world's use of shared tiles: its own query (search nodes) over them.
+class DetourMesh {
+ public:
+  // Null if Detour refuses to make a query.
+  static std::unique_ptr<DetourMesh> over(std::shared_ptr<const DetourTiles> tiles);
   ~DetourMesh();
   DetourMesh(const DetourMesh&) = delete;
   DetourMesh& operator=(const DetourMesh&) = delete;
 
-  dtNavMesh& mesh() { return *mesh_; }
+  dtNavMesh& mesh() { return tiles_->mesh(); }
   dtNavMeshQuery& query() { return *query_; }
-  int polygonCount() const;
+  int polygonCount() const { return tiles_->polygonCount(); }
 
   // The exact nearest point of any polygon passing filter within maxDistance
   // (straight line) of point. Ties go to the polygon Detour lists first.
@@ -40,7 +60,7 @@ class DetourMesh {
 
  private:
   DetourMesh() = default;
-  dtNavMesh* mesh_ = nullptr;
+  std::shared_ptr<const DetourTiles> tiles_;
   dtNavMeshQuery* query_ = nullptr;
 };
 

@@ -88,7 +88,7 @@ void lowerSurface(rcPolyMesh& poly, rcPolyMeshDetail& detail) {
   for (int i = 0; i < detail.nverts; ++i) detail.verts[3 * i + 1] -= shift;
 }
 
-std::unique_ptr<DetourMesh> toDetour(rcPolyMesh& poly, rcPolyMeshDetail& detail, const rcConfig& cfg,
+std::shared_ptr<const DetourTiles> toDetour(rcPolyMesh& poly, rcPolyMeshDetail& detail, const rcConfig& cfg,
                                      const NavMeshSettings& s) {
   for (int i = 0; i < poly.npolys; ++i) {
     bool walkable = poly.areas[i] == RC_WALKABLE_AREA;
@@ -120,12 +120,12 @@ std::unique_ptr<DetourMesh> toDetour(rcPolyMesh& poly, rcPolyMeshDetail& detail,
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&p, &data, &size)) return nullptr;
-  return DetourMesh::fromTileData(data, size);
+  return DetourTiles::fromTileData(data, size);
 }
 
 }  // namespace
 
-std::unique_ptr<DetourMesh> buildDetourMesh(const SceneGeometry& geometry, const NavMeshSettings& settings) {
+std::shared_ptr<const DetourTiles> buildDetourTiles(const SceneGeometry& geometry, const NavMeshSettings& settings) {
   if (geometry.empty() || settings.cellSize <= 0 || settings.cellHeight <= 0) return nullptr;
   rcContext ctx(false);
   rcConfig cfg = configFor(geometry, settings);

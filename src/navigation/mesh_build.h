@@ -10,6 +10,6 @@
 namespace navigation::detail {
 
 // Null when the geometry has no walkable surface or a build step fails.
-std::unique_ptr<DetourMesh> buildDetourMesh(const SceneGeometry& geometry, const NavMeshSettings& settings);
+std::shared_ptr<const DetourTiles> buildDetourTiles(const SceneGeometry& geometry, const NavMeshSettings& settings);
 
 }  // namespace navigation::detail

@@ -16,6 +16,9 @@ namespace {
 constexpr float kMovedTolerance = 1e-4f;  // transform drift below this is our own float noise
 constexpr float kTurnMinSpeed = 0.1f;     // slower than this the direction of travel is noise
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// How much shorter than the true length a path's summed legs may come out.
+constexpr float kPathRounding = 1e-4f;
+constexpr float kPathRoundingAbsolute = 1e-3f;
 
 float degreesBetween(const glm::quat& a, const glm::quat& b) {
   float d = std::min(1.0f, std::abs(glm::dot(a, b)));
@@ -41,7 +44,7 @@ detail::Crowd* NavAgent::crowd() const { return mesh_ ? mesh_->crowd_.get() : nu
 glm::vec3 NavAgent::meshPositionOfTransform() const { return transform().position() - glm::vec3(0, baseOffset, 0); }
 
 bool NavAgent::placeAt(glm::vec3 point) {
-  detail::Crowd* c = crowd();
+  detail::Crowd* c = mesh_ ? mesh_->crowdForAgents() : nullptr;
   if (!c) return false;
   auto spot = c->mesh().nearest(point, height, c->filter());
   if (!spot) return false;
@@ -95,7 +98,7 @@ void NavAgent::resetPath() {
 bool NavAgent::warp(glm::vec3 position) {
   if (!isLive() || !mesh_) return false;
   mesh_->ensureMesh();
-  detail::Crowd* c = crowd();
+  detail::Crowd* c = mesh_->crowdForAgents();
   if (!c || !c->mesh().nearest(position, height, c->filter())) return false;
   leaveCrowd();
   return placeAt(position);
@@ -169,9 +172,21 @@ void NavAgent::followTransformMoves() {
 float NavAgent::allowedSpeed() const {
   if (stopped_) return 0;
   if (targetState() != Target::Found) return speed;
+  if (farFromBraking()) return speed;
   float left = crowd()->pathLength(index_) - stoppingDistance;
   if (left <= 0) return 0;
   return std::min(speed, std::sqrt(2.0f * std::max(0.0f, acceleration) * left));
+}
+
+// Whether the agent is too far from its destination to brake yet, told from
+// the straight line alone: the path is never shorter than it (the margin
+// covers the rounding of a path's sum of legs), so then the path's length
+// would give the top speed too, and it need not be measured.
+bool NavAgent::farFromBraking() const {
+  const dtCrowdAgent& a = crowd()->agent(index_);
+  float straight = glm::distance(detail::toVec(a.npos), detail::toVec(a.corridor.getTarget()));
+  float atLeast = straight * (1 - kPathRounding) - kPathRoundingAbsolute - stoppingDistance;
+  return atLeast > 0 && std::sqrt(2.0f * std::max(0.0f, acceleration) * atLeast) >= speed;
 }
 
 void NavAgent::afterCrowdUpdate(float dt) {

@@ -82,6 +82,7 @@ class NavAgent final : public engine::Component {
   // Code or physics moved the transform: the agent goes along.
   void followTransformMoves();
   float allowedSpeed() const;
+  bool farFromBraking() const;
   void writeTransform(glm::vec3 meshPosition);
   void turnTowardsVelocity(float dt);
   glm::vec3 meshPositionOfTransform() const;

@@ -4,7 +4,7 @@
 
 #include "navigation/crowd.h"
 #include "navigation/detour_mesh.h"
-#include "navigation/mesh_build.h"
+#include "navigation/mesh_library.h"
 #include "navigation/nav_agent.h"
 #include "navigation/scene_geometry.h"
 
@@ -38,9 +38,10 @@ bool NavMesh::rebuild() {
     placed.push_back(agent);
   }
   crowd_.reset();
-  mesh_ = detail::buildDetourMesh(detail::gatherStaticGeometry(world_, settings.layerMask), settings);
+  mesh_.reset();
+  auto tiles = detail::sharedTiles(detail::gatherStaticGeometry(world_, settings.layerMask), settings);
+  if (tiles) mesh_ = detail::DetourMesh::over(std::move(tiles));
   if (!mesh_) return false;
-  crowd_ = std::make_unique<detail::Crowd>(*mesh_, kInitialCrowdCapacity, kMaxAgentRadius);
   // Every enabled agent, including those that stood nowhere before.
   for (NavAgent* agent : placed) agent->placeAtTransform();
   return true;
@@ -48,6 +49,11 @@ bool NavMesh::rebuild() {
 
 void NavMesh::ensureMesh() {
   if (dirty_) rebuild();
+}
+
+detail::Crowd* NavMesh::crowdForAgents() {
+  if (!crowd_ && mesh_) crowd_ = std::make_unique<detail::Crowd>(*mesh_, kInitialCrowdCapacity, kMaxAgentRadius);
+  return crowd_.get();
 }
 
 bool NavMesh::hasMesh() {
@@ -101,7 +107,8 @@ void NavMesh::recreateCrowd(int capacity) {
 void NavMesh::afterUpdate() {
   ensureMesh();
   float dt = world_.time().delta();
-  if (!crowd_ || dt <= 0) return;
+  // With no agent live here (on a peer that only watches others' units) the crowd has nothing to do.
+  if (!crowd_ || dt <= 0 || agents_.empty()) return;
   // Agents do not run game code here, so the list cannot change under us.
   for (NavAgent* agent : agents_) agent->beforeCrowdUpdate();
   crowd_->update(dt);

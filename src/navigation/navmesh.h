@@ -56,7 +56,8 @@ class NavMesh final : public engine::WorldSystem {
   // body, no character mover) on an active object whose layer is in
   // settings.layerMask; spheres and capsules count as their bounding boxes.
   // Agents are placed again where their transforms stand. Returns whether any
-  // walkable surface came out.
+  // walkable surface came out. Geometry and settings seen before in this
+  // process reuse the mesh built then, shared with every world that has it.
   bool rebuild();
   bool hasMesh();
   int polygonCount();
@@ -71,6 +72,9 @@ class NavMesh final : public engine::WorldSystem {
  private:
   friend class NavAgent;
   void ensureMesh();
+  // The crowd, made when the first agent joins it: a world whose agents are
+  // all off (a peer that only watches other peers' bots) never holds one.
+  detail::Crowd* crowdForAgents();
   void addAgent(NavAgent& agent);
   void removeAgent(NavAgent& agent);
   // The agent's slot in the crowd, standing at position (a mesh point); the

@@ -46,6 +46,22 @@ Side sideOf(const btCollisionObject* o) {
 
 }  // namespace
 
+btDefaultCollisionConstructionInfo arenaCollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
+PoseStamp poseStamp(const engine::Transform& t) {
+  PoseStamp s{0, t.changeCount()};
+  for (const engine::Transform* up = t.parent(); up; up = up->parent()) {
+    s.chain = s.chain * 31 + std::hash<const void*>{}(up);
+    s.changes += up->changeCount();
+  }
+  return s;
+}
+
 Pose relativePose(const engine::Transform& t, const engine::Transform* ancestor) {
   Pose p{t.localPosition(), t.localRotation(), t.localScale()};
   for (const engine::Transform* up = t.parent(); up && up != ancestor; up = up->parent()) {

@@ -40,6 +40,16 @@ struct Pose {
 };
 // The pose of t relative to its ancestor (the world pose when ancestor is null).
 Pose relativePose(const engine::Transform& t, const engine::Transform* ancestor = nullptr);
+
+// What a world pose is made of: which ancestors the transform has, and how
+// often it or any of them changed. While the stamp stays the same, so does
+// every pose along the chain, and nothing needs computing again.
+struct PoseStamp {
+  size_t chain = 0;  // the ancestors (not the transform itself)
+  uint64_t changes = ~uint64_t{0};
+  bool operator==(const PoseStamp&) const = default;
+};
+PoseStamp poseStamp(const engine::Transform& t);
 inline btTransform toBt(glm::vec3 position, glm::quat rotation) { return btTransform(toBt(rotation), toBt(position)); }
 
 // What a collider's shape is built from; a change rebuilds it.
@@ -79,6 +89,9 @@ struct ColliderProxy {
   // World pose of the shape (Static, Mover) or its pose in the body (Part, BodyTrigger).
   glm::vec3 position{0};
   glm::quat rotation{1, 0, 0, 0};
+  // What that pose was last computed from: the collider's transform and its offset.
+  PoseStamp stamp;
+  glm::vec3 center{0};
 };
 
 struct BodyProxy {
@@ -100,6 +113,7 @@ struct BodyProxy {
   // means code moved it.
   glm::vec3 writtenPosition{0};
   glm::quat writtenRotation{1, 0, 0, 0};
+  PoseStamp writtenStamp;  // the transform's stamp when that pose was read
 };
 
 // A trigger collider touching another collider. a has the lower serial.
@@ -131,6 +145,12 @@ struct QueryFilter {
   QueryTriggers triggers = QueryTriggers::Collide;
   const btCollisionObject* ignore = nullptr;
 };
+
+// Bullet's pools of contact manifolds and collision algorithms, sized for one
+// arena: a match keeps a couple of hundred pairs in contact, and Bullet's own
+// default of 4096 of each is 4 MB a world. Past the pools Bullet takes from
+// the heap, so a busier scene only costs allocations.
+btDefaultCollisionConstructionInfo arenaCollisionPools();
 
 struct State {
   explicit State(engine::World& world);
@@ -183,7 +203,7 @@ struct State {
   bool layersCollide(int a, int b) const { return (collisionMatrix[static_cast<size_t>(a & 31)] >> (b & 31)) & 1u; }
 
   engine::World& world;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{arenaCollisionPools()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -201,6 +221,7 @@ struct State {
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in registration order
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<Contact> contacts;  // sorted by key
+  std::vector<Contact> touchingScratch, nextScratch;  // updateTriggers' working lists
   std::deque<TriggerEvent> pendingEvents;
   bool dispatching = false;
 

@@ -114,6 +114,7 @@ void State::writeBack(BodyProxy& b) {
   Pose w = relativePose(transform);
   b.writtenPosition = w.position;
   b.writtenRotation = w.rotation;
+  b.writtenStamp = poseStamp(transform);
   if (b.inWorld && !b.kinematic) {
     rb.velocity_ = toGlm(body.getLinearVelocity());
     rb.angularVelocity_ = toGlm(body.getAngularVelocity());

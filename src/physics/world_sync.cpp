@@ -17,13 +17,6 @@ constexpr float kFriction = 0.6f;
 constexpr float kSleepLinearSpeed = 0.1f;
 constexpr float kSleepAngularSpeed = 0.1f;
 
-// Identifies the chain of ancestors, so a collider notices a new parent.
-size_t ancestorChain(const engine::Transform& t) {
-  size_t h = 0;
-  for (const engine::Transform* up = t.parent(); up; up = up->parent()) h = h * 31 + std::hash<const void*>{}(up);
-  return h;
-}
-
 // Bullet damps by (1 - d)^dt per step; our drag shrinks speed by 1 / (1 + drag × dt).
 float bulletDamping(float drag, float dt) {
   if (drag <= 0 || dt <= 0) return 0;
@@ -70,9 +63,17 @@ void State::sync() {
 
 void State::syncCollider(ColliderProxy& p) {
   Collider& c = *p.collider;
+  // Most colliders stand still from one sync to the next: the scenery, and
+  // the parts of a body (which sit still in it, whatever the body does).
+  PoseStamp stamp = poseStamp(c.transform());
+  if (p.role != Role::None && !attachmentsChanged && stamp == p.stamp && c.center == p.center &&
+      c.isTrigger == p.trigger && c.sceneObject().layer() == p.layer && shapeParams(c, p.params.scale) == p.params)
+    return;
+  p.stamp = stamp;
+  p.center = c.center;
   BodyProxy* body = p.body;
   bool hasRigidbody = body != nullptr;
-  size_t chain = ancestorChain(c.transform());
+  size_t chain = stamp.chain;
   if (attachmentsChanged || chain != p.chain || p.role == Role::None) {
     p.chain = chain;
     Rigidbody* rb = c.attachedRigidbody();
@@ -258,6 +259,9 @@ void State::applySettings(BodyProxy& b) {
 
 // A transform moved by code, or by a parent, teleports its body.
 void State::teleportIfMoved(BodyProxy& b) {
+  PoseStamp stamp = poseStamp(b.rigidbody->transform());
+  if (stamp == b.writtenStamp) return;
+  b.writtenStamp = stamp;
   Pose w = relativePose(b.rigidbody->transform());
   if (w.position == b.writtenPosition && w.rotation == b.writtenRotation) return;
   btTransform t = toBt(w.position, w.rotation);

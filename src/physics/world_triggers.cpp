@@ -32,7 +32,7 @@ void notify(const engine::Ref<Collider>& self, const engine::Ref<Collider>& othe
   std::vector<engine::Ref<engine::Behaviour>> receivers;
   auto collect = [&](const engine::SceneObject& o) {
     for (auto& c : o.components())
-      if (auto* b = dynamic_cast<engine::Behaviour*>(c.get())) receivers.emplace_back(b);
+      if (auto* b = engine::componentAs<engine::Behaviour>(c.get(), c->kind())) receivers.emplace_back(b);
   };
   collect(self->sceneObject());
   if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->sceneObject() != &self->sceneObject())
@@ -56,16 +56,12 @@ void notifyPair(const engine::Ref<Collider>& a, const engine::Ref<Collider>& b, 
   notify(aFirst ? b : a, aFirst ? a : b, enter);
 }
 
-struct Touch {
-  uint64_t key;
-  ColliderProxy* a;
-  ColliderProxy* b;
-};
-
 }  // namespace
 
 void State::updateTriggers() {
-  std::vector<Touch> touching;
+  // Both lists keep their room from step to step: a step allocates nothing for them.
+  std::vector<Contact>& touching = touchingScratch;
+  touching.clear();
   int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -80,17 +76,17 @@ void State::updateTriggers() {
       ColliderProxy* p1 = proxyOf(o1, point.m_index1);
       if (!p0 || !p1 || p0 == p1) continue;
       if (p0->serial > p1->serial) std::swap(p0, p1);
-      touching.push_back({pairKey(*p0, *p1), p0, p1});
+      touching.push_back({pairKey(*p0, *p1), p0, p1, false});
     }
   }
-  std::sort(touching.begin(), touching.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-  touching.erase(std::unique(touching.begin(), touching.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+  std::sort(touching.begin(), touching.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
+  touching.erase(std::unique(touching.begin(), touching.end(), [](const Contact& x, const Contact& y) { return x.key == y.key; }),
                  touching.end());
 
   // Merge the sorted lists: pairs only before have ended, pairs only now have begun.
-  std::vector<Contact> next;
+  std::vector<Contact>& next = nextScratch;
+  next.clear();
   std::vector<TriggerEvent> leaves, enters;
-  next.reserve(touching.size());
   size_t i = 0, j = 0;
   while (i < contacts.size() || j < touching.size()) {
     if (j == touching.size() || (i < contacts.size() && contacts[i].key < touching[j].key)) {
@@ -106,7 +102,7 @@ void State::updateTriggers() {
       ++j;
     }
   }
-  contacts = std::move(next);
+  std::swap(contacts, next);
   leaves.insert(leaves.end(), enters.begin(), enters.end());
   post(std::move(leaves));
 }

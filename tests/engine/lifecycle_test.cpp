@@ -176,3 +176,51 @@ TEST(Lifecycle, MessagesReachEveryBehaviourOfAnObjectAndItsDescendants) {
   EXPECT_EQ(j.lines, (std::vector<std::string>{"root.spawn", "child.spawn", "root.despawn"}));
   EXPECT_EQ(named, 1);
 }
+
+// The frame's passes reach every behaviour that declares the hook, whether
+// the class itself, a class between it and Behaviour, or a private override
+// declares it; and only those, in the order the behaviours were added, as
+// they are enabled, disabled, re-enabled and destroyed between frames.
+namespace phases {
+Journal* journal = nullptr;
+struct Stepper : engine::Behaviour {
+  void onPhysicsStep() override { journal->add(name() + ".step"); }
+};
+struct Framer : engine::Behaviour {
+  void onFrame() override { journal->add(name() + ".frame"); }
+};
+struct FramerHeir : Framer {};  // keeps its base's onFrame
+struct Late : engine::Behaviour {
+ private:
+  void onLateFrame() override { journal->add(name() + ".late"); }
+};
+struct Quiet : engine::Behaviour {};
+}  // namespace phases
+
+TEST(Lifecycle, EachPassReachesEveryBehaviourThatDeclaresItsHook) {
+  Journal j;
+  phases::journal = &j;
+  World world;
+  auto& a = world.createObject("a");
+  a.addComponent<phases::Stepper>();
+  a.addComponent<phases::Quiet>();
+  auto& b = world.createObject("b");
+  b.addComponent<phases::FramerHeir>();
+  b.addComponent<phases::Late>();
+  auto& c = world.createObject("c");
+  c.addComponent<phases::Framer>();
+  // A frame of 0.02 s holds exactly one physics step.
+  world.step(0.02);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.step", "b.frame", "c.frame", "b.late"}));
+  j.lines.clear();
+  b.setActive(false);
+  world.step(0.02);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.step", "c.frame"}));
+  j.lines.clear();
+  b.setActive(true);
+  world.destroy(a);
+  world.step(0.02);  // a goes at the end of this frame
+  world.step(0.02);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.step", "b.frame", "c.frame", "b.late", "b.frame", "c.frame", "b.late"}));
+  phases::journal = nullptr;
+}

@@ -138,6 +138,48 @@ TEST(Finding, ComponentsInChildrenParentsAndTheWorld) {
   EXPECT_EQ(root.transform().find("a/c"), nullptr);
 }
 
+// Lookups answer as a cast would, by exact type, by base and by an interface
+// that is not the first base (whose address differs from the component's),
+// the first time and every time after, on objects of any world.
+struct Aimable {
+  virtual ~Aimable() = default;
+  int aimTag = 17;
+};
+struct Walker : engine::Behaviour {};
+struct Climber : Walker {};
+struct Turret : engine::Component, Aimable {};
+struct Gunner : Climber, Aimable {};
+
+TEST(Finding, LookupsByTypeBaseAndInterface) {
+  for (int round = 0; round < 2; ++round) {
+    World world;
+    SceneObject& o = world.createObject("o");
+    auto& turret = o.addComponent<Turret>();
+    auto& gunner = o.addComponent<Gunner>();
+    EXPECT_EQ(o.component<Turret>(), &turret);
+    EXPECT_EQ(o.component<Gunner>(), &gunner);
+    EXPECT_EQ(o.component<Walker>(), &gunner) << "the turret is no walker";
+    EXPECT_EQ(o.component<Climber>(), &gunner);
+    EXPECT_EQ(o.component<engine::Behaviour>(), &gunner);
+    EXPECT_EQ(o.component<engine::Component>(), &turret);
+    Aimable* first = o.component<Aimable>();
+    ASSERT_EQ(first, static_cast<Aimable*>(&turret));
+    EXPECT_EQ(first->aimTag, 17);
+    std::vector<Aimable*> all = o.componentsOf<Aimable>();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1], static_cast<Aimable*>(&gunner));
+    EXPECT_EQ(all[1]->aimTag, 17);
+    SceneObject& plain = world.createObject("plain");
+    plain.addComponent<Walker>();
+    EXPECT_EQ(plain.component<Climber>(), nullptr);
+    EXPECT_EQ(plain.component<Aimable>(), nullptr);
+    EXPECT_EQ(world.findAll<Aimable>().size(), 2u);
+    int walkers = 0;
+    world.forEachComponent<Walker>([&](Walker&) { ++walkers; });
+    EXPECT_EQ(walkers, 2);
+  }
+}
+
 TEST(Templates, TemplateObjectsNeverWakeAndClonesDo) {
   Journal j;
   World world;

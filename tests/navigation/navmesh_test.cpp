@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "arena.h"
 #include "engine/transform.h"
 #include "navigation/nav_agent.h"
@@ -154,4 +156,49 @@ TEST(NavMeshBuild, NoStaticGeometryMeansNoMesh) {
   EXPECT_FALSE(agent.setDestination({1, 0, 1}));
   EXPECT_FALSE(agent.warp({1, 0, 1}));
   world.step(navtest::kFrame);
+}
+
+// Worlds with the same geometry share one mesh, built once; what chose it is
+// the whole of the geometry and of the settings, and a world that goes takes
+// nothing from another still walking on it.
+TEST(NavMeshBuild, WorldsShareAMeshOnlyWhereGeometryAndSettingsAgree) {
+  auto arena = [](World& w, float pillarX) {
+    floor(w, 20);
+    staticBox(w, {pillarX, 1, 0}, {2, 2, 2}, "pillar");
+  };
+  struct Case {
+    const char* what;
+    float pillarX;
+    float agentRadius;
+    glm::vec3 probe;    // sampled 2 away at most
+    glm::vec3 nearest;  // where the mesh is nearest
+  };
+  // The pillar spans x in [pillarX - 1, pillarX + 1]; the mesh keeps the agent radius from it.
+  const Case cases[] = {
+      {"pillar at -4, radius 0.5", -4, 0.5f, {-4, 0, 0}, {-5.5f, 0, 0}},
+      {"the same again", -4, 0.5f, {-4, 0, 0}, {-5.5f, 0, 0}},
+      {"pillar moved to 4", 4, 0.5f, {4, 0, 0}, {2.5f, 0, 0}},
+      {"pillar at -4, radius 1", -4, 1.0f, {-4, 0, 0}, {-6, 0, 0}},
+  };
+  auto walker = std::make_unique<World>();
+  arena(*walker, -4);
+  auto& agent = walker->createObject("walker").addComponent<navigation::NavAgent>();
+  agent.transform().setPosition({-8, 0, -8});
+  ASSERT_TRUE(agent.isOnNavMesh());
+  ASSERT_TRUE(agent.setDestination({8, 0, 8}));
+  for (const Case& c : cases) {
+    auto world = std::make_unique<World>();
+    arena(*world, c.pillarX);
+    NavMesh& nav = world->system<NavMesh>();
+    nav.settings.agentRadius = c.agentRadius;
+    ASSERT_TRUE(nav.rebuild()) << c.what;
+    auto hit = nav.samplePosition(c.probe + glm::vec3(-0.9f, 0, 0), 2);
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_NEAR(hit->position.x, c.nearest.x, 0.3f) << c.what;
+    EXPECT_NEAR(hit->position.z, c.nearest.z, 0.3f) << c.what;
+    world.reset();  // the walker's mesh, if it was this one, lives on
+    walker->step(navtest::kFrame);
+  }
+  EXPECT_TRUE(navtest::runUntil(*walker, 10, [&] { return agent.remainingDistance() < 0.5f; }))
+      << "the agent walks on after the worlds that shared its mesh went";
 }

@@ -189,6 +189,51 @@ TEST(Queries, FindAColliderMovedByCodeAfterASyncOrInTheNextFrame) {
   EXPECT_NEAR(hit->distance, 2.75f, 1e-3f);
 }
 
+// A collider that stood still for a while is placed anew by whatever moves or
+// reshapes it: its own transform, any ancestor's, its offset, its size, a new
+// parent. A ray along +z from the origin finds its near face.
+TEST(Queries, AStillColliderIsPlacedAnewByWhateverMovesOrReshapesIt) {
+  using O = engine::SceneObject;
+  struct Case {
+    const char* what;
+    void (*change)(O& grandparent, O& parent, O& door, O& other);
+    float distance;  // to the door's near face after the change; 0: the ray misses it
+  };
+  // The door: 0.5 deep, its centre 5 along z below a parent at z = 1 under a grandparent at the origin.
+  const Case cases[] = {
+      {"nothing", [](O&, O&, O&, O&) {}, 4.75f},
+      {"its own local position", [](O&, O&, O& d, O&) { d.transform().setLocalPosition({0, 0, 2}); }, 2.75f},
+      {"its parent moved", [](O&, O& p, O&, O&) { p.transform().setPosition({0, 0, 3}); }, 6.75f},
+      {"its grandparent turned away", [](O& g, O&, O&, O&) { g.transform().setEulerAngles({0, 90, 0}); }, 0},
+      {"its parent scaled along z", [](O&, O& p, O&, O&) { p.transform().setLocalScale({1, 1, 2}); }, 8.5f},
+      {"its centre offset", [](O&, O&, O& d, O&) { d.component<physics::BoxCollider>()->center = {0, 0, -2}; }, 2.75f},
+      {"its size", [](O&, O&, O& d, O&) { d.component<physics::BoxCollider>()->size = {2, 2, 4.5f}; }, 2.75f},
+      {"a new parent", [](O&, O&, O& d, O& o) { d.transform().setParent(&o.transform(), false); }, 13.75f},
+  };
+  for (const Case& c : cases) {
+    engine::World world;
+    engine::SceneObject& grandparent = world.createObject("grandparent");
+    engine::SceneObject& parent = world.createObject("parent", &grandparent.transform());
+    parent.transform().setPosition({0, 0, 1});
+    engine::SceneObject& door = box(world, "door", {0, 0, 0}, {2, 2, 0.5f});
+    door.transform().setParent(&parent.transform(), false);
+    door.transform().setLocalPosition({0, 0, 4});
+    engine::SceneObject& other = world.createObject("other");
+    other.transform().setPosition({0, 0, 10});
+    for (int i = 0; i < 3; ++i) world.step(kFrame);
+    ASSERT_TRUE(physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 30)) << c.what;
+    c.change(grandparent, parent, door, other);
+    world.step(kFrame);
+    auto hit = physics::raycast(world, {0, 0, 0}, {0, 0, 1}, 30);
+    if (c.distance == 0) {
+      EXPECT_FALSE(hit) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << c.what;
+  }
+}
+
 TEST(Linecast, IsBlockedOnlyByWhatLiesBetweenThePoints) {
   engine::World world;
   box(world, "cover", {5, 1, 0}, {1, 2, 1}, physics::kObstacleLayer);
