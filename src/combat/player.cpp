@@ -6,6 +6,7 @@
 #include "bots/bot_override.h"
 #include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
+#include "combat/unit_seats.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
@@ -37,6 +38,7 @@ void Player::onWake() {
   death.hideOnceOwnerLeaves();
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
+  rememberSeat(world(), view.viewId(), team());
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) {
     if (!isAi) manager->onHumanUnitArrived(team(), view.creator());
     if (isAi && manager->botArrivesTooLate(*this)) return;  // let go here: a human holds the seat

@@ -5,6 +5,7 @@
 #include "combat/orb_drops.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
+#include "combat/unit_seats.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
 #include "engine/trace.h"
@@ -89,8 +90,7 @@ void UnitDeath::firstCall(int16_t senderId) {
   // As the master judged it; this peer's own reading only when none came.
   int level = judgedLevel_ > 0 ? judgedLevel_ : unit_.level();  // before the master hands a bot's seat on
   findKiller(senderId);
-  Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr;
-  Death death{unit_.team(), killer ? killer->team() : kNoKiller, level};
+  Death death{unit_.team(), killerSeat(senderId), level};
   engine::trace(unit_.world(), "death",
                 {{"team", death.team}, {"by", death.by}, {"level", death.level}, {"view", unit_.GetView().viewId()}});
   deathNews(unit_.world()).raise(death);
@@ -123,6 +123,14 @@ void UnitDeath::secondCall() {
 void UnitDeath::findKiller(int16_t senderId) {
   if (senderId < 1) return;
   if (net::NetView* view = connection::findView(senderId)) unit_.killedBy = engine::Ref<engine::SceneObject>(view->sceneObject());
+}
+
+// The killer's seat, from its unit here or, once that has gone, from what
+// this peer remembers of it.
+int UnitDeath::killerSeat(int16_t senderId) const {
+  if (Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr) return killer->team();
+  if (senderId < 1) return kNoKiller;
+  return rememberedSeat(unit_.world(), senderId).value_or(kNoKiller);
 }
 
 void UnitDeath::showExplosion() {

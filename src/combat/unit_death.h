@@ -43,6 +43,7 @@ class UnitDeath {
   void firstCall(int16_t senderId);
   void secondCall();
   void findKiller(int16_t senderId);
+  int killerSeat(int16_t senderId) const;
   void watchTheKiller();
   void resetPlacement();
 

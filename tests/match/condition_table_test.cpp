@@ -90,9 +90,10 @@ TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
 // Cells the referee finds no fault in.
 INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
                          testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0, 0.15}, Cell{3, 0.1, 0},
-                                         Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0.05}, Cell{3, 0.5, 0}, Cell{6, 0, 0},
-                                         Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0}, Cell{6, 0.1, 0.05},
-                                         Cell{6, 0.25, 0}),
+                                         Cell{3, 0.1, 0.05}, Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.05},
+                                         Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{6, 0, 0}, Cell{6, 0, 0.05},
+                                         Cell{6, 0, 0.15}, Cell{6, 0.1, 0}, Cell{6, 0.1, 0.05}, Cell{6, 0.1, 0.15},
+                                         Cell{6, 0.25, 0}, Cell{6, 0.25, 0.05}, Cell{6, 0.5, 0}),
                          describeCell);
 
 // The other cells break rules today (seed 11; under AddressSanitizer a cell
@@ -100,22 +101,15 @@ INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
 // rule, level / health / fresh / seat / master / death.
 //
 //   cell          3 peers                    6 peers
-//   100 ms, 5 %     0   0   0   0   0   1      (clean)
-//   100 ms, 15 %    (clean)                    0   0   0   0   0   1
-//   250 ms, 0 %     0   0   0   0   0   1      (clean)
-//   250 ms, 5 %     (clean)                    0   0   0   0   0   1
-//   250 ms, 15 %    0   0   0   0   0   1      0   1   2   0   0   1
-//   500 ms, 0 %     (clean)                    0   0   0   0   0   1
-//   500 ms, 5 %     2   0   0   0   0   0      2   0   0   0   0   2
-//   500 ms, 15 %    9   0   0   0   0   0      5   0   0   0   0   1
+//   250 ms, 15 %    1   0   0   0   0   0      1   0   0   0   0   0
+//   500 ms, 5 %     (clean)                    0   0   1   0   0   0
+//   500 ms, 15 %   14   0   0   0   0   0      4   0   0   0   0   0
 //
-// death: one peer tells the killer of a death and the others tell none (the
-// killer's unit had gone there before the death came); level: at 500 ms, a
-// rise no orb explains or an orb whose point never showed; health and
-// fresh: a hit that finds more than the last one left. A cell moves to the
-// table above once it is clean.
+// level: a rise no orb explains, mostly on a peer that comes back into the
+// room and finds levels older than the orbs it then hears of; fresh: a
+// unit's first hit finds less than a fresh unit's shield. A cell moves to
+// the table above once it is clean.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
-                         testing::Values(Cell{3, 0.1, 0.05}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0.05},
-                                         Cell{3, 0.5, 0.15}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0.05},
-                                         Cell{6, 0.25, 0.15}, Cell{6, 0.5, 0}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
+                         testing::Values(Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0.15}, Cell{6, 0.25, 0.15},
+                                         Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
                          describeCell);
