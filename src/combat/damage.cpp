@@ -93,7 +93,7 @@ void healShooter(Player& unit, const Bullet& bullet) {
 void announceDeath(Player& unit, const Bullet& bullet) {
   Player* shooter = shooterOf(bullet);
   int16_t sender = shooter ? deathCallSender(shooter->GetView().viewId()) : int16_t{0};
-  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, int32_t{unit.level()});
+  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, int32_t{unit.level()}, false);
 }
 }  // namespace
 
