@@ -24,9 +24,10 @@ constexpr int kNoKiller = -1;
 
 void UnitDeath::listen() {
   net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId,
-                                                                   int32_t judgedLevel, bool leaving) {
+                                                                   int32_t judgedLevel, int32_t moment, bool leaving) {
     announcedHere_ = sender == connection::room().localPeer();
     judgedLevel_ = judgedLevel;
+    judgedMoment_ = moment;
     answer(senderId, leaving);
   });
 }
@@ -93,7 +94,8 @@ void UnitDeath::firstCall(int16_t senderId) {
                 {{"team", death.team}, {"by", death.by}, {"level", death.level}, {"view", unit_.GetView().viewId()}});
   deathNews(unit_.world()).raise(death);
   engine::Transform& body = unit_.transform();
-  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation());
+  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation(),
+              {unit_.GetView().viewId(), judgedMoment_, 0});
   showExplosion();
   bool master = connection::isMasterClient();
   // Only the master that announced the death replaces the bot: a peer that

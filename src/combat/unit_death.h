@@ -50,6 +50,7 @@ class UnitDeath {
   engine::Subscription ownerLeft_;
   bool announcedHere_ = true;  // whether the death call being answered was this peer's own
   int judgedLevel_ = 0;        // the level the death call being answered was judged at (0: none given)
+  int32_t judgedMoment_ = 0;   // and the moment, which names its orbs
 };
 
 }  // namespace combat

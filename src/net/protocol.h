@@ -29,7 +29,8 @@ namespace net {
 // 5: relayed calls and objects marked with whether their sender was master.
 // 6: element changes of room arrays, applied by the server.
 // 7: reliable traffic in ordering domains (room state apart, one per sender) with fences between them.
-// 8: a death call says whether it is a dead human leaving (calls of another shape are dropped).
+// 8: a death call names its orbs and says whether it is a dead human leaving; orbs are claimed
+//    from and granted by the master (calls of another shape are dropped).
 inline constexpr uint16_t kProtocolVersion = 8;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names
 inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be told to skip

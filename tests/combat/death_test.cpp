@@ -31,6 +31,7 @@ namespace {
 
 constexpr size_t kPeers = 3;
 constexpr int kBotSeat = 7;
+constexpr float kOpenGroundX = 8, kOpenGroundZ = 6;  // away from every seat and spawner
 
 // Three online peers seated, nobody moving or fighting unless a test says so.
 class ThreePeerDeaths : public ::testing::Test {
@@ -204,6 +205,12 @@ TEST_F(ThreePeerDeaths, EveryPeerTellsTheLevelTheMasterJudgedTheDeathAt) {
 // watches it, and five seconds later leaves for the menu; its seat gets a bot.
 TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTheMenu) {
   int seat = localSeat(s.peer(1));
+  {  // it dies away from its spawn, where the bot that takes the seat would collect its orbs
+    engine::World::Scope in(s.peer(1));
+    engine::Transform& body = unitInSeat(s.peer(1), seat)->transform();
+    body.setPosition({kOpenGroundX, body.position().y, kOpenGroundZ});
+  }
+  s.run(0.3);
   combat::Player& killer = *unitInSeat(master(), kBotSeat);
   killOnMaster(seat, &killer);
   s.run(0.2);
@@ -240,7 +247,7 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
   {
     engine::World::Scope in(master());
     net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000),
-                  int32_t{0}, false);
+                  int32_t{0}, int32_t{0}, false);
   }
   s.run(0.2);
   {

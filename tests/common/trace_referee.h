@@ -7,7 +7,7 @@
 //
 // The rules it holds the trace to:
 //  - level: every change of a seat's level ("score") is the orbs that its
-//    units collected ("orb", on the collector's owner), or a reset to the
+//    units collected ("orb", on the master that granted it), or a reset to the
 //    start level; no orb's worth is lost (an orb that no rise took up before
 //    the seat's level was reset or the client's view ended), and no level
 //    falls to anything but the start level;
