@@ -237,6 +237,27 @@ TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTh
   EXPECT_EQ(roomArray(master(), connection::keys::kScore)[static_cast<size_t>(seat)], 8);
 }
 
+// Two masters around a change of role may both judge a killing hit: the
+// second death call finds the unit dead and changes nothing, so the dead
+// human keeps its five seconds and every peer tells one death.
+TEST_F(ThreePeerDeaths, ASecondDeathOfADeadUnitChangesNothing) {
+  const int seat = localSeat(s.peer(1));
+  killOnMaster(seat, unitInSeat(master(), kBotSeat));
+  s.run(0.2);
+  {
+    engine::World::Scope in(master());
+    net::send(unitSeated(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{8}, int32_t{0},
+              false);
+  }
+  s.run(1);
+  EXPECT_EQ(s.peer(1).activeSceneIndex(), content::kMatchScene) << "still watching its killer";
+  for (size_t i = 0; i < kPeers; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    EXPECT_EQ(news[i].size(), 1u);
+    EXPECT_FALSE(unitSeated(s.peer(i), seat)->isAlive);
+  }
+}
+
 // No killer, or a number that names nobody once cut to 16 bits: the dead
 // player is told it was itself, and the camera stays where it was.
 TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
