@@ -38,11 +38,11 @@ class Orbs : public ::testing::Test {
     seat = localSeat(s.peer(kCollectorPeer));
     for (size_t i = 0; i < kPeers; ++i) traces.push_back(std::make_unique<test_support::TraceCapture>(s.peer(i)));
   }
-  // Every peer drops its own copy of a one-point orb beside its copy of the
-  // collector, named alike on every peer as a death's scatter names them.
-  std::vector<pickups::PowerupLevel*> dropOrbs() {
+  // Every peer (or those named) drops its own copy of a one-point orb beside
+  // its copy of the collector, named alike as a death's scatter names them.
+  std::vector<pickups::PowerupLevel*> dropOrbs(std::vector<size_t> on = {0, 1, 2}) {
     std::vector<pickups::PowerupLevel*> orbs;
-    for (size_t i = 0; i < kPeers; ++i) {
+    for (size_t i : on) {
       engine::World& w = s.peer(i);
       engine::World::Scope in(w);
       glm::vec3 at = unitInSeat(w, seat)->transform().position() + kBesideTheUnit;
@@ -52,7 +52,7 @@ class Orbs : public ::testing::Test {
     }
     return orbs;
   }
-  int level() { return roomArray(s.peer(0), connection::keys::kScore)[static_cast<size_t>(seat)]; }
+  int level(size_t peer = 0) { return roomArray(s.peer(peer), connection::keys::kScore)[static_cast<size_t>(seat)]; }
   size_t orbSounds(size_t peer) {
     size_t n = 0;
     for (auto& p : s.peer(peer).system<audio::AudioSystem>().recorder()->played()) n += p.clip == "orb";
@@ -90,6 +90,29 @@ TEST_F(Orbs, AnOrbTouchedOnEveryPeerCountsOnceAndOnlyTheMasterSaysSo) {
     EXPECT_EQ(roomArray(s.peer(i), connection::keys::kScore)[static_cast<size_t>(seat)], before + 1) << i;
     EXPECT_FALSE(orbs[i]->sceneObject().activeInTree()) << "back in its pool on peer " << i + 1;
   }
+}
+
+// The master goes before it answers the claims (it has no copy of the orb,
+// as if they were lost with it): the claimants ask the next master, and the
+// orb counts once.
+TEST_F(Orbs, ClaimsTheMasterLeftUnansweredGoToTheNextMaster) {
+  const int before = level(kCollectorPeer);
+  std::vector<pickups::PowerupLevel*> orbs = dropOrbs({1, 2});
+  s.run(pickups::PowerupLevel::kSettleDelay + 0.5);
+  EXPECT_EQ(level(kCollectorPeer), before);
+  for (auto* orb : orbs) EXPECT_FALSE(orb->triggered) << "nobody granted it";
+  const net::PeerNumber gone = masterOf(s.peer(1));
+  s.removePeer(0);
+  ASSERT_TRUE(runUntil(s, 5, [&] { return masterOf(s.peer(1)) != gone && masterOf(s.peer(2)) != gone; }));
+  s.run(pickups::PowerupLevel::kDespawnDelay + 0.5);
+  EXPECT_EQ(level(kCollectorPeer), before + 1);
+  EXPECT_EQ(level(2), before + 1);
+  size_t lines = 0;
+  for (size_t i : {1u, 2u}) {
+    EXPECT_FALSE(orbs[i - 1]->sceneObject().activeInTree()) << "collected and gone on peer " << i + 1;
+    lines += traces[i]->events("orb").size();
+  }
+  EXPECT_EQ(lines, 1u);
 }
 
 // From the touch the orb is two thirds of a second on its way to where the
