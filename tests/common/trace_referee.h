@@ -17,7 +17,8 @@
 //  - seat: no seat stands without a live unit for longer than allowed, as the
 //    master sees it;
 //  - master: the master role moves only when the master left or handed it on;
-//  - death: every peer that saw a death saw the same killer and level.
+//  - death: every peer that saw a death saw the same killer and level, and
+//    every peer in the room from well before it to well after saw it.
 //
 // Lines are told apart by their "client" (the program's peer index), and a
 // client's view of a room runs from its "joined" line to its "out" line;
