@@ -534,6 +534,8 @@ class Referee {
              "the peers tell the death of seat " + std::to_string(s.team) + " (view " + std::to_string(s.view) +
                  ") apart: " + stories,
              "view " + std::to_string(s.view) + " " + seconds(s.t));
+      // A peer that has just come may tell an old death the room kept for it: nobody else sees that one again.
+      if (first.t - lives_[static_cast<size_t>(first.life)].start < rules_.newsSeconds) continue;
       for (const Life& life : lives_) {
         if (!sawItAll(life, s.room, s.t)) continue;
         if (std::any_of(s.lines.begin(), s.lines.end(), [&](const Line* d) { return d->life == &life - lives_.data(); }))

@@ -92,29 +92,34 @@ INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable, testing::Values(Cell{3, 0, 0.15}
 
 // The other cells break rules today (seed 11; under AddressSanitizer a cell
 // of three peers takes about 25 s, one of six about 40 s): violations by
-// rule, level / health / fresh / seat / master / death.
+// rule, level / health / fresh / seat / master / death. The cells marked *
+// were counted again once the master granted every orb, once: the others
+// are older counts. A cell of none (0 ms, 0 %) stays here: a reset's
+// timing (below) broke the level rule in it before, and may again.
 //
 //   cell          3 peers                    6 peers
-//   0 ms, 0 %       4   0   0   0   0   0      2   0   0   0   0   1
-//   0 ms, 5 %       3   0   0   0   0   0      1   0   0   0   0   0
+//   0 ms, 0 %       0   0   0   0   0   0 *    0   0   0   0   0   0 *
+//   0 ms, 5 %       1   0   0   0   0   0 *    1   0   0   0   0   0
 //   0 ms, 15 %      0   0   0   0   0   0      0   0   0   0   0   1  (3 peers: clean, above)
-//   100 ms, 0 %     4   0   0   0   0   9      3   0   0   1   0   7
-//   100 ms, 5 %     0   0   0   1   0  12      9   0   1   0   0   8
+//   100 ms, 0 %     4   0   0   0   0   0 *    3   0   0   1   0   7
+//   100 ms, 5 %     1   0   0   0   0   0 *    6   1   0   0   0   0 *
 //   100 ms, 15 %   10   0   1   0   0  12      8   0   1   9   0  17
-//   250 ms, 0 %     3   0   0   0   0  12      3   0   0   0   0   7
+//   250 ms, 0 %     4   0   0   0   0   0 *    3   0   0   0   0   7
 //   250 ms, 5 %     0   0   0   7   0   6      2   0   0  16   0   9
 //   250 ms, 15 %    5   1   0   7   0  11      1   0   1  20   0   7
 //   500 ms, 0 %     6   0   0   8   0   1      1   0   1  21   0   5
 //   500 ms, 5 %     3   0   1   6   0   9      3   1   4  20   0  12
 //   500 ms, 15 %    6   0   0   5   0   7     20   3   0  17   0  17  (not every peer seated in 90 s)
 //
-// death: the peers that saw a death tell different levels for it (the
-// level's change and the death reach them in different orders, so each
-// scatters the orbs of another level); seat: a joiner's seat empty for the
+// death (older counts): the peers that saw a death tell different levels
+// for it (the level's change and the death reach them in different orders,
+// so each scatters the orbs of another level); seat: a joiner's seat empty for the
 // two round trips from its bot's removal to its own unit (over 2 s once a
 // hop is 500 ms, or packets are lost), and in the lossy cells seats left
 // empty to the end; level: orbs whose point never showed, a fall that is
-// not a reset; health and fresh, rarely: a hit that finds more than the
+// not a reset (most of those now: a fresh unit takes orbs lying at its
+// spawn just after its seat's reset, and a peer hears the reset after the
+// orb was granted); health and fresh, rarely: a hit that finds more than the
 // last one left, a joiner's unit still at the 0 and 0 its seating wrote.
 // A cell moves to the table above once it is clean.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
