@@ -26,8 +26,10 @@ inline constexpr net::RemoteCall<glm::vec3> kDrop{"Drop", net::CallTarget::All, 
 // claims, so anyone may.
 inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t> kClaimOrb{"ClaimOrb", net::CallTarget::Peer,
                                                                                net::Sender::Anyone};
-// The master granted the orb to that unit: every peer collects its copy towards it.
+// The master granted the orb to that unit: every peer collects its copy
+// towards it. One granted just before the role moved still holds, since its
+// value was added.
 inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t> kOrbTaken{"OrbTaken", net::CallTarget::All,
-                                                                               net::Sender::Master};
+                                                                               net::Sender::RecentMaster};
 
 }  // namespace pickup_calls
