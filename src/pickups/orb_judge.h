@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "engine/world.h"
-#include "net/room_client.h"
 #include "pickups/orb_tag.h"
 
 namespace combat {
