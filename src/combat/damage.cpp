@@ -1,12 +1,14 @@
 #include "combat/damage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "bots/bot_override.h"
 #include "combat/bullet.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
+#include "connection/net_access.h"
 #include "connection/player_extensions.h"
 #include "engine/trace.h"
 #include "frontend/ui_game.h"
@@ -90,10 +92,17 @@ void healShooter(Player& unit, const Bullet& bullet) {
   }
 }
 
+// Now on the shared clock, in milliseconds (wrapping after some 24 days):
+// with the unit's view it names the death alike on every peer.
+int32_t deathMoment() {
+  constexpr double kWrap = 2147483648.0;
+  return static_cast<int32_t>(std::fmod(std::floor(connection::room().sharedTime() * 1000), kWrap));
+}
+
 void announceDeath(Player& unit, const Bullet& bullet) {
   Player* shooter = shooterOf(bullet);
   int16_t sender = shooter ? deathCallSender(shooter->GetView().viewId()) : int16_t{0};
-  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, int32_t{unit.level()});
+  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, int32_t{unit.level()}, deathMoment(), false);
 }
 }  // namespace
 

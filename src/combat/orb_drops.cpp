@@ -4,6 +4,7 @@
 
 #include "physics/rigidbody.h"
 #include "pickups/pool_manager.h"
+#include "pickups/powerup_level.h"
 
 namespace combat {
 
@@ -47,8 +48,9 @@ std::array<int, 3> PowerupIndex(int level) {
 }
 
 void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::SceneObject>>& powerupDrops, int level,
-                 glm::vec3 at, glm::quat rotation) {
+                 glm::vec3 at, glm::quat rotation, pickups::OrbTag first) {
   engine::Random& random = world.random();
+  pickups::OrbTag tag = first;
   for (int k : PowerupIndex(level)) {
     if (k < 0 || k >= static_cast<int>(powerupDrops.size()) || !powerupDrops[static_cast<size_t>(k)]) continue;
     engine::SceneObject& orb = *powerupDrops[static_cast<size_t>(k)];
@@ -58,6 +60,8 @@ void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::Sce
       float y = random.range(kOrbLowest, kOrbHighest);
       float z = random.range(-kOrbScatter, kOrbScatter);
       engine::SceneObject* copy = pickups::PoolManager::Spawn(orb, at + glm::vec3(x, y, z), rotation);
+      if (auto* named = copy && first.named() ? copy->component<pickups::PowerupLevel>() : nullptr) named->tag = tag;
+      ++tag.index;
       if (auto* body = copy ? copy->component<physics::Rigidbody>() : nullptr)
         body->addExplosionForce(kOrbBlast, at, kOrbBlastRadius);
     }

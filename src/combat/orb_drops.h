@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/world.h"
+#include "pickups/orb_tag.h"
 
 namespace combat {
 
@@ -25,8 +26,9 @@ constexpr float kOrbBlastRadius = 15;
 // when the level has no such component; what lies below 8 is not dropped.
 std::array<int, 3> PowerupIndex(int level);
 
-// Spawns and blasts this peer's own copies of the orbs for a level.
+// Spawns and blasts this peer's own copies of the orbs for a level, naming
+// them `first` and on (index 0, 1, ... in scatter order), as every peer does.
 void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::SceneObject>>& powerupDrops, int level,
-                 glm::vec3 at, glm::quat rotation);
+                 glm::vec3 at, glm::quat rotation, pickups::OrbTag first = {});
 
 }  // namespace combat

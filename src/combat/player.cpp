@@ -90,7 +90,8 @@ void Player::startAsOwner() {
 std::array<int, 3> Player::PowerupIndex() const { return combat::PowerupIndex(level()); }
 
 void Player::CmdPlayerDead() {
-  net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{0});
+  net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{0}, int32_t{0},
+            true);
 }
 
 void Player::onFrame() {

@@ -12,15 +12,18 @@ namespace unit_calls {
 inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t, int32_t> kAssembleTorvane{
     "AssembleTorvane", net::CallTarget::AllBufferedViaServer, net::Sender::Creator};
 
-// A death: the killer's view number cut to 16 bits, 0 for none, and the
-// level the master judged it at (0 on the owner's second call), so that
-// every peer scatters the same orbs and tells the same level even when a
-// level change of the victim crosses the death on the way. The master
-// that judged the killing hit runs it at once, and the server keeps it for
-// peers that join while the dead unit is still about, so that they know it
-// is dead; the owner's second call, when a dead human leaves, goes through
-// the server. Nobody else may end a unit.
-inline constexpr net::RemoteCall<int16_t, int32_t> kRpcPlayerDead{"RpcPlayerDead", net::CallTarget::AllBuffered,
-                                                         net::Sender::MasterOrOwner};
+// A death: the killer's view number cut to 16 bits, 0 for none; the level
+// the master judged it at (0 on the owner's second call), so that every
+// peer scatters the same orbs and tells the same level even when a level
+// change of the victim crosses the death on the way; the moment it judged
+// it at, in milliseconds of the shared clock, which with the unit's view
+// names the death's orbs alike on every peer; and whether this is the
+// owner's second call, a dead human leaving the match, which the call says
+// itself: a death may name no killer too. The master that judged the
+// killing hit runs it at once, and the server keeps it for peers that join
+// while the dead unit is still about, so that they know it is dead; the
+// owner's second call goes through the server. Nobody else may end a unit.
+inline constexpr net::RemoteCall<int16_t, int32_t, int32_t, bool> kRpcPlayerDead{
+    "RpcPlayerDead", net::CallTarget::AllBuffered, net::Sender::MasterOrOwner};
 
 }  // namespace unit_calls

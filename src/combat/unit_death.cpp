@@ -25,26 +25,25 @@ constexpr int kNoKiller = -1;
 
 void UnitDeath::listen() {
   net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId,
-                                                                   int32_t judgedLevel) {
+                                                                   int32_t judgedLevel, int32_t moment, bool leaving) {
     announcedHere_ = sender == connection::room().localPeer();
     judgedLevel_ = judgedLevel;
-    if (unit_.isAlive && isLeaveOfAnUnseenDeath(sender, senderId))
-      leaveUnseen();
-    else
-      unit_.RpcPlayerDead(senderId);
+    judgedMoment_ = moment;
+    answer(senderId, leaving);
   });
 }
 
-// Only a master announces a death, and a death kept for late joiners may
-// come from a master that has left since; the owner's own call, naming
-// nobody, is a dead human leaving. A peer that joined after the death still
-// sees the unit alive when it hears the leave: for it the unit just goes.
-// (The one death this cannot tell from a leave, a human on the master's own
-// peer killed by a shot whose unit is gone, is then also unseen elsewhere.)
-bool UnitDeath::isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const {
-  net::NetView& view = unit_.GetView();
-  if (unit_.isAi || view.isMine() || sender != view.owner()) return false;  // bots never leave
-  return sender != connection::room().masterPeer() || senderId <= 0;
+// The call says which it is, so a death that names no killer is still a
+// death on every peer. A death kept for late joiners goes with the master
+// that announced it when that master leaves the room: a peer that came
+// after it still sees the unit alive when it hears the dead human leave,
+// and for it the unit just goes. A second death of a dead unit (two masters
+// around a change of role judged it) changes nothing.
+void UnitDeath::answer(int16_t senderId, bool leaving) {
+  if (leaving && unit_.isAlive)
+    leaveUnseen();
+  else if (leaving || unit_.isAlive)
+    unit_.RpcPlayerDead(senderId);
 }
 
 void UnitDeath::hideOnceOwnerLeaves() {
@@ -95,7 +94,8 @@ void UnitDeath::firstCall(int16_t senderId) {
                 {{"team", death.team}, {"by", death.by}, {"level", death.level}, {"view", unit_.GetView().viewId()}});
   deathNews(unit_.world()).raise(death);
   engine::Transform& body = unit_.transform();
-  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation());
+  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation(),
+              {unit_.GetView().viewId(), judgedMoment_, 0});
   showExplosion();
   bool master = connection::isMasterClient();
   // Only the master that announced the death replaces the bot: a peer that

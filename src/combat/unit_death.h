@@ -3,8 +3,8 @@
 // announces it with "RpcPlayerDead" naming the killer's view; every peer
 // hides the unit, scatters its own orbs worth the unit's level and shows the
 // explosion. The master replaces a dead bot at once. A dead human's own peer
-// names the killer and watches it for the respawn time, then announces the
-// death a second time, which takes that human back to the menu.
+// names the killer and watches it for the respawn time, then sends the call
+// a second time, marked as its leave, which takes that human back to the menu.
 
 #include <cstdint>
 
@@ -38,7 +38,7 @@ class UnitDeath {
   void dropIfMadeByADeposedMaster();
 
  private:
-  bool isLeaveOfAnUnseenDeath(net::PeerNumber sender, int16_t senderId) const;
+  void answer(int16_t senderId, bool leaving);
   void leaveUnseen();
   void firstCall(int16_t senderId);
   void secondCall();
@@ -51,6 +51,7 @@ class UnitDeath {
   engine::Subscription ownerLeft_;
   bool announcedHere_ = true;  // whether the death call being answered was this peer's own
   int judgedLevel_ = 0;        // the level the death call being answered was judged at (0: none given)
+  int32_t judgedMoment_ = 0;   // and the moment, which names its orbs
 };
 
 }  // namespace combat

@@ -10,6 +10,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigidbody.h"
 #include "pickups/object_spawner.h"
+#include "pickups/orb_judge.h"
 #include "pickups/pool.h"
 #include "pickups/powerup_level.h"
 #include "pickups/powerups.h"
@@ -137,6 +138,9 @@ void buildOrbPools(engine::World& world) {
     pool.template_ = engine::Ref<engine::SceneObject>(world.templateObject(orbTemplate(tier)));
     pool.preLoad = kOrbPreload;
   }
+  engine::SceneObject& judge = world.createObject("Orb Judge");
+  judge.addComponent<net::NetView>().setSceneViewId(kOrbJudgeViewId);
+  judge.addComponent<pickups::OrbJudge>();
 }
 
 void buildPickupSpawners(engine::World& world) {

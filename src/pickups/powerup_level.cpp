@@ -4,13 +4,12 @@
 
 #include "combat/player.h"
 #include "connection/net_access.h"
-#include "connection/room_extensions.h"
-#include "engine/trace.h"
 #include "frontend/audio_manager.h"
 #include "net/net_view.h"
 #include "physics/collider.h"
 #include "physics/rigidbody.h"
 #include "pickups/object_spawner.h"
+#include "pickups/orb_judge.h"
 #include "pickups/pool_manager.h"
 
 namespace pickups {
@@ -37,27 +36,44 @@ void PowerupLevel::onDisabled() {
   if (boxCol) boxCol->setEnabled(false);
   triggered = false;
   collected_ = false;
+  claimedFor_ = 0;
+  tag = {};
 }
 
+OrbTag PowerupLevel::name() const {
+  if (!spawner) return tag;
+  const auto* view = spawner->sceneObject().component<net::NetView>();
+  return {view ? view->viewId() : 0, 0, 0};
+}
+
+// Each unit this peer sees touch it is claimed for as it comes: a claim for
+// a unit that died meanwhile is refused, and the next unit may still take it.
 void PowerupLevel::onTriggerEntered(physics::Collider& other) {
   combat::Player* unit = other.sceneObject().component<combat::Player>();
   if (!unit || collected_) return;
+  OrbJudge* judge = OrbJudge::Find(world());
+  if (!judge) return;
+  claimedFor_ = unit->GetView().viewId();
+  judge->claim(*this, *unit);
+}
+
+void PowerupLevel::collect(combat::Player* collector) {
+  if (collected_) return;
   collected_ = true;
-  if (unit->GetView().isMine()) {
-    connection::RoomExtensions::AddScore(connection::room(), unit->team(), amount);
-    engine::trace(world(), "orb", {{"team", unit->team()}, {"amount", amount}});
-  }
-  frontend::AudioManager::Play3D(useClip, transform().position(), kNoPitchSpread, kUseVolume);
-  PoolManager::Despawn(sceneObject(), kDespawnDelay);
-  if (spawner) {
-    spawner->SendDestroy();
-    spawner->SetRespawn(0);
-  } else {
-    triggered = true;
-  }
-  target = other.sceneObject().transform().position();
-  pos = transform().position();
+  const glm::vec3 at = transform().position();
+  target = collector ? collector->transform().position() : at;
+  pos = at;
   stopSensing();
+  frontend::AudioManager::Play3D(useClip, at, kNoPitchSpread, kUseVolume);
+  PoolManager::Despawn(sceneObject(), kDespawnDelay);
+  if (!spawner) {
+    triggered = true;
+    return;
+  }
+  // The spawner's own copy goes at once on every peer when the master says so.
+  ObjectSpawner& from = *spawner;
+  from.SetRespawn(0);
+  if (connection::isMasterClient()) from.SendDestroy();
 }
 
 // Nothing else can take it while it goes, and it flies where it is put.

@@ -1,9 +1,9 @@
 #pragma once
 // An experience orb: the only way a unit's level rises. A death scatters
 // orbs worth the dead unit's level, and spawners lay single ones. Every peer
-// sees the touch on its own copy, plays the sound and removes its copy; only
-// the peer that owns the touching unit adds the orb's value to that unit's
-// level, so the level rises once.
+// has copies of its own and sees units touch them; the master decides which
+// unit each orb counts for (orb_judge.h), once, and then every peer plays
+// the sound and removes its copy.
 //
 // A scattered orb flies out with the blast, settles after a moment and only
 // then can be collected (its box is the trigger that meets units; its sphere
@@ -13,6 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "frontend/sound_clip.h"
+#include "pickups/orb_tag.h"
 #include "pickups/spawner_item.h"
 
 namespace physics {
@@ -21,6 +22,10 @@ class Collider;
 class Rigidbody;
 class SphereCollider;
 }  // namespace physics
+
+namespace combat {
+class Player;
+}
 
 namespace pickups {
 
@@ -40,6 +45,16 @@ class PowerupLevel : public SpawnerItem {
   frontend::SoundClip useClip;
   int amount = 1;
   bool triggered = false;  // flying to its collector
+  OrbTag tag;              // given by a death's scatter, the same on every peer
+
+  // This copy's name on every peer: its spawner's, or the tag it was given.
+  OrbTag name() const;
+  bool taken() const { return collected_; }
+  // The unit this peer claimed the orb for and still waits to hear about (0: none).
+  int32_t claimedFor() const { return collected_ ? 0 : claimedFor_; }
+  // The orb counts for `collector` (null: a unit this peer no longer has):
+  // the sound, and the copy goes, flying to the collector unless a spawner holds it.
+  void collect(combat::Player* collector);
 
   engine::Routine init();
 
@@ -50,7 +65,8 @@ class PowerupLevel : public SpawnerItem {
 
  private:
   void stopSensing();
-  bool collected_ = false;  // by the first unit it met; nobody else takes it
+  bool collected_ = false;  // the orb counted for a unit; nobody else takes it
+  int32_t claimedFor_ = 0;  // the view of the last unit seen to touch it here
 };
 
 }  // namespace pickups

@@ -31,6 +31,7 @@ namespace {
 
 constexpr size_t kPeers = 3;
 constexpr int kBotSeat = 7;
+constexpr float kOpenGroundX = 8, kOpenGroundZ = 6;  // away from every seat and spawner
 
 // Three online peers seated, nobody moving or fighting unless a test says so.
 class ThreePeerDeaths : public ::testing::Test {
@@ -87,6 +88,24 @@ class ThreePeerDeaths : public ::testing::Test {
       if (p.clip == clip) out.push_back(p);
     return out;
   }
+  // What a peer shows of the deaths so far: orbs of the two lowest tiers, wrecks, explosions heard.
+  struct Shown {
+    int big, small, wrecks;
+    size_t blasts;
+  };
+  Shown shown(size_t i) {
+    return {activeCopies<pickups::PowerupLevel>(s.peer(i), content::orbTemplate(1)),
+            activeCopies<pickups::PowerupLevel>(s.peer(i), content::orbTemplate(0)),
+            activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast"), heardClip(s.peer(i), "explosion").size()};
+  }
+  // Since `before`: a death at level 24 (16 + 8) shows eight orbs of each tier, one wreck and one explosion.
+  void expectALevel24Death(size_t i, const Shown& before) {
+    Shown now = shown(i);
+    EXPECT_EQ(now.big - before.big, 8);
+    EXPECT_EQ(now.small - before.small, 8);
+    EXPECT_EQ(now.wrecks - before.wrecks, 1);
+    EXPECT_EQ(now.blasts, before.blasts + 1);
+  }
   struct Heard {
     combat::Death death;
     bool hidden;  // the unit was already hidden when the news went out
@@ -102,15 +121,8 @@ class ThreePeerDeaths : public ::testing::Test {
 TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAndTheMasterReplacesIt) {
   setLevel(kBotSeat, 24);
   s.run(0.3);
-  const std::string big = content::orbTemplate(1), small = content::orbTemplate(0);
-  std::vector<int> bigBefore, smallBefore, wrecksBefore;
-  std::vector<size_t> blastsBefore;
-  for (size_t i = 0; i < kPeers; ++i) {
-    bigBefore.push_back(activeCopies<pickups::PowerupLevel>(s.peer(i), big));
-    smallBefore.push_back(activeCopies<pickups::PowerupLevel>(s.peer(i), small));
-    wrecksBefore.push_back(activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast"));
-    blastsBefore.push_back(heardClip(s.peer(i), "explosion").size());
-  }
+  std::vector<Shown> before;
+  for (size_t i = 0; i < kPeers; ++i) before.push_back(shown(i));
   combat::Player* old = unitInSeat(master(), kBotSeat);
   glm::vec3 at = old->transform().position();
   int killerSeat = localSeat(s.peer(1));
@@ -130,12 +142,10 @@ TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAnd
     int hitsOnTheBot = 0;
     for (auto& h : traces[i]->events("hit")) hitsOnTheBot += h["team"] == kBotSeat;
     EXPECT_EQ(hitsOnTheBot, i == 0 ? 1 : 0) << "only the master judges hits";
-    // 24 = 16 + 8: eight orbs of each, every peer its own.
-    EXPECT_EQ(activeCopies<pickups::PowerupLevel>(s.peer(i), big) - bigBefore[i], 8);
-    EXPECT_EQ(activeCopies<pickups::PowerupLevel>(s.peer(i), small) - smallBefore[i], 8);
-    EXPECT_EQ(activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast") - wrecksBefore[i], 1);
+    // Every peer its own orbs.
+    expectALevel24Death(i, before[i]);
     auto blasts = heardClip(s.peer(i), "explosion");
-    ASSERT_EQ(blasts.size(), blastsBefore[i] + 1);
+    ASSERT_FALSE(blasts.empty());
     EXPECT_FLOAT_EQ(blasts.back().settings.volume, combat::UnitDeath::kExplosionVolume);
     EXPECT_LT(glm::distance(blasts.back().settings.position, at), 0.5f);
     combat::Player* fresh = unitInSeat(s.peer(i), kBotSeat);
@@ -144,6 +154,29 @@ TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAnd
     EXPECT_TRUE(fresh->upgrades.empty());
     EXPECT_EQ(roomArray(s.peer(i), connection::keys::kScore)[kBotSeat], 8);
     EXPECT_EQ(roomArray(s.peer(i), connection::keys::kBotSize)[kBotSeat], 1);
+  }
+}
+
+// The master's own human dies to a shot whose unit is gone (a bot replaced
+// while its shot flew): the death call names nobody, yet it is a death and
+// not the human leaving, so every peer shows it with its orbs.
+TEST_F(ThreePeerDeaths, AHumanOnTheMasterKilledByAShotWithoutAUnitDiesOnEveryPeer) {
+  const int seat = localSeat(master());
+  setLevel(seat, 24);
+  s.run(0.3);
+  std::vector<Shown> before;
+  for (size_t i = 0; i < kPeers; ++i) before.push_back(shown(i));
+  killOnMaster(seat, nullptr);
+  s.run(0.3);
+  for (size_t i = 0; i < kPeers; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    ASSERT_EQ(news[i].size(), 1u) << "every peer tells the death";
+    EXPECT_TRUE(news[i][0].hidden);
+    EXPECT_EQ(news[i][0].death.team, seat);
+    EXPECT_EQ(news[i][0].death.by, -1);
+    EXPECT_EQ(news[i][0].death.level, 24);
+    expectALevel24Death(i, before[i]);
+    EXPECT_TRUE(traces[i]->events("removed").empty()) << "nobody takes the unit out as a leaver's";
   }
 }
 
@@ -172,6 +205,12 @@ TEST_F(ThreePeerDeaths, EveryPeerTellsTheLevelTheMasterJudgedTheDeathAt) {
 // watches it, and five seconds later leaves for the menu; its seat gets a bot.
 TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTheMenu) {
   int seat = localSeat(s.peer(1));
+  {  // it dies away from its spawn, where the bot that takes the seat would collect its orbs
+    engine::World::Scope in(s.peer(1));
+    engine::Transform& body = unitInSeat(s.peer(1), seat)->transform();
+    body.setPosition({kOpenGroundX, body.position().y, kOpenGroundZ});
+  }
+  s.run(0.3);
   combat::Player& killer = *unitInSeat(master(), kBotSeat);
   killOnMaster(seat, &killer);
   s.run(0.2);
@@ -198,6 +237,27 @@ TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTh
   EXPECT_EQ(roomArray(master(), connection::keys::kScore)[static_cast<size_t>(seat)], 8);
 }
 
+// Two masters around a change of role may both judge a killing hit: the
+// second death call finds the unit dead and changes nothing, so the dead
+// human keeps its five seconds and every peer tells one death.
+TEST_F(ThreePeerDeaths, ASecondDeathOfADeadUnitChangesNothing) {
+  const int seat = localSeat(s.peer(1));
+  killOnMaster(seat, unitInSeat(master(), kBotSeat));
+  s.run(0.2);
+  {
+    engine::World::Scope in(master());
+    net::send(unitSeated(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{8}, int32_t{0},
+              false);
+  }
+  s.run(1);
+  EXPECT_EQ(s.peer(1).activeSceneIndex(), content::kMatchScene) << "still watching its killer";
+  for (size_t i = 0; i < kPeers; ++i) {
+    SCOPED_TRACE("peer " + std::to_string(i + 1));
+    EXPECT_EQ(news[i].size(), 1u);
+    EXPECT_FALSE(unitSeated(s.peer(i), seat)->isAlive);
+  }
+}
+
 // No killer, or a number that names nobody once cut to 16 bits: the dead
 // player is told it was itself, and the camera stays where it was.
 TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
@@ -208,7 +268,7 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
   {
     engine::World::Scope in(master());
     net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000),
-                  int32_t{0});
+                  int32_t{0}, int32_t{0}, false);
   }
   s.run(0.2);
   {

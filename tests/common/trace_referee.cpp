@@ -582,7 +582,24 @@ class Referee {
              "the peers tell the death of seat " + std::to_string(s.team) + " (view " + std::to_string(s.view) +
                  ") apart: " + stories,
              "view " + std::to_string(s.view) + " " + seconds(s.t));
+      // A peer that has just come may tell an old death the room kept for it: nobody else sees that one again.
+      if (first.t - lives_[static_cast<size_t>(first.life)].start < rules_.newsSeconds) continue;
+      for (const Life& life : lives_) {
+        if (!sawItAll(life, s.room, s.t)) continue;
+        if (std::any_of(s.lines.begin(), s.lines.end(), [&](const Line* d) { return d->life == &life - lives_.data(); }))
+          continue;
+        flag(s.t, "death",
+             "client " + std::to_string(life.client) + ", in the room all along, never saw the death of seat " +
+                 std::to_string(s.team) + " (view " + std::to_string(s.view) + ") that client " +
+                 std::to_string(first.client) + " told",
+             "view " + std::to_string(s.view) + " " + seconds(s.t) + " client " + std::to_string(life.client));
+      }
     }
+  }
+
+  // The client was in the room long enough before and after `t` that a death then must reach it.
+  bool sawItAll(const Life& life, int room, double t) const {
+    return life.room == room && life.start <= t - rules_.newsSeconds && life.end >= t + rules_.newsSeconds;
   }
 
   RefereeRules rules_;

@@ -7,7 +7,7 @@
 //
 // The rules it holds the trace to:
 //  - level: every change of a seat's level ("score") is the orbs that its
-//    units collected ("orb", on the collector's owner), or a reset to the
+//    units collected ("orb", on the master that granted it), or a reset to the
 //    start level; no orb's worth is lost (an orb that no rise took up before
 //    the seat's level was reset or the client's view ended), and no level
 //    falls to anything but the start level;
@@ -17,7 +17,8 @@
 //  - seat: no seat stands without a live unit for longer than allowed, as the
 //    master sees it;
 //  - master: the master role moves only when the master left or handed it on;
-//  - death: every peer that saw a death saw the same killer and level.
+//  - death: every peer that saw a death saw the same killer and level, and
+//    every peer in the room from well before it to well after saw it.
 //
 // Lines are told apart by their "client" (the program's peer index), and a
 // client's view of a room runs from its "joined" line to its "out" line;

@@ -10,6 +10,7 @@
 #include "app/headless_run.h"
 #include "common/capture.h"
 #include "common/scratch_folder.h"
+#include "common/trace_referee.h"
 
 namespace {
 
@@ -98,8 +99,9 @@ TEST(HeadlessFight, ThreeMinutesOfflineAreARealMatchAndTheSummaryAddsUp) {
 }
 
 // Three peers in one room: every death that more than one of them saw, they
-// saw with the same victim, killer and level. (A human between lives is on
-// the menu and misses what happens meanwhile.)
+// saw with the same victim, killer and level, and none that was in the room
+// all along missed one, a death with no killer included. (A human between
+// lives is on the menu and misses what happens meanwhile.)
 TEST(HeadlessFight, ThreePeersAgreeOnEveryDeath) {
   test_support::ScratchFolder dir;
   app::Options o = fightFor(60, dir);
@@ -107,7 +109,10 @@ TEST(HeadlessFight, ThreePeersAgreeOnEveryDeath) {
   o.unlockAll = true;
   o.summaryFile.clear();
   std::string out = run(o);
-  auto deaths = only(readLines(o.traceFile), "death");
+  const auto lines = readLines(o.traceFile);
+  for (const auto& v : test_support::refereeTrace(lines))
+    EXPECT_NE(v.rule, "death") << test_support::describe({v});
+  auto deaths = only(lines, "death");
   constexpr double kSameDeath = 0.2;  // the master hears it first, the others a frame or two later
   std::vector<std::vector<nlohmann::json>> seen;  // one entry per death, one line per peer
   for (auto& d : deaths) {

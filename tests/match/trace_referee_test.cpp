@@ -211,6 +211,23 @@ TEST(TraceReferee, FindsEachBrokenRuleAndNothingInACleanMatch) {
          t.push_back(line(7.5, 1, 2, "death", {{"team", 7}, {"by", -1}, {"level", 8}, {"view", 1008}}));
        },
        {"death"}},
+      {"a peer in the room all along never sees a death",
+       [](Trace& t) {
+         t.push_back(line(7.0, 0, 1, "death", {{"team", 0}, {"by", -1}, {"level", 8}, {"view", 1001}}));
+       },
+       {"death"}},
+      {"a peer that has just come tells an old death alone",
+       [](Trace& t) {
+         t.push_back(line(12.0, 2, 3, "joined", {{"master", 1}}));
+         t.push_back(line(12.5, 2, 3, "death", {{"team", 0}, {"by", -1}, {"level", 8}, {"view", 1001}}));
+       },
+       {}},
+      {"a peer that came just before a death need not see it",
+       [](Trace& t) {
+         t.push_back(line(3.0, 0, 1, "death", {{"team", 7}, {"by", -1}, {"level", 8}, {"view", 1008}}));
+         t.push_back(line(3.02, 0, 1, "unit", {{"team", 7}, {"view", 1008}, {"pos", {0, 0, 0}}}));
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -211,3 +211,22 @@ TEST(Spawners, OnlyTheMasterGrantsAndTracesAPickup) {
   EXPECT_EQ(pickups[0]["kind"], "shield");
   EXPECT_EQ(pickups[0]["value"], 3);
 }
+
+// A spawner's orb, taken, comes back after the respawn time and can be taken
+// again: the copy that went back to its pool meets units as it did before.
+TEST(Spawners, AnOrbTakenComesBackAndIsTakenAgain) {
+  app::Session s({});
+  ASSERT_TRUE(seatAll(s));
+  engine::World& w = s.peer(0);
+  ObjectSpawner& spawner = spawnerOf(w, content::kSpawnerOrb);
+  setRespawnTime(s, spawner.name(), 1);
+  auto level = [&] { return match_test::roomArray(w, connection::keys::kScore)[kBotSeat]; };
+  const int before = level();
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE("time " + std::to_string(time));
+    ASSERT_TRUE(runUntil(s, 3, [&] { return holds(spawner); })) << "an orb on the spawner";
+    takeWithBot(s, 0, spawner);
+    s.run(0.2);
+    EXPECT_EQ(level(), before + time);
+  }
+}
