@@ -85,8 +85,11 @@ void MatchRecorder::died(double t, const combat::Death& death) {
     victim.record.lives.back().killer = death.fell ? -1 : death.by;
     close(victim, t, death.fell ? kEndFall : kEndDeath);
   }
-  if (death.fell || death.by == death.team) return;
-  if (Life* killer = openLife(death.by)) killer->kills.push_back(t);
+  if (death.fell || death.by == death.team || !isSeat(death.by)) return;
+  // A shot may land after its unit has died: the kill is that unit's life's,
+  // the seat's last, whether or not a new unit holds the seat yet.
+  auto& killerLives = seats_[static_cast<size_t>(death.by)].record.lives;
+  if (!killerLives.empty()) killerLives.back().kills.push_back(t);
 }
 
 void MatchRecorder::matchLeft(double t) {

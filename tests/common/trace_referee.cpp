@@ -560,7 +560,7 @@ class Referee {
     for (const Line* d : all("death")) {
       const int view = d->get("view"), team = d->get("team");
       auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
-        if (s.room != d->room || s.view != view || s.team != team || d->t - s.t > rules_.newsSeconds) return false;
+        if (s.room != d->room || s.view != view || s.team != team || d->t - s.t > rules_.lateNewsSeconds) return false;
         return std::none_of(s.lines.begin(), s.lines.end(), [&](const Line* o) { return o->client == d->client; });
       });
       if (same == seen.end())
