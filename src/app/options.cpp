@@ -78,6 +78,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     std::string unused;
     if (!seconds.empty()) o.seconds = *readSeconds(seconds, unused);
     if (!seed.empty()) o.seed = *readSeed(seed, unused);
+    o.seedGiven = !seed.empty();
     if (!conditions.empty()) o.net = *readNetConditions(conditions, unused);
     if (!conditions.empty() && o.peers < 2) throw CLI::ValidationError("--net", "simulates the network of a --peers run (2 or more)");
     if (!size.empty()) readSize(size, o.width, o.height);

@@ -1,8 +1,17 @@
 #include "app/run_setup.h"
 
 #include "app/trace_file.h"
+#include "engine/entropy.h"
 
 namespace app {
+
+uint64_t chooseWindowSeed(const Options& options, std::FILE* out) {
+  if (options.seedGiven) return options.seed;
+  const uint64_t seed = engine::systemEntropy();
+  std::fprintf(out, "torvane: seed %llu (--seed %llu plays this world again)\n", static_cast<unsigned long long>(seed),
+               static_cast<unsigned long long>(seed));
+  return seed;
+}
 
 std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log, std::FILE* err) {
   SessionOptions so;

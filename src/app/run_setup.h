@@ -10,6 +10,11 @@
 
 namespace app {
 
+// The seed of a window run: the one --seed asked for, else a fresh one from
+// the system's entropy, said on `out` so that the player can play that world
+// again. Headless runs keep their seed (1 unless asked), one run to the byte.
+uint64_t chooseWindowSeed(const Options& options, std::FILE* out);
+
 // Nothing when the trace file cannot be written (said on `err`).
 std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log, std::FILE* err = stderr);
 

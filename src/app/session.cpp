@@ -95,6 +95,7 @@ void Session::makePeer(size_t index) {
   peer.world = std::make_unique<engine::World>(options_.seed + index);
   engine::World& world = *peer.world;
   engine::World::Scope scope(world);
+  world.drawIdentityFromSeed(options_.namesFromSeed);
   world.label = "peer " + std::to_string(index + 1);
   if (options_.log) world.log().echoTo(options_.log, "[" + world.label + "] ");
   engine::Prefs prefs = options_.prefsFile.empty() ? engine::Prefs() : engine::Prefs(prefsPathFor(options_, index));

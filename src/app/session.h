@@ -23,6 +23,9 @@ namespace app {
 struct SessionOptions {
   int peers = 1;
   uint64_t seed = 1;
+  // A new player's name drawn from the seed, so that one seed is one run to
+  // the byte; a window run draws it from the system's entropy instead.
+  bool namesFromSeed = true;
   bool unlockAll = false;
   bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
   // When a peer goes online to the default address and nothing serves its

@@ -30,11 +30,14 @@ WindowClientOptions clientOptions(const Options& options, SessionOptions session
 }  // namespace
 
 bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& exitCode) {
-  std::optional<SessionOptions> session = sessionOptionsFor(options, out);
+  Options run = options;
+  run.seed = chooseWindowSeed(options, out);
+  std::optional<SessionOptions> session = sessionOptionsFor(run, out);
   if (!session) {
     exitCode = 2;
     return true;
   }
+  session->namesFromSeed = false;  // a new player on this device is named by the device, not by the seed
   auto client = WindowClient::open(clientOptions(options, std::move(*session)), why);
   if (!client) return false;
 

@@ -13,7 +13,7 @@ using connection::PrefsKeys;
 void UIMain::onStart() {
   world().time().requestFrameRate(kFrameRate);
   showHighScore();
-  writeMissingDefaults(world().prefs(), world().random());
+  writeMissingDefaults(world().prefs(), world().identityRandom());
   world().prefs().save(&world().log());
   fillSettings();
   OnMusicChanged(false);
