@@ -25,6 +25,14 @@ std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FIL
   so.prefsFile = options.prefsFile.empty() ? engine::Prefs::defaultPath().string() : options.prefsFile;
   so.log = log;
   so.menu = options.menu;
+  const std::pair<const char*, const std::string*> outputs[] = {{"summary", &options.summaryFile},
+                                                                {"screenshot", &options.screenshot}};
+  for (auto [what, path] : outputs) {
+    std::string why;
+    if (path->empty() || makeFolderFor(*path, why)) continue;
+    std::fprintf(err, "torvane: cannot write the %s file %s: %s\n", what, path->c_str(), why.c_str());
+    return std::nullopt;
+  }
   if (!options.traceFile.empty()) {
     std::string why;
     so.trace = openTraceFile(options.traceFile, why);

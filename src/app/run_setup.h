@@ -15,7 +15,8 @@ namespace app {
 // again. Headless runs keep their seed (1 unless asked), one run to the byte.
 uint64_t chooseWindowSeed(const Options& options, std::FILE* out);
 
-// Nothing when the trace file cannot be written (said on `err`).
+// Nothing when the trace file cannot be written, or the folder of the summary
+// or the screenshot cannot be made (said on `err`).
 std::optional<SessionOptions> sessionOptionsFor(const Options& options, std::FILE* log, std::FILE* err = stderr);
 
 }  // namespace app

@@ -76,3 +76,10 @@ TEST(WindowOptions, AWindowRunWithoutASeedDrawsOneAndSaysItAndASeedGivenIsKept) 
     EXPECT_EQ(said, "") << "the player knows the seed already";
   }
 }
+
+TEST(RunOptions, KeepUnlocksWithoutUnlockAllIsRefusedRatherThanDoingNothing) {
+  EXPECT_FALSE(parse({"--keep-unlocks"}));
+  auto o = parse({"--unlock-all", "--keep-unlocks"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->unlockAll && o->keepUnlocks);
+}
