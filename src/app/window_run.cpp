@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/frame_pacer.h"
 #include "app/match_summary.h"
 #include "app/run_setup.h"
 #include "app/window_client.h"
@@ -58,6 +59,7 @@ bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& 
   // frames of a headless run; play follows the clock.
   const bool fixedFrames = !options.screenshot.empty();
   auto last = std::chrono::steady_clock::now();
+  FramePacer pacer;
   exitCode = 0;
   for (;;) {
     auto now = std::chrono::steady_clock::now();
@@ -75,6 +77,7 @@ bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& 
     }
     client->present();
     if (options.seconds > 0 && played + 1e-9 >= options.seconds) break;
+    pacer.wait(client->world().time().requestedFrameRate());
   }
   client->session().saveAll();
   if (!options.summaryFile.empty() && !summary.writeFile(options.summaryFile, stderr)) exitCode = 2;
