@@ -117,17 +117,6 @@ void logRunEnd(Session& session) {
   }
 }
 
-bool writeSummary(const MatchSummary& summary, const std::string& file) {
-  if (file.empty()) return true;
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  if (!f) {
-    std::fprintf(stderr, "torvane: cannot write the summary file %s\n", file.c_str());
-    return false;
-  }
-  std::string text = summary.toJson().dump(2) + "\n";
-  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && written;
-}
 }  // namespace
 
 int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
@@ -163,7 +152,7 @@ int runHeadless(const Options& options, std::FILE* out, std::FILE* err) {
   reportOutcomes(session, played, out);
   printMatchTable(session.peer(0), out);
   summary.print(out);
-  if (!writeSummary(summary, options.summaryFile)) return 2;
+  if (!summary.writeFile(options.summaryFile, err)) return 2;
   return everyPlayerLostItsConnection(session) ? kConnectionLostExitCode : 0;
 }
 

@@ -90,4 +90,18 @@ nlohmann::ordered_json MatchSummary::toJson() const {
   return {{"seats", seats}, {"kills", kills}, {"deaths", deaths}, {"deathsWithoutKiller", deathsWithoutKiller_}};
 }
 
+bool MatchSummary::writeFile(const std::string& file, std::FILE* err) const {
+  if (file.empty()) return true;
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) {
+    std::fprintf(err, "torvane: cannot write the summary file %s\n", file.c_str());
+    return false;
+  }
+  std::string text = toJson().dump(2) + "\n";
+  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) == 0 && written) return true;
+  std::fprintf(err, "torvane: cannot write the summary file %s\n", file.c_str());
+  return false;
+}
+
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
-// What a headless run tells at its end beside the seat table: per seat the
+// What a run tells at its end (a headless run beside the seat table; --summary
+// writes it for a window run too): per seat the
 // kills, deaths, best level and the upgrades held at the end, as this peer
 // saw them over every life of the run (each return to the menu starts a new
 // match, so a seat's count spans all the matches of the run). A death counts
@@ -52,6 +53,8 @@ class MatchSummary {
 
   void print(std::FILE* out) const;
   nlohmann::ordered_json toJson() const;
+  // Writes toJson() to `file` (nothing for ""); false, said on `err`, when it cannot.
+  bool writeFile(const std::string& file, std::FILE* err) const;
 
  private:
   void count(const combat::Death& death);

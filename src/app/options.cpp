@@ -79,8 +79,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     std::string unused;
     if (!seconds.empty()) o.seconds = *readSeconds(seconds, unused);
     if (!seed.empty()) o.seed = *readSeed(seed, unused);
+    o.seedGiven = !seed.empty();
     if (!conditions.empty()) o.net = *net::readLinkText(conditions, unused);
     if (!conditions.empty() && o.peers < 2) throw CLI::ValidationError("--net", "simulates the network of a --peers run (2 or more)");
+    if (o.keepUnlocks && !o.unlockAll) throw CLI::ValidationError("--keep-unlocks", "stores what --unlock-all unlocks: add --unlock-all");
     if (!size.empty()) readSize(size, o.width, o.height);
     if (!o.screenshot.empty() && o.seconds <= 0) throw CLI::ValidationError("--screenshot", "needs --seconds");
   } catch (const CLI::ParseError& e) {

@@ -14,6 +14,7 @@ struct Options {
   bool headless = false;
   double seconds = 0;  // 0: run until closed (headless: until the match ends)
   uint64_t seed = 1;
+  bool seedGiven = false;  // --seed was on the command line
   std::string prefsFile;  // empty: the user's config folder
   std::string traceFile;
   std::string summaryFile;  // the match summary as JSON, written at the end

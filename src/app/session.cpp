@@ -59,13 +59,16 @@ std::string storedServerOf(engine::World& world) {
 
 // Online play needs as many unlocks as Play asks for; with fewer, the run
 // plays offline and says so, instead of leaving the player to wonder.
-void noteAnOfflineServer(engine::World& world, const std::string& server) {
+// `what` is the flag the player is left without: "--server HOST:PORT is not used".
+// False when the peer has the unlocks for online play after all.
+bool noteOfflinePlay(engine::World& world, const std::string& what) {
   using progression::upgradeManager;
   const int unlocked = upgradeManager::populateUpgradePool(true);
-  if (upgradeManager::unlocksOnlinePlay(unlocked)) return;
-  world.log().warning("--server " + server + " is not used: this run plays offline, as " + std::to_string(unlocked) +
+  if (upgradeManager::unlocksOnlinePlay(unlocked)) return false;
+  world.log().warning(what + ": this run plays offline, as " + std::to_string(unlocked) +
                       " catalogue entries are unlocked and online play needs " +
                       std::to_string(upgradeManager::kOnlineUnlocks) + " (--unlock-all unlocks every entry)");
+  return true;
 }
 }  // namespace
 
@@ -84,6 +87,19 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   for (size_t i = 0; i < peers_.size() && ready_; ++i) makePeer(i);
 }
 
+// A peer that goes offline though the run named a server, or ran several
+// peers to meet in one room, says why; for several peers once a run.
+void Session::noteOffline(Peer& peer) {
+  peer.notedOffline = true;
+  engine::World::Scope scope(*peer.world);
+  if (!options_.server.empty()) {
+    noteOfflinePlay(*peer.world, "--server " + options_.server + " is not used");
+  } else if (loopback_ && !notedSeparateMatches_) {
+    notedSeparateMatches_ = noteOfflinePlay(
+        *peer.world, "--peers " + std::to_string(options_.peers) + ": the peers do not meet in one room, each plays its own match against bots");
+  }
+}
+
 Session::~Session() {
   // Peers go before the network that carries them, and before the server they may be playing on.
   for (Peer& p : peers_) p.world.reset();
@@ -95,6 +111,7 @@ void Session::makePeer(size_t index) {
   peer.world = std::make_unique<engine::World>(options_.seed + index);
   engine::World& world = *peer.world;
   engine::World::Scope scope(world);
+  world.drawIdentityFromSeed(options_.namesFromSeed);
   world.label = "peer " + std::to_string(index + 1);
   if (options_.log) world.log().echoTo(options_.log, "[" + world.label + "] ");
   engine::Prefs prefs = options_.prefsFile.empty() ? engine::Prefs() : engine::Prefs(prefsPathFor(options_, index));
@@ -184,11 +201,7 @@ void Session::stepOnly(const std::vector<size_t>& indices, double frame) {
     p.world->step(frame);
     if (!p.outcome->seated() && seated(i)) p.outcome->noteSeated();
     p.positions.afterStep(*p.world);
-    if (!options_.server.empty() && !p.notedOffline && p.world->system<net::Network>().client().isOffline()) {
-      engine::World::Scope scope(*p.world);
-      noteAnOfflineServer(*p.world, options_.server);
-      p.notedOffline = true;
-    }
+    if (!p.notedOffline && p.world->system<net::Network>().client().isOffline()) noteOffline(p);
   }
 }
 

@@ -23,6 +23,9 @@ namespace app {
 struct SessionOptions {
   int peers = 1;
   uint64_t seed = 1;
+  // A new player's name drawn from the seed, so that one seed is one run to
+  // the byte; a window run draws it from the system's entropy instead.
+  bool namesFromSeed = true;
   bool unlockAll = false;
   bool keepUnlocks = false;  // what unlockAll unlocks is stored for later runs too
   // When a peer goes online to the default address and nothing serves its
@@ -76,12 +79,15 @@ class Session {
   bool finished() const;
 
  private:
+  struct Peer;
+  void noteOffline(Peer& peer);
+
   struct Peer {
     std::unique_ptr<engine::World> world;
     engine::Ref<Autopilot> pilot;
     std::unique_ptr<MatchOutcome> outcome;
     PositionTrace positions;
-    bool notedOffline = false;  // told why a run with a server plays offline
+    bool notedOffline = false;  // told why a run with a server, or of several peers, plays offline
     engine::Subscription created, joined, left, lost;
   };
   void makePeer(size_t index);
@@ -95,6 +101,7 @@ class Session {
   std::unique_ptr<HostedServer> hosted_;  // made at start when hosting, else when a peer first goes online to the default address
   std::vector<Peer> peers_;
   bool ready_ = true;
+  bool notedSeparateMatches_ = false;
 };
 
 }  // namespace app

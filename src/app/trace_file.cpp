@@ -7,14 +7,17 @@
 
 namespace app {
 
-std::shared_ptr<std::FILE> openTraceFile(const std::string& path, std::string& error) {
+bool makeFolderFor(const std::string& path, std::string& error) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code made;
   if (!folder.empty()) std::filesystem::create_directories(folder, made);
-  if (made) {
-    error = "cannot make the folder " + folder.string() + " (" + made.message() + ")";
-    return nullptr;
-  }
+  if (!made) return true;
+  error = "cannot make the folder " + folder.string() + " (" + made.message() + ")";
+  return false;
+}
+
+std::shared_ptr<std::FILE> openTraceFile(const std::string& path, std::string& error) {
+  if (!makeFolderFor(path, error)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) {
     error = std::strerror(errno);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/frame_pacer.h"
+#include "app/match_summary.h"
 #include "app/run_setup.h"
-#include "app/version.h"
 #include "app/window_client.h"
 #include "engine/application.h"
 
@@ -14,6 +15,17 @@ namespace {
 // A stall (a dragged window, a debugger) never turns into one giant step.
 constexpr double kLongestFrame = 0.1;
 
+// Flags that only the autopilot, or only a headless run, carries out are said
+// to do nothing here, rather than left to look as if they did.
+void noteUnusedFlags(const Options& options, std::FILE* err) {
+  if (!options.autopilot && !options.menu.empty())
+    std::fprintf(err, "torvane: --garage and --prioritise are carried out by the autopilot: add --autopilot, or choose "
+                      "in the garage and the upgrades screen yourself\n");
+  if (options.menu.bank)
+    std::fprintf(err, "torvane: --bank ends a headless run; in a window the experience screen banks whenever the menu "
+                      "comes back\n");
+}
+
 WindowClientOptions clientOptions(const Options& options, SessionOptions session) {
   WindowClientOptions o;
   o.window.width = options.width;
@@ -21,7 +33,7 @@ WindowClientOptions clientOptions(const Options& options, SessionOptions session
   o.window.fullscreen = options.fullscreen;
   // A screenshot run draws as fast as it can.
   o.window.vsync = options.screenshot.empty();
-  o.window.title = "Torvane Clash " + std::string(kVersion);
+  o.window.title = "Torvane Clash " + std::string(engine::appVersion());
   o.session = std::move(session);
   o.autopilot = options.autopilot;
   o.sound = true;
@@ -30,18 +42,24 @@ WindowClientOptions clientOptions(const Options& options, SessionOptions session
 }  // namespace
 
 bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& exitCode) {
-  std::optional<SessionOptions> session = sessionOptionsFor(options, out);
+  noteUnusedFlags(options, stderr);
+  Options run = options;
+  run.seed = chooseWindowSeed(options, out);
+  std::optional<SessionOptions> session = sessionOptionsFor(run, out);
   if (!session) {
     exitCode = 2;
     return true;
   }
+  session->namesFromSeed = false;  // a new player on this device is named by the device, not by the seed
   auto client = WindowClient::open(clientOptions(options, std::move(*session)), why);
   if (!client) return false;
+  MatchSummary summary(client->session().peer(0));
 
   // A screenshot is taken at an exact game time, so its frames are the fixed
   // frames of a headless run; play follows the clock.
   const bool fixedFrames = !options.screenshot.empty();
   auto last = std::chrono::steady_clock::now();
+  FramePacer pacer;
   exitCode = 0;
   for (;;) {
     auto now = std::chrono::steady_clock::now();
@@ -59,8 +77,10 @@ bool runWindowed(const Options& options, std::FILE* out, std::string& why, int& 
     }
     client->present();
     if (options.seconds > 0 && played + 1e-9 >= options.seconds) break;
+    pacer.wait(client->world().time().requestedFrameRate());
   }
   client->session().saveAll();
+  if (!options.summaryFile.empty() && !summary.writeFile(options.summaryFile, stderr)) exitCode = 2;
   return true;
 }
 

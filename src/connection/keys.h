@@ -54,6 +54,8 @@ struct PrefsKeys {
   static inline const std::string bankedXP = "BankedXP";
   // Whether the match's ranking board is open: int 1 shown, 0 hidden.
   static inline const std::string showRanking = "showRanking";
+  // int 1 once the player closed the tutorial; gone while the player has enough unlocks for online play.
+  static inline const std::string tutorialSeen = "TutorialSeen";
 };
 
 // The room server a first start points at: this machine.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "combat/shot_table.h"
+#include "content/match_exit.h"
 #include "engine/animator.h"
 #include "frontend/ui_aim_area.h"
 
@@ -123,6 +124,7 @@ frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget
   ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health);
   buildIndicators(world, canvas, ui);
   buildLoadingCover(world, canvas, ui);
+  buildMatchExitWindow(world, canvas, ui);
   return ui;
 }
 

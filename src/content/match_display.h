@@ -1,7 +1,7 @@
 #pragma once
 // The match screen as a designer lays it out: level display, notice line,
 // loading cover, movement stick, fire control, the two halves of the aim
-// area, the local health bar and the upgrade indicators.
+// area, the local health bar, the upgrade indicators and the exit window.
 
 #include "engine/world.h"
 #include "frontend/follow_target.h"

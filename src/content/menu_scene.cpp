@@ -11,6 +11,7 @@
 #include "content/widget_kit.h"
 #include "engine/camera.h"
 #include "frontend/audio_manager.h"
+#include "frontend/tutorial_text.h"
 #include "frontend/ui_main.h"
 #include "pickups/pool_manager.h"
 #include "progression/experience_bank.h"
@@ -78,15 +79,24 @@ void buildSettings(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLink
 
 void buildTutorial(engine::SceneObject& canvas, frontend::UIMain& menu) {
   engine::SceneObject& tutorial = kit::panel(canvas.world(), &canvas.transform(), "Tutorial", {0, 0, 900, 560}, false);
-  kit::text(tutorial.transform(), "How To Play",
-            "Drag the stick to walk, drag the screen to turn your turret and hold FIRE to shoot.\n"
-            "Destroyed machines drop orbs: collect them to level up and earn upgrades.\n"
-            "Until you have 25 unlocks you practise against bots.",
-            {0, 60, 820, 300});
+  auto& howTo = tutorial.addComponent<frontend::TutorialText>();
+  howTo.text = &kit::text(tutorial.transform(), "How To Play", "", {0, 60, 820, 300});
+  howTo.keysAndMouse =
+      "Walk with WASD or the arrow keys, turn your turret with the mouse and hold the left button or Space to "
+      "shoot. Escape leaves a match.";
+  howTo.controller =
+      "Walk with the left stick, turn your turret with the right stick and hold the right trigger to shoot. "
+      "B leaves a match.";
+  howTo.touch = "Drag the stick to walk, drag the screen to turn your turret and hold FIRE to shoot.";
+  howTo.common =
+      "Destroyed machines drop orbs: collect them to level up and earn upgrades.\n"
+      "Until you have 25 unlocks you practise against bots.";
   engine::Button& go = kit::button(tutorial.transform(), "Continue", "GOT IT", {140, -220, 240, 70});
   menu.tutorialContinueButton = &go;
   kit::showOnClick(go, tutorial, false);
-  kit::showOnClick(kit::button(tutorial.transform(), "Close", "BACK", {-140, -220, 240, 70}), tutorial, false);
+  engine::Button& close = kit::button(tutorial.transform(), "Close", "BACK", {-140, -220, 240, 70});
+  menu.tutorialCloseButton = &close;
+  kit::showOnClick(close, tutorial, false);
   menu.tutorial = &tutorial;
 }
 

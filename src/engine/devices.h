@@ -13,6 +13,9 @@
 
 namespace engine {
 
+// The kind of device a player works the game with.
+enum class PlayDevice { Touch, KeysAndMouse, Controller };
+
 struct DeviceState {
   std::vector<std::string_view> keys;          // held keyboard keys
   std::vector<std::string_view> mouseButtons;  // held mouse buttons
@@ -24,6 +27,8 @@ struct DeviceState {
   bool mouseInWindow = false;
   std::string typed;  // text typed since the last frame (UTF-8)
   int erased = 0;     // presses of the erase key since the last frame, repeats included
+  // The device of the last press, click, movement or touch; a window starts with the keyboard and mouse.
+  PlayDevice lastUsed = PlayDevice::KeysAndMouse;
 
   static bool has(const std::vector<std::string_view>& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/devices.h"
 #include "engine/widgets.h"
 #include "engine/world.h"
 
@@ -26,6 +27,9 @@ class Input : public WorldSystem {
 
   // Pixels of the screen the widgets are laid out on; headless runs keep the reference.
   glm::vec2 screenSize = kReferenceResolution;
+  // What the player last worked the game with, so texts name the right
+  // controls; headless runs keep a phone's touch screen.
+  PlayDevice device = PlayDevice::Touch;
 
   // ---- filled by the window client, the autopilot or a test ----
   void press(const std::string& key);
@@ -51,7 +55,7 @@ class Input : public WorldSystem {
 
 // Keys the game reads that more than one device works.
 namespace keys {
-// Escape on the keyboard, B on a game controller.
+// Escape on the keyboard, B on a game controller, a phone's back key.
 inline constexpr const char* kBack = "escape";
 }  // namespace keys
 

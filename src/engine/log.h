@@ -9,7 +9,9 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+// Debug entries are kept for tests and bug reports but never echoed: they
+// tell how the game works, not that something needs the reader.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 const char* logLevelName(LogLevel level);
 
@@ -20,6 +22,7 @@ struct LogEntry {
 
 class Log {
  public:
+  void debug(std::string_view text) { write(LogLevel::Debug, text); }
   void info(std::string_view text) { write(LogLevel::Info, text); }
   void warning(std::string_view text) { write(LogLevel::Warning, text); }
   void error(std::string_view text) { write(LogLevel::Error, text); }
@@ -31,7 +34,8 @@ class Log {
   size_t count(LogLevel level) const;
   void clear() { entries_.clear(); }
 
-  // Where lines are echoed as they are written ("[peer] level: text"); null keeps them in memory only.
+  // Where lines above debug are echoed as they are written ("[peer] level:
+  // text"); null keeps them in memory only.
   void echoTo(std::FILE* out, std::string prefix = {}) { echo_ = out; prefix_ = std::move(prefix); }
   // Caps memory in long runs: the oldest entries go first.
   void setCapacity(size_t capacity) { capacity_ = capacity; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/atomic_file.h"
@@ -33,10 +34,12 @@
 // a float that happens to be whole (3.0) still reads back as a float and an
 // int never turns into one. Floats are written in the shortest decimal form
 // that reads back to the same float; infinities and NaN, which JSON numbers
-// cannot hold, are written as the strings "inf", "-inf" and "nan". Anything
-// else (another version, a missing member, a value of the wrong JSON type, an
-// int outside 32 bits) makes the whole file unreadable: we would rather move a
-// file aside than quietly drop part of it.
+// cannot hold, are written as the strings "inf", "-inf" and "nan". A file of
+// another version, or without a "values" object, is unreadable as a whole and
+// is moved aside. A single value we cannot read (a missing member, the wrong
+// JSON type, an int outside 32 bits) is dropped alone, so one bad key never
+// costs the player the rest of the profile; the whole original file is then
+// copied aside before the next save can leave that value out of it.
 
 namespace engine {
 
@@ -128,8 +131,10 @@ bool fail(std::string& reason, std::string text) {
   return false;
 }
 
-// Fills `values` from the file's bytes, or says why it cannot.
-bool decodeFile(const std::string& bytes, std::map<std::string, Prefs::Value>& values, std::string& reason) {
+// Fills `values` from the file's bytes, or says why it cannot. The keys whose
+// values cannot be read are left out and named in `dropped`.
+bool decodeFile(const std::string& bytes, std::map<std::string, Prefs::Value>& values,
+                std::vector<std::string>& dropped, std::string& reason) {
   json doc = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return fail(reason, "not valid JSON");
   if (!doc.is_object()) return fail(reason, "not a JSON object");
@@ -140,8 +145,8 @@ bool decodeFile(const std::string& bytes, std::map<std::string, Prefs::Value>& v
   if (stored == doc.end() || !stored->is_object()) return fail(reason, "no \"values\" object");
   for (const auto& [key, raw] : stored->items()) {
     auto value = decodeValue(raw);
-    if (!value) return fail(reason, "bad value under key \"" + key + "\"");
-    values[key] = std::move(*value);
+    if (value) values[key] = std::move(*value);
+    else dropped.push_back(key);
   }
   return true;
 }
@@ -191,6 +196,23 @@ fs::path freeAsidePath(const fs::path& file) {
   for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
     candidate = file.parent_path() / (base + "-" + std::to_string(n));
   return candidate;
+}
+
+// The file stays where it is until the next save writes it without the
+// dropped values, so a run that ends before saving loses nothing either.
+void copyAsideWithoutDropped(const fs::path& file, const std::string& bytes, const std::vector<std::string>& dropped,
+                             size_t kept, Log& log) {
+  std::string keys;
+  for (const std::string& key : dropped) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+  const std::string what = "prefs: " + file.string() + ": dropped the unreadable value" +
+                           (dropped.size() > 1 ? "s under " : " under ") + keys + " and kept the other " +
+                           std::to_string(kept) + "; ";
+  const fs::path aside = freeAsidePath(file);
+  std::string reason;
+  if (replaceFileAtomically(aside, bytes, reason))
+    log.error(what + "copied the original to " + aside.string());
+  else
+    log.error(what + "could not copy the original to " + aside.string() + " (" + reason + ")");
 }
 
 // ---- leftovers of a save that was killed ---------------------------------
@@ -246,10 +268,16 @@ bool Prefs::load(Log& log) {
   std::string bytes, reason;
   switch (readWholeFile(file_, bytes, reason)) {
     case ReadResult::Missing: return true;
-    case ReadResult::Ok:
-      if (decodeFile(bytes, values_, reason)) return true;
+    case ReadResult::Ok: {
+      std::vector<std::string> dropped;
+      if (decodeFile(bytes, values_, dropped, reason)) {
+        if (dropped.empty()) return true;
+        copyAsideWithoutDropped(file_, bytes, dropped, values_.size(), log);
+        return false;
+      }
       values_.clear();
       break;
+    }
     case ReadResult::Failed: break;
   }
   // Keep the bad file for the player (or a bug report) instead of letting the

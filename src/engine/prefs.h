@@ -27,7 +27,10 @@ class Prefs {
 
   // Reads the file. A missing file gives an empty store. A file that cannot be
   // read is moved aside to "<name>.corrupt-<timestamp>", reported at error
-  // level, and the store starts empty. Returns false in that case. Temporary
+  // level, and the store starts empty. A file with values that cannot be read
+  // keeps every other value; the unreadable ones are dropped and reported, and
+  // a copy of the whole file goes to that same aside name. Returns false in
+  // either case. Temporary
   // files of this store left by a save that was killed, older than a minute,
   // are removed first.
   bool load(Log& log);

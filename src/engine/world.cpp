@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/entropy.h"
+
 namespace engine {
 
 namespace {
@@ -27,7 +29,7 @@ World::BuildScope::~BuildScope() {
   if (--world_.buildDepth_ == 0) world_.flushPendingWakes();
 }
 
-World::World(uint64_t seed) : random_(seed) {}
+World::World(uint64_t seed) : random_(seed), identity_(systemEntropy()) {}
 
 World::~World() {
   Scope scope(*this);

@@ -59,6 +59,12 @@ class World {
 
   Time& time() { return time_; }
   Random& random() { return random_; }
+  // Draws for what must differ from one device to the next whatever the seed
+  // (a new player's name): from the system's entropy, unless the run asks
+  // for them from the seed (headless runs and tests), so that a seed still
+  // gives the same run.
+  Random& identityRandom() { return identityFromSeed_ ? random_ : identity_; }
+  void drawIdentityFromSeed(bool fromSeed) { identityFromSeed_ = fromSeed; }
   Log& log() { return log_; }
   Prefs& prefs() { return prefs_; }
   void setPrefs(Prefs prefs) { prefs_ = std::move(prefs); }
@@ -271,6 +277,8 @@ class World {
 
   Time time_;
   Random random_;
+  Random identity_;
+  bool identityFromSeed_ = false;
   Log log_;
   Prefs prefs_;
   int nextObjectId_ = 1;

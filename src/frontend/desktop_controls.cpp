@@ -39,6 +39,7 @@ std::string keyName(std::string_view platformName) {
 
 void DesktopControls::apply(engine::World& world, const DeviceState& devices, float dt) {
   engine::World::Scope scope(world);
+  world.system<engine::Input>().device = devices.lastUsed;
   routeMouse(world, devices);
   type(devices);
   scrollWithWheel(world, devices);

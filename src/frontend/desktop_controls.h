@@ -2,8 +2,8 @@
 // The desktop mappings: keyboard, mouse and game controller drive the same
 // widgets a finger would. WASD or the arrows or the left stick hold the
 // movement stick, the mouse over the aim area or the right stick drag it, the
-// left button, Space or the right trigger hold the fire control, Escape or B
-// is the back key, the wheel scrolls lists, a clicked text field takes what
+// left button, Space or the right trigger hold the fire control, Escape, B or
+// a phone's back key is the back key, the wheel scrolls lists, a clicked text field takes what
 // is typed. Every key also reaches the
 // world's input by name. The game reads only its widgets and keys, as it
 // does headless.
@@ -49,6 +49,7 @@ inline constexpr Binding kBindings[] = {
     {Control::Fire, Device::Key, "Space"},
     {Control::Fire, Device::PadAxis, "righttrigger"},
     {Control::Back, Device::Key, "Escape"},
+    {Control::Back, Device::Key, "AC Back"},  // a phone's back key
     {Control::Back, Device::PadButton, "b"},
 };
 

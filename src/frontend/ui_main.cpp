@@ -13,7 +13,7 @@ using connection::PrefsKeys;
 void UIMain::onStart() {
   world().time().requestFrameRate(kFrameRate);
   showHighScore();
-  writeMissingDefaults(world().prefs(), world().random());
+  writeMissingDefaults(world().prefs(), world().identityRandom());
   world().prefs().save(&world().log());
   fillSettings();
   OnMusicChanged(false);
@@ -35,19 +35,29 @@ void UIMain::showHighScore() {
 void UIMain::bindControls() {
   auto link = [this](auto& event, auto handler) { subscriptions_.push_back(event.subscribe(std::move(handler))); };
   if (playButton) link(playButton->clicked, [this] { Play(false); });
-  if (tutorialContinueButton) link(tutorialContinueButton->clicked, [this] { Play(true); });
+  if (tutorialContinueButton) link(tutorialContinueButton->clicked, [this] {
+    CloseTutorial();
+    Play(true);
+  });
+  if (tutorialCloseButton) link(tutorialCloseButton->clicked, [this] { CloseTutorial(); });
   if (closeSettingsButton) link(closeSettingsButton->clicked, [this] { CloseSettings(); });
   if (rateButton) link(rateButton->clicked, [this] { RateApp(); });
   if (musicToggle) link(musicToggle->valueChanged, [this](bool on) { OnMusicChanged(on); });
   if (volumeSlider) link(volumeSlider->valueChanged, [this](float v) { OnVolumeChanged(v); });
 }
 
-// Fewer unlocked entries than online play needs, and the tutorial comes first.
+// Fewer unlocked entries than online play needs, and the tutorial comes
+// first, unless the player has closed it since last falling below the gate.
 void UIMain::Play(bool skipTutorial) {
   using progression::upgradeManager;
-  if (!skipTutorial && !upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true))) {
-    if (tutorial) tutorial->setActive(true);
-    return;
+  if (!skipTutorial) {
+    engine::Prefs& prefs = world().prefs();
+    if (upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true))) {
+      prefs.deleteKey(PrefsKeys::tutorialSeen);
+    } else if (prefs.getInt(PrefsKeys::tutorialSeen, 0) == 0) {
+      if (tutorial) tutorial->setActive(true);
+      return;
+    }
   }
   if (loadingWindow) loadingWindow->setActive(true);
   connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Online);
@@ -59,6 +69,11 @@ engine::Routine UIMain::HandleTimeout() {
   co_await engine::WaitForSeconds(kConnectTimeoutSeconds);
   connection::room().disconnect();
   OnConnectionError();
+}
+
+void UIMain::CloseTutorial() {
+  world().prefs().setInt(PrefsKeys::tutorialSeen, 1);
+  world().prefs().save(&world().log());
 }
 
 void UIMain::OnConnectionError() {

@@ -2,7 +2,8 @@
 // The menu's controller. When the menu starts it makes sure every stored
 // default exists, shows the best level, fills the settings panel from what is
 // stored and applies music and volume at once. Play sends a new player to the
-// tutorial first and otherwise starts matchmaking behind a loading window,
+// tutorial first (once, until it has been closed) and otherwise starts
+// matchmaking behind a loading window,
 // with a time-out; connection failures show the error window. Closing the
 // settings panel stores name, music, volume and camera sensitivity.
 
@@ -35,6 +36,7 @@ class UIMain : public engine::Behaviour {
   // The controls bound to the operations below.
   engine::Ref<engine::Button> playButton;
   engine::Ref<engine::Button> tutorialContinueButton;  // goes on past the tutorial
+  engine::Ref<engine::Button> tutorialCloseButton;     // closes it without playing
   engine::Ref<engine::Button> closeSettingsButton;
   engine::Ref<engine::Button> rateButton;
 
@@ -47,6 +49,9 @@ class UIMain : public engine::Behaviour {
   void OnVolumeChanged(float value);
   void CloseSettings();
   void RateApp();
+  // The player has read the tutorial: Play goes straight on from now on,
+  // until the player is past the gate and falls below it again.
+  void CloseTutorial();
 
   void onStart() override;
 

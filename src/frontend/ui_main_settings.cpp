@@ -58,7 +58,7 @@ void UIMain::OnVolumeChanged(float value) {
 
 void UIMain::CloseSettings() {
   engine::Prefs& prefs = world().prefs();
-  if (nameField && nameField->text().empty()) nameField->setText(freshPlayerName(world().random()));
+  if (nameField && nameField->text().empty()) nameField->setText(freshPlayerName(world().identityRandom()));
   if (nameField) prefs.setString(PrefsKeys::playerName, nameField->text());
   if (musicToggle) prefs.setString(PrefsKeys::playMusic, musicToggle->isOn() ? kOnText : kOffText);
   if (volumeSlider) prefs.setFloat(PrefsKeys::appVolume, volumeSlider->value());

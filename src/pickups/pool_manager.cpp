@@ -49,7 +49,9 @@ Pool* PoolManager::CreatePool(SceneObject& template_, int preLoad, bool limit, i
 SceneObject* PoolManager::Spawn(SceneObject& template_, glm::vec3 position, glm::quat rotation) {
   Pool* pool = PoolFor(template_);
   if (!pool) {
-    peer().log().info("Prefab not found in existing pool: " + template_.name() + " New Pool has been created.");
+    // Every match makes these pools anew: said once a run, for whoever reads how the game works.
+    if (Pools().announced.insert(template_.name()).second)
+      peer().log().debug("Prefab not found in existing pool: " + template_.name() + " New Pool has been created.");
     pool = CreatePool(template_, 0, false, 0);
     if (!pool) return nullptr;
   }

@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@ class PoolManager : public engine::Behaviour {
   // Template -> pool, in the order of registration.
   struct Registry {
     std::vector<std::pair<SceneObject*, Ref<Pool>>> Pools;
+    std::set<std::string> announced;  // templates whose first pool made on demand was logged
   };
   static Registry& Pools();
 

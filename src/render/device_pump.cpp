@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "engine/pointer_router.h"
 #include "imgui_impl_sdl.h"
 
@@ -10,6 +12,8 @@ namespace render {
 namespace {
 constexpr float kAxisRange = 32767.0f;
 constexpr int kNoSlot = -1;
+// A stick resting a little off its centre is no sign that the player took up the controller.
+constexpr int kAxisInUse = 32767 / 4;
 
 // The mouse counts in window points, the layout in drawn pixels; they differ on dense screens.
 glm::vec2 toPixels(Window& window, int x, int y) {
@@ -44,6 +48,7 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
       // Held down, the erase key goes on erasing.
       if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ++devices.erased;
       if (e.key.repeat) break;
+      devices.lastUsed = engine::PlayDevice::KeysAndMouse;
       if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
         if (e.type == SDL_KEYDOWN) window.toggleFullscreen();
         break;
@@ -55,12 +60,14 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
       devices.mouse = toPixels(window, e.motion.x, e.motion.y);
       devices.mouseMotion += toPixels(window, e.motion.xrel, e.motion.yrel);
       devices.mouseInWindow = true;
+      devices.lastUsed = engine::PlayDevice::KeysAndMouse;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       devices.mouse = toPixels(window, e.button.x, e.button.y);
       devices.mouseInWindow = true;
+      devices.lastUsed = engine::PlayDevice::KeysAndMouse;
       if (e.button.button == SDL_BUTTON_LEFT)
         engine::DeviceState::set(devices.mouseButtons, "left", e.type == SDL_MOUSEBUTTONDOWN);
       break;
@@ -74,19 +81,24 @@ void DevicePump::handle(const SDL_Event& e, Window& window, engine::World& world
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: handleFinger(e, window, world); break;
+    case SDL_FINGERUP:
+      devices.lastUsed = engine::PlayDevice::Touch;
+      handleFinger(e, window, world);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
       if (!pad_) openController(e.cdevice.which);
       break;
     case SDL_CONTROLLERAXISMOTION:
       devices.setAxis(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis)),
                       static_cast<float>(e.caxis.value) / kAxisRange);
+      if (std::abs(static_cast<int>(e.caxis.value)) > kAxisInUse) devices.lastUsed = engine::PlayDevice::Controller;
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       engine::DeviceState::set(devices.padButtons,
                                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)),
                                e.type == SDL_CONTROLLERBUTTONDOWN);
+      devices.lastUsed = engine::PlayDevice::Controller;
       break;
     default: break;
   }

@@ -13,6 +13,7 @@
 #include "net/fence_packet.h"
 #include "net/protocol.h"
 #include "server/enet_datagram.h"
+#include "server/listen_failure.h"
 
 namespace server {
 
@@ -76,10 +77,8 @@ bool bindAddress(const std::string& host, ENetAddress& address, std::string& why
 // Why a socket could not be bound, from the error the bind left.
 std::string bindFailure(const std::string& host, uint16_t port, int error) {
   const std::string where = host + ":" + std::to_string(port);
-  if (error == EADDRINUSE) return "cannot listen on " + where + ": the port is in use (another server on it?)";
-  if (error == EADDRNOTAVAIL) return "cannot listen on " + where + ": that address is not one of this machine's";
-  if (error == EACCES) return "cannot listen on " + where + ": not allowed to use that port";
-  return "cannot listen on " + where + (error ? std::string(": ") + std::strerror(error) : std::string());
+  const std::string why = listenFailure(error);
+  return "cannot listen on " + where + (why.empty() ? std::string() : ": " + why);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "server/listen_failure.h"
+
 namespace server {
 
 namespace {
@@ -70,7 +72,7 @@ bool HttpListener::start(const std::string& host, int port, std::string& why) {
   socklen_t len = sizeof a;
   if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       listen(listenFd_, SOMAXCONN) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    why = std::strerror(errno);
+    why = listenFailure(errno);
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
     return false;

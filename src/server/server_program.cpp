@@ -174,7 +174,8 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   addRoomMemoryMetrics(metrics, s.threads);
   announceShards(*directory, s, shardMap);
   for (auto& shard : shards) shard->start();
-  printer.write(engine::LogLevel::Info, "serving with " + std::to_string(s.threads) + " shards as " + serverId, -1);
+  printer.write(engine::LogLevel::Info,
+                "serving with " + std::to_string(s.threads) + (s.threads == 1 ? " shard" : " shards") + " as " + serverId, -1);
 
   while (!stop.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "progression/upgrade_manager.h"
+
 namespace sim {
 
 namespace {
@@ -209,6 +211,30 @@ std::vector<LevelPoint> levelCurve(const std::vector<MatchRecord>& matches) {
 }
 }  // namespace
 
+bool steadyGroups(const Comparison& c) { return c.holders.count >= kSteadyUnits && c.others.count >= kSteadyUnits; }
+
+bool effectShown(const Comparison& c, const Estimate& effect) {
+  return steadyGroups(c) && effect.hasInterval() && (effect.low() > 0 || effect.high() < 0);
+}
+
+namespace {
+// Simulated devices start as a new player does, with the weapon upgrades the
+// menu unlocks on a first start; those are the upgrades a match can grant.
+void findNeverGranted(const std::vector<MatchRecord>& matches, BalanceReport& report) {
+  using progression::upgradeManager;
+  std::set<std::string> granted;
+  for (const MatchRecord& m : matches)
+    for (const SeatRecord& seat : m.seats)
+      for (const Life& life : seat.lives)
+        for (const Grant& g : life.grants) granted.insert(g.upgrade);
+  for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kWeaponUpgradeEnd; ++i) {
+    const std::string name(upgradeManager::upgradeList[static_cast<size_t>(i)]);
+    ++report.grantable;
+    if (!granted.count(name)) report.neverGranted.push_back(name);
+  }
+}
+}  // namespace
+
 BalanceReport buildReport(const std::vector<MatchRecord>& matches) {
   BalanceReport report;
   report.matches = static_cast<int>(matches.size());
@@ -225,6 +251,7 @@ BalanceReport buildReport(const std::vector<MatchRecord>& matches) {
   report.upgrades = upgradeRows(matches);
   report.profiles = profileRows(matches);
   report.levelCurve = levelCurve(matches);
+  findNeverGranted(matches, report);
   return report;
 }
 

@@ -22,8 +22,10 @@ namespace sim {
 
 // Groups smaller than this are not compared: no interval can be given.
 constexpr int kLeastCompared = 2;
-// Upgrades held by fewer units are reported but not singled out as strongest
-// or weakest, and drawn faint: a handful of units says little.
+// The least units in each group whose difference counts as shown: smaller
+// groups are reported, but their effects are marked as not shown, never
+// singled out as strongest or weakest, and drawn faint. A handful of units
+// says little, and two that happen to agree give an interval of no width.
 constexpr int kSteadyUnits = 10;
 
 struct GroupStats {
@@ -41,6 +43,11 @@ struct Comparison {
   Estimate bestLevelEffect, killsEffect, deathsEffect;
   int unmatched = 0;  // holders at a threshold too few others reached
 };
+
+// Whether both groups are large enough for their difference to count.
+bool steadyGroups(const Comparison& c);
+// Whether these matches show the effect: steady groups, and an interval that leaves 0 out.
+bool effectShown(const Comparison& c, const Estimate& effect);
 
 struct UpgradeRow {
   std::string upgrade;
@@ -66,6 +73,10 @@ struct BalanceReport {
   std::vector<UpgradeRow> upgrades;  // strongest first, by the effect on kills per minute
   std::vector<ProfileRow> profiles;
   std::vector<LevelPoint> levelCurve;
+  // The upgrades every new player holds, the pool these matches draw their
+  // grants from, that no unit was granted; in catalogue order.
+  std::vector<std::string> neverGranted;
+  int grantable = 0;  // the upgrades of that pool
 };
 
 BalanceReport buildReport(const std::vector<MatchRecord>& matches);

@@ -26,13 +26,20 @@ Json group(const GroupStats& g) {
           {"deathsPerMinute", estimate(g.deathsPerMinute)}};
 }
 
+// An effect with whether these matches show it (groups of the minimum size, an interval without 0).
+Json effect(const Comparison& c, const Estimate& e) {
+  Json out = estimate(e);
+  if (!out.is_null()) out["shown"] = effectShown(c, e);
+  return out;
+}
+
 Json comparison(const Comparison& c) {
   return {{"holders", group(c.holders)},
           {"others", group(c.others)},
           {"effect",
-           {{"bestLevel", estimate(c.bestLevelEffect)},
-            {"killsPerMinute", estimate(c.killsEffect)},
-            {"deathsPerMinute", estimate(c.deathsEffect)}}},
+           {{"bestLevel", effect(c, c.bestLevelEffect)},
+            {"killsPerMinute", effect(c, c.killsEffect)},
+            {"deathsPerMinute", effect(c, c.deathsEffect)}}},
           {"unmatched", c.unmatched}};
 }
 }  // namespace
@@ -57,7 +64,8 @@ nlohmann::ordered_json reportJson(const BalanceReport& report) {
   return {{"matches", report.matches}, {"seconds", number(report.seconds)}, {"withPlayer", report.withPlayer},
           {"lives", report.lives},     {"grants", report.grants},           {"kills", report.kills},
           {"deaths", report.deaths},   {"confidence", 0.95},                {"upgrades", upgrades},
-          {"profiles", profiles},      {"levelCurve", curve}};
+          {"profiles", profiles},      {"levelCurve", curve},               {"minimumGroup", kSteadyUnits},
+          {"neverGranted", report.neverGranted}};
 }
 
 }  // namespace sim

@@ -118,7 +118,7 @@ std::string ticks(const Scale& s, double top, double bottom) {
 std::string effectMark(const Estimate& e, const Scale& s, double y, bool lowerIsBetter, bool steady) {
   if (!e.known()) return text(s.x0 + s.width / 2, y + 4, "n/a", "text-anchor=\"middle\" font-size=\"11\" fill=\"#6e7781\"");
   const char* colour = kUnclear;
-  if (e.hasInterval() && (e.low() > 0 || e.high() < 0)) colour = ((e.low() > 0) != lowerIsBetter) ? kBetter : kWorse;
+  if (steady && e.hasInterval() && (e.low() > 0 || e.high() < 0)) colour = ((e.low() > 0) != lowerIsBetter) ? kBetter : kWorse;
   auto clamp = [&](double v) { return std::clamp(s.at(v), s.x0, s.x0 + s.width); };
   std::string out = steady ? "<g>\n" : "<g opacity=\"0.4\">\n";
   if (e.hasInterval()) {
@@ -163,7 +163,7 @@ std::string effectPanels(const BalanceReport& report, double bottom) {
     std::vector<bool> steady;
     for (const UpgradeRow& row : report.upgrades) {
       effects.push_back(panels[p].effect(row.result));
-      steady.push_back(row.result.holders.count >= kSteadyUnits);
+      steady.push_back(steadyGroups(row.result));
     }
     Scale s = scaleFor(effects, steady, x0, kPanelWidth);
     out += text(x0 + kPanelWidth / 2, kTop - 8, panels[p].title, "text-anchor=\"middle\" font-size=\"13\" font-weight=\"bold\" fill=\"#24292f\"");
@@ -223,7 +223,7 @@ std::string reportSvg(const BalanceReport& report) {
   out += text(kLabelX, 52, std::to_string(report.matches) + " matches of " + label(report.seconds, 1) + " s, " + who + ".",
               "font-size=\"12\" fill=\"#57606a\"");
   out += text(kLabelX, 70,
-              "Green: shown to help; red: shown to hurt; grey: cannot be told from zero; faint: fewer than " +
+              "Green: shown to help; red: shown to hurt; grey: not shown; faint and grey: a group of fewer than " +
                   std::to_string(kSteadyUnits) + " units, cut at the panel's edge.",
               "font-size=\"12\" fill=\"#57606a\"");
   if (report.upgrades.empty())

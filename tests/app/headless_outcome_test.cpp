@@ -1,8 +1,8 @@
 // Headless runs that tell the player what happened: a run that played no
 // match ends with exit 3 and one line why; a run of several peers tells each
 // peer's outcome and ends with 3 only when none of them played; what
-// --unlock-all and --server change lasts for that run only; a trace finds its
-// folder.
+// --unlock-all and --server change lasts for that run only; the files a run
+// writes find their folders.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,20 +123,45 @@ TEST(HeadlessOutcome, AServerNeedsTheUnlocksForOnlinePlayAndTheRunSaysSo) {
   EXPECT_NE(stored.getString(connection::PrefsKeys::serverAddress), "127.0.0.1") << "nor is it stored";
 }
 
-TEST(HeadlessOutcome, ATraceMakesItsFolderOrSaysWhyItCannot) {
-  test_support::ScratchFolder dir;
-  app::Options o = headless(dir, 1);
-  o.traceFile = dir.file("runs/today/t.jsonl").string();
-  EXPECT_EQ(run(o).exitCode, 0);
-  EXPECT_TRUE(std::filesystem::exists(o.traceFile));
+// Every file a run writes finds its folder, made at the start; a folder that
+// cannot be made stops the run before it plays, saying why.
+TEST(HeadlessOutcome, TheTraceAndTheSummaryMakeTheirFoldersOrSayWhyTheyCannot) {
+  const std::pair<const char*, std::string app::Options::*> files[] = {{"trace", &app::Options::traceFile},
+                                                                     {"summary", &app::Options::summaryFile}};
+  for (auto [what, file] : files) {
+    SCOPED_TRACE(what);
+    test_support::ScratchFolder dir;
+    app::Options o = headless(dir, 1);
+    o.*file = dir.file("runs/today/out.json").string();
+    EXPECT_EQ(run(o).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(o.*file));
 
-  std::ofstream(dir.file("plain")) << "a file, not a folder";
-  o.traceFile = dir.file("plain/t.jsonl").string();
+    std::ofstream(dir.file("plain")) << "a file, not a folder";
+    o.*file = dir.file("plain/out.json").string();
+    RunResult r = run(o);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.out.find(std::string("torvane: cannot write the ") + what + " file " + o.*file + ": cannot make the folder "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Not a directory"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("run ended"), std::string::npos) << "refused before it played\n" << r.out;
+  }
+}
+
+// Without the unlocks for online play, the peers of one run do not meet: the run says so, once.
+TEST(HeadlessOutcome, PeersWithoutTheUnlocksForOnlinePlayAreToldTheyPlayApart) {
+  test_support::ScratchFolder dir;
+  app::Options o = headless(dir, 2);
+  o.peers = 3;
   RunResult r = run(o);
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.out.find("torvane: cannot write the trace file " + o.traceFile + ": cannot make the folder "), std::string::npos)
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(countLines(r.out, "warning: --peers 3: the peers do not meet in one room, each plays its own match against "
+                              "bots: this run plays offline, as 21 catalogue entries are unlocked and online play "
+                              "needs 25 (--unlock-all unlocks every entry)"),
+            1)
       << r.out;
-  EXPECT_NE(r.out.find("Not a directory"), std::string::npos) << r.out;
+  o.unlockAll = true;
+  EXPECT_EQ(run(o).out.find("do not meet"), std::string::npos);
 }
 
 namespace {

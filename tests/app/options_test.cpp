@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/run_setup.h"
 #include "common/capture.h"
 
 namespace {
@@ -52,4 +53,33 @@ TEST(WindowOptions, AScreenshotNeedsTheGameTimeToTakeItAt) {
   EXPECT_EQ(o->screenshot, "a.png");
   EXPECT_TRUE(o->autopilot);
   EXPECT_TRUE(o->fullscreen);
+}
+
+// A window run without --seed plays a world of its own and says which, so
+// the player can ask for it again; --seed still chooses.
+TEST(WindowOptions, AWindowRunWithoutASeedDrawsOneAndSaysItAndASeedGivenIsKept) {
+  auto fresh = parse({});
+  ASSERT_TRUE(fresh);
+  uint64_t seeds[2] = {};
+  for (uint64_t& seed : seeds) {
+    std::string said = test_support::capture([&](std::FILE* out) { seed = app::chooseWindowSeed(*fresh, out); });
+    EXPECT_NE(said.find("seed " + std::to_string(seed)), std::string::npos) << said;
+    EXPECT_NE(said.find("--seed " + std::to_string(seed)), std::string::npos) << said;
+  }
+  EXPECT_NE(seeds[0], seeds[1]);
+  for (const char* given : {"1", "0", "18446744073709551615"}) {
+    auto o = parse({"--seed", given});
+    ASSERT_TRUE(o);
+    std::string said = test_support::capture([&](std::FILE* out) {
+      EXPECT_EQ(app::chooseWindowSeed(*o, out), std::stoull(given)) << given;
+    });
+    EXPECT_EQ(said, "") << "the player knows the seed already";
+  }
+}
+
+TEST(RunOptions, KeepUnlocksWithoutUnlockAllIsRefusedRatherThanDoingNothing) {
+  EXPECT_FALSE(parse({"--keep-unlocks"}));
+  auto o = parse({"--unlock-all", "--keep-unlocks"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->unlockAll && o->keepUnlocks);
 }

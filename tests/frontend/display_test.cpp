@@ -7,6 +7,7 @@
 #include "content/scenes.h"
 #include "display_fixture.h"
 #include "engine/camera.h"
+#include "engine/input.h"
 #include "frontend/ui_billboard.h"
 #include "frontend/ui_main.h"
 
@@ -54,10 +55,50 @@ TEST_F(MatchScreen, RestartPressesPlayOnTheMenuHalfASecondAfterItLoads) {
   auto* menu = w().findFirst<frontend::UIMain>();
   ASSERT_TRUE(menu);
   s.run(0.4);
-  EXPECT_FALSE(menu->tutorial->activeFlag());
+  EXPECT_FALSE(menu->loadingWindow->activeFlag());
+  EXPECT_EQ(w().activeSceneIndex(), content::kMenuScene);
+  // The autopilot went past the tutorial on the way in, so Play goes straight on to the next match.
   s.run(0.2);
-  EXPECT_TRUE(menu->tutorial->activeFlag()) << "Play was pressed: a new player sees the tutorial first";
+  EXPECT_EQ(w().activeSceneIndex(), content::kMatchScene) << "Play was pressed";
   EXPECT_FALSE(w().find("RestartNow"));
+}
+
+// The back key opens the exit window; STAY or the back key again closes it,
+// and LEAVE MATCH is a planned leave: the menu comes back without an error.
+TEST_F(MatchScreen, TheBackKeyOpensTheExitWindowAndLeavingReturnsToTheMenuWithoutAnError) {
+  auto pressBack = [&] {
+    engine::World::Scope in(w());
+    w().system<engine::Input>().press(engine::keys::kBack);
+    s.stepOnly({0});
+    w().system<engine::Input>().release(engine::keys::kBack);
+    s.stepOnly({0});
+  };
+  auto button = [&](const char* name) {
+    return w().find("Exit Window")->transform().find(name)->sceneObject().component<engine::Button>();
+  };
+  auto exitShown = [&] { return w().find("Exit Window") != nullptr; };
+  ASSERT_FALSE(exitShown());
+  pressBack();
+  ASSERT_TRUE(exitShown());
+  pressBack();
+  EXPECT_FALSE(exitShown()) << "the back key closes it again";
+  pressBack();
+  {
+    engine::World::Scope in(w());
+    ASSERT_TRUE(button("Stay")->click());
+  }
+  EXPECT_FALSE(exitShown());
+  EXPECT_EQ(w().activeSceneIndex(), content::kMatchScene);
+  pressBack();
+  {
+    engine::World::Scope in(w());
+    ASSERT_TRUE(button("Leave")->click());
+  }
+  s.run(0.2);
+  ASSERT_EQ(w().activeSceneIndex(), content::kMenuScene);
+  engine::World::Scope in(w());
+  EXPECT_FALSE(connection::room().inRoom());
+  EXPECT_FALSE(w().findFirst<frontend::UIMain>()->connectionErrorWindow->activeFlag());
 }
 
 TEST(Billboard, FacesTheWayTheCameraLooksAndScalesWithItsDistance) {

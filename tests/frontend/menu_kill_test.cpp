@@ -40,6 +40,7 @@ Prefs oldContent(const fs::path& file) {
 void startMenu(const fs::path& file) {
   engine::World world(kSeed);
   engine::World::Scope in(world);
+  world.drawIdentityFromSeed(true);
   Prefs prefs(file);
   prefs.load(world.log());
   world.setPrefs(std::move(prefs));

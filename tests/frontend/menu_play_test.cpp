@@ -1,6 +1,8 @@
 // Play: the tutorial gate, matchmaking behind the loading window, the
 // time-out and the connection error window.
 #include "common/held_bots.h"
+#include "engine/input.h"
+#include "frontend/tutorial_text.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -38,6 +40,62 @@ TEST_F(Play, GoingOnPastTheTutorialPlaysOfflineAgainstBots) {
   EXPECT_TRUE(room().isOffline());
   for (int i = 0; i < 10 && world.activeSceneIndex() != content::kMatchScene; ++i) world.step(menu_test::kFrame);
   EXPECT_EQ(world.activeSceneIndex(), content::kMatchScene);
+}
+
+// Once closed, by either of its controls, the tutorial waits until the
+// player has been past the gate and falls below it again.
+TEST_F(Play, TheTutorialOnceClosedIsNotShownAgainUntilThePlayerHasPassedTheGate) {
+  const std::pair<const char*, engine::Ref<engine::Button> frontend::UIMain::*> closers[] = {
+      {"BACK", &frontend::UIMain::tutorialCloseButton}, {"GOT IT", &frontend::UIMain::tutorialContinueButton}};
+  for (auto [what, closer] : closers) {
+    SCOPED_TRACE(what);
+    world.prefs().deleteAll();
+    startMenu();
+    ASSERT_TRUE(menu().playButton->click());
+    ASSERT_TRUE(shown(menu().tutorial));
+    ASSERT_TRUE((menu().*closer)->click());
+    EXPECT_FALSE(shown(menu().tutorial));
+    world.run(0.5);  // GOT IT goes on into a match
+    room().disconnect();
+    world.run(0.5);
+    startMenu();  // a later visit to the menu, or a later run of the game
+    ASSERT_TRUE(menu().playButton->click());
+    EXPECT_FALSE(shown(menu().tutorial));
+    EXPECT_TRUE(shown(menu().loadingWindow));
+    EXPECT_TRUE(room().isOffline()) << "still below the gate: offline against bots";
+    room().disconnect();
+    world.step(menu_test::kFrame);
+  }
+  // Past the gate and back below it, as a run with every entry unlocked leaves a player.
+  startMenu();
+  unlock(4);
+  ASSERT_TRUE(menu().playButton->click());
+  EXPECT_TRUE(shown(menu().loadingWindow));
+  room().disconnect();
+  for (int i = 0; i < 4; ++i) world.prefs().deleteKey(std::string(progression::upgradeManager::upgradeList[i]));
+  startMenu();
+  ASSERT_TRUE(menu().playButton->click());
+  EXPECT_TRUE(shown(menu().tutorial));
+}
+
+// The tutorial names the controls of the device in use, and follows a change of device while it is open.
+TEST_F(Play, TheTutorialNamesTheControlsOfTheDeviceInUse) {
+  struct Case {
+    engine::PlayDevice device;
+    const char* names;
+  } cases[] = {{engine::PlayDevice::Touch, "Drag the stick"},
+               {engine::PlayDevice::KeysAndMouse, "WASD"},
+               {engine::PlayDevice::Controller, "left stick"}};
+  startMenu();
+  ASSERT_TRUE(menu().playButton->click());
+  ASSERT_TRUE(shown(menu().tutorial));
+  const std::string& text = menu().tutorial->transform().find("How To Play")->sceneObject().component<engine::Text>()->text;
+  for (const Case& c : cases) {
+    world.system<engine::Input>().device = c.device;
+    world.step(menu_test::kFrame);
+    EXPECT_NE(text.find(c.names), std::string::npos) << text;
+    EXPECT_NE(text.find("collect them to level up"), std::string::npos) << text;
+  }
 }
 
 TEST_F(Play, NoMatchAfterSixtySecondsDisconnectsAndShowsTheError) {

@@ -1,5 +1,6 @@
 // What the menu stores on its start, and what it shows from what is stored.
 #include <regex>
+#include <set>
 
 #include "engine/random.h"
 #include "frontend/menu_defaults.h"
@@ -53,6 +54,19 @@ TEST_F(MenuStart, AFirstStartStoresEveryDefaultInItsForm) {
   EXPECT_EQ(menu().highScore->text, "Highest Level Achieved: 0");
   EXPECT_FLOAT_EQ(menu().Sensitivity->value(), 0.25f);
   EXPECT_EQ(world.time().requestedFrameRate(), 60);
+}
+
+// A new player's name is the device's own: fresh profiles on worlds of one
+// seed do not all get one name, so two new players in a room are told apart.
+TEST_F(MenuStart, FreshProfilesOnWorldsOfOneSeedGetNamesOfTheirOwn) {
+  std::set<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    world.prefs().deleteAll();
+    world.random().setSeed(7);
+    startMenu();
+    names.insert(world.prefs().getString("VRK_playerName"));
+  }
+  EXPECT_GT(names.size(), 1u) << "four fresh profiles, one name: " << *names.begin();
 }
 
 // Whatever is stored stays, in whatever form, and a second start changes nothing.

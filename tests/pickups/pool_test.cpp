@@ -57,13 +57,24 @@ class Pools : public ::testing::Test {
 TEST_F(Pools, SpawningAnUnpooledTemplateMakesAPoolOnFirstUse) {
   SceneObject* copy = spawn({1, 2, 3});
   ASSERT_NE(copy, nullptr);
-  EXPECT_TRUE(world.log().contains(LogLevel::Info, "Prefab not found in existing pool: Bullet New Pool has been created."));
+  const std::string made = "Prefab not found in existing pool: Bullet New Pool has been created.";
+  EXPECT_TRUE(world.log().contains(LogLevel::Debug, made));
   EXPECT_EQ(copy->name(), "Bullet(Clone)001");
   ASSERT_NE(copy->transform().parent(), nullptr);
   EXPECT_EQ(copy->transform().parent()->sceneObject().name(), "Pool Bullet");
   EXPECT_EQ(copy->transform().position(), glm::vec3(1, 2, 3));
   EXPECT_EQ(copy->component<Notified>()->spawns, 1);
   EXPECT_EQ(PoolManager::PoolFor(*bullet)->totalCount(), 1);
+
+  // A later match makes the pool anew; the log says so only the first time.
+  PoolManager::DestroyPool(*bullet);
+  world.step(1.0 / 60);
+  ASSERT_EQ(PoolManager::PoolFor(*bullet), nullptr);
+  ASSERT_NE(spawn(), nullptr);
+  EXPECT_NE(PoolManager::PoolFor(*bullet), nullptr);
+  size_t said = 0;
+  for (const auto& e : world.log().entries()) said += e.text == made;
+  EXPECT_EQ(said, 1u);
 }
 
 TEST_F(Pools, PreloadedCopiesAreReusedOldestFirst) {

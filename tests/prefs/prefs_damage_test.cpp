@@ -46,6 +46,7 @@ struct Damage {
   std::string bytes;
 };
 
+// Damage to the file as a whole: nothing in it can be trusted.
 std::vector<Damage> damagedFiles() {
   const std::string valid = validFileBytes();
   return {
@@ -55,18 +56,27 @@ std::vector<Damage> damagedFiles() {
       {"values is not an object", R"({"version": 1, "values": [1]})"},
       {"no version", R"({"values": {}})"},
       {"newer version", R"({"version": 2, "values": {}})"},
-      {"int holds text", R"({"version": 1, "values": {"HighScore": {"int": "42"}}})"},
-      {"int holds a fraction", R"({"version": 1, "values": {"HighScore": {"int": 1.5}}})"},
-      {"int beyond 32 bits", R"({"version": 1, "values": {"HighScore": {"int": 4294967296}}})"},
-      {"float beyond float range", R"({"version": 1, "values": {"x": {"float": 1e300}}})"},
-      {"float holds other text", R"({"version": 1, "values": {"x": {"float": "big"}}})"},
-      {"text holds a number", R"({"version": 1, "values": {"x": {"text": 5}}})"},
-      {"unknown type", R"({"version": 1, "values": {"x": {"bool": true}}})"},
-      {"two types at once", R"({"version": 1, "values": {"x": {"int": 1, "float": 1.0}}})"},
-      {"bare value", R"({"version": 1, "values": {"x": 1}})"},
       {"invalid UTF-8", "{\"version\": 1, \"values\": {\"\xff\": {\"int\": 1}}}"},
   };
 }
+
+// Damage to one value, written as its JSON under the key "x".
+struct BadValue {
+  const char* what;
+  const char* json;
+};
+
+const BadValue kBadValues[] = {
+    {"int holds text", R"({"int": "42"})"},
+    {"int holds a fraction", R"({"int": 1.5})"},
+    {"int beyond 32 bits", R"({"int": 4294967296})"},
+    {"float beyond float range", R"({"float": 1e300})"},
+    {"float holds other text", R"({"float": "big"})"},
+    {"text holds a number", R"({"text": 5})"},
+    {"unknown type", R"({"bool": true})"},
+    {"two types at once", R"({"int": 1, "float": 1.0})"},
+    {"bare value", "1"},
+};
 
 // The name the file is moved to: "<name>.corrupt-<UTC stamp>", maybe with a
 // counter, e.g. "prefs.json.corrupt-20261223T052100Z-2".
@@ -114,6 +124,49 @@ TEST(PrefsDamage, BadFileIsMovedAsideIntactAndReported) {
     EXPECT_TRUE(reread.load(log));
     EXPECT_EQ(reread.getInt("HighScore"), 9);
     EXPECT_EQ(readBytes(aside[0]), damage.bytes);
+  }
+}
+
+// One unreadable value costs the player that value only: the rest of the
+// profile plays on, and the original file is kept aside as it was.
+TEST(PrefsDamage, BadValueIsDroppedAloneAndTheOriginalIsKeptAside) {
+  for (const BadValue& bad : kBadValues) {
+    SCOPED_TRACE(bad.what);
+    ScratchFolder dir;
+    const fs::path file = dir.path() / "prefs.json";
+    const std::string bytes = std::string(R"({"version": 1, "values": {)") +
+                              R"("HighScore": {"int": 42}, "VRK_appVolume": {"float": 0.5}, "x": )" + bad.json +
+                              R"(, "VRK_playerName": {"text": "User0042"}}})";
+    writeBytes(file, bytes);
+
+    Log log;
+    Prefs prefs(file);
+    EXPECT_FALSE(prefs.load(log));
+    EXPECT_EQ(prefs.values().size(), 3u);
+    EXPECT_EQ(prefs.getInt("HighScore"), 42);
+    EXPECT_EQ(prefs.getFloat("VRK_appVolume"), 0.5f);
+    EXPECT_EQ(prefs.getString("VRK_playerName"), "User0042");
+    EXPECT_FALSE(prefs.hasKey("x"));
+
+    auto aside = dir.entriesContaining(".corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(isAsideName(aside[0].filename().string())) << aside[0];
+    EXPECT_EQ(readBytes(aside[0]), bytes);
+    EXPECT_EQ(readBytes(file), bytes);  // until the next save, nothing on disk changed
+
+    const engine::LogEntry* error = onlyError(log);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->text.find("\"x\""), std::string::npos) << error->text;
+    EXPECT_NE(error->text.find(aside[0].string()), std::string::npos) << error->text;
+
+    // The next save writes the kept values; the file then reads cleanly.
+    ASSERT_TRUE(prefs.save(&log));
+    Log again;
+    Prefs reread(file);
+    EXPECT_TRUE(reread.load(again));
+    EXPECT_EQ(reread.values(), prefs.values());
+    EXPECT_EQ(again.count(LogLevel::Error), 0u);
+    EXPECT_EQ(readBytes(aside[0]), bytes);
   }
 }
 

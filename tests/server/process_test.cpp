@@ -71,8 +71,46 @@ TEST(ServerProcess, NamesWhatIsWrongWithTheAddressOrPortItWasGiven) {
 
   Child named({TORVANE_SERVER_BIN, "--host", "localhost", "--port", "0", "--http-port", "-1", "--threads", "1"});
   EXPECT_TRUE(named.waitFor("listening on localhost:", 10)) << named.transcript();
+  EXPECT_TRUE(named.waitFor("serving with 1 shard as", 10)) << named.transcript();
   named.signal(SIGTERM);
   EXPECT_EQ(named.waitExit(10), 0) << named.transcript();
+}
+
+// Flags that parse one by one but cannot hold together are refused at start,
+// saying why; an HTTP port in use is named as such, as a UDP one is.
+TEST(ServerProcess, RefusesFlagsThatCannotHoldTogetherAndSaysWhyAPortIsTaken) {
+  Child holder({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0", "--metrics-port", "0",
+                "--threads", "1"});
+  const auto http = holder.waitFor("http: /health and /metrics on 127.0.0.1:", 10);
+  ASSERT_TRUE(http) << holder.transcript();
+  const std::string taken = http->substr(http->rfind(':') + 1);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--port", "65535", "--threads", "2", "--http-port", "-1"}, "2 shards listen on ports 65535 to 65536, past 65535"},
+      {{"--config", "cfg.json", "--http-port", "-1", "--port", "0"}, "--http-port -1 turns off"},
+      {{"--host", "127.0.0.1", "--port", "0", "--threads", "1", "--http-port", taken, "--metrics-port", "0"},
+       "http: cannot listen on 127.0.0.1:" + taken + ": the port is in use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {TORVANE_SERVER_BIN};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child server(args);
+    EXPECT_NE(server.waitExit(10).value_or(0), 0);
+    EXPECT_TRUE(server.waitFor(c.says, 0)) << server.transcript();
+    EXPECT_FALSE(server.waitFor("serving with", 0)) << server.transcript();
+  }
+}
+
+TEST(ServerProcess, VersionNamesTheBuildsVersion) {
+  Child version({TORVANE_SERVER_BIN, "--version"});
+  ASSERT_TRUE(version.started());
+  EXPECT_EQ(version.waitExit(10), 0);
+  EXPECT_TRUE(version.waitFor("torvane-server " TORVANE_VERSION, 0)) << version.transcript();
 }
 
 }  // namespace

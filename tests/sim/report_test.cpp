@@ -192,3 +192,85 @@ TEST(BalanceReport, AnUnreadableLineIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+// n matches of two bots alike in all but the upgrade of their first grant:
+// the one granted Rocket kills twice in its minute, the one granted Plasma
+// never. Every unit of a group is the same, so the intervals have no width.
+std::vector<sim::MatchRecord> twoUpgradesOfAlikeUnits(int n) {
+  std::vector<sim::MatchRecord> matches;
+  for (int m = 0; m < n; ++m) {
+    sim::MatchRecord match;
+    match.match = m;
+    match.seconds = 60;
+    match.sampleEvery = 60;
+    for (int seat : {1, 2}) {
+      sim::SeatRecord s;
+      s.seat = seat;
+      s.profile = "Bot" + std::to_string(seat);
+      sim::Life life;
+      life.from = 0;
+      life.to = 60;
+      life.levels = {{0, 8}, {1, 16}};
+      life.grants = {{seat == 1 ? "Rocket" : "Plasma", 1, 16}};
+      if (seat == 1) life.kills = {20, 40};
+      s.kills = static_cast<int>(life.kills.size());
+      s.lives = {life};
+      match.seats.push_back(s);
+    }
+    matches.push_back(match);
+  }
+  return matches;
+}
+
+std::string rowOf(const std::string& markdown, const std::string& upgrade) {
+  size_t at = markdown.find("| " + upgrade + " |");
+  return at == std::string::npos ? "" : markdown.substr(at, markdown.find('\n', at) - at);
+}
+}  // namespace
+
+// Two units that agree give an interval of no width: below the minimum group
+// an effect is marked as not shown whatever its interval, in every form.
+TEST(BalanceReport, EffectsOfGroupsBelowTheMinimumAreNotShownWhateverTheirInterval) {
+  struct Case {
+    int units;
+    bool shown;
+  } cases[] = {{2, false}, {9, false}, {10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    sim::BalanceReport report = sim::buildReport(twoUpgradesOfAlikeUnits(c.units));
+    const sim::Comparison& rocket = upgrade(report, "Rocket").result;
+    ASSERT_TRUE(rocket.killsEffect.hasInterval());
+    // Two kills in the 59 s from the grant at 1 s, against none.
+    EXPECT_NEAR(rocket.killsEffect.low(), 2 * 60.0 / 59, kTight) << "no width";
+    EXPECT_NEAR(rocket.killsEffect.high(), 2 * 60.0 / 59, kTight) << "no width";
+    EXPECT_EQ(sim::effectShown(rocket, rocket.killsEffect), c.shown);
+    const auto json = sim::reportJson(report);
+    EXPECT_EQ(json["upgrades"][0]["upgrade"], "Rocket");
+    EXPECT_EQ(json["upgrades"][0]["effect"]["killsPerMinute"]["shown"], c.shown);
+    const std::string row = rowOf(sim::reportMarkdown(report), "Rocket");
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.find("not shown: too few units") == std::string::npos, c.shown) << row;
+    const std::string svg = sim::reportSvg(report);
+    EXPECT_EQ(svg.find("#1a7f37") != std::string::npos, c.shown) << "drawn green, as shown to help";
+  }
+}
+
+// The pool of these matches is the 21 weapon upgrades a new player holds;
+// those no unit was granted are named, in the catalogue's order.
+TEST(BalanceReport, TheUpgradesNeverGrantedAreNamedAndAProfileIsExplained) {
+  const std::vector<std::string> neverGranted = {
+      "Lightning",     "Red Matter",       "Sonic Wave",       "Railgun",         "Thunder",
+      "Rocket x3",     "Lightning x3",     "Red Matter x3",    "Sonic Wave x3",   "Railgun x3",
+      "Plasma x3",     "Thunder x3",       "Rocket Split",     "Lightning Split", "Red Matter Split",
+      "Sonic Wave Split", "Railgun Split", "Plasma Split",     "Thunder Split"};
+  sim::BalanceReport report = sim::buildReport(twoUpgradesOfAlikeUnits(3));
+  EXPECT_EQ(report.neverGranted, neverGranted);
+  EXPECT_EQ(sim::reportJson(report)["neverGranted"], nlohmann::json(neverGranted));
+  const std::string md = sim::reportMarkdown(report);
+  EXPECT_NE(md.find("Never granted: 19 of the 21 upgrades every new player holds (the pool of these matches): "
+                    "Lightning, Red Matter, Sonic Wave,"),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find("*BotN* is the bot of seat N (Bot0 ... Bot11)"), std::string::npos) << md;
+}

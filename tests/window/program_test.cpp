@@ -21,12 +21,15 @@ std::string firstBytes(const std::string& path, size_t n) {
 TEST(WindowProgram, AScreenshotRunWritesAPngAtItsGameTimeAndEnds) {
   if (!hasDisplay()) GTEST_SKIP() << "no display for a window";
   test_support::ScratchFolder dir;
-  std::string png = dir.file("shot.png").string();
+  std::string png = dir.file("shots/today/shot.png").string();  // its folder is made
+  std::string summary = dir.file("summaries/today/run.json").string();
   test_support::Child game({TORVANE_BIN, "--autopilot", "--screenshot", png, "--seconds", "2", "--prefs",
-                            dir.file("prefs.json").string()});
+                            dir.file("prefs.json").string(), "--summary", summary});
   ASSERT_TRUE(game.started());
-  EXPECT_EQ(game.waitExit(120), 0);
+  EXPECT_EQ(game.waitExit(120), 0) << game.transcript();
   EXPECT_EQ(firstBytes(png, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(firstBytes(summary, 1), "{") << "a window run writes its summary too";
+  EXPECT_TRUE(game.waitFor("torvane: seed ", 0)) << "a run without --seed says which it drew\n" << game.transcript();
 }
 
 TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndPlaysHeadless) {

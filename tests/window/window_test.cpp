@@ -101,6 +101,10 @@ TEST(WindowInput, AClickOnPlayStartsAMatchAndAClickBesideItDoesNot) {
   // A new player sees the tutorial first and goes on past it.
   clickAt(*client, playRect.centre());
   ASSERT_NE(client->world().find("Tutorial"), nullptr);
+  play(*client, 0.1);
+  auto* howTo = client->world().find("How To Play")->component<engine::Text>();
+  EXPECT_NE(howTo->text.find("WASD"), std::string::npos) << "a window's player uses keys and mouse: " << howTo->text;
+  EXPECT_GT(picture(*client, "menu-tutorial").shareIn(laidOut(*client, "How To Play"), isTextWhite), 0.02);
   clickAt(*client, laidOut(*client, "Continue").centre());
   for (int i = 0; i < 300 && client->world().activeSceneIndex() != content::kMatchScene; ++i)
     client->frame(kFrame, false);
@@ -144,6 +148,26 @@ TEST(WindowInput, TwoFingersHoldTheStickAndTheFireControlAtOnce) {
   finger(*client, SDL_FINGERUP, 11, stickAt);
   client->frame(kFrame, false);
   EXPECT_FALSE(stick->isDragging);
+}
+
+TEST(WindowInput, EscapeInAMatchOpensTheExitWindowAndLeavingReturnsToTheMenu) {
+  OPEN_OR_SKIP(client, 1280, 720, true);
+  ASSERT_TRUE(enterMatchAndStand(*client));
+  EXPECT_EQ(client->world().find("Exit Window"), nullptr);
+  key(*client, SDL_SCANCODE_ESCAPE, true);
+  play(*client, 0.1);
+  key(*client, SDL_SCANCODE_ESCAPE, false);
+  play(*client, 0.1);
+  ASSERT_NE(client->world().find("Exit Window"), nullptr) << "Escape opened the exit window";
+  Picture window = picture(*client, "match-exit-window");
+  EXPECT_GT(window.shareIn(centralPart(laidOut(*client, "Leave")), isOrange), 0.5);
+  EXPECT_GT(window.shareIn(centralPart(laidOut(*client, "Stay")), isOrange), 0.5);
+  clickAt(*client, laidOut(*client, "Leave").centre());
+  for (int i = 0; i < 120 && client->world().activeSceneIndex() != content::kMenuScene; ++i)
+    client->frame(kFrame, false);
+  ASSERT_EQ(client->world().activeSceneIndex(), content::kMenuScene);
+  play(*client, 0.2);
+  EXPECT_EQ(client->world().find("Connection Error"), nullptr) << "a planned leave is no connection failure";
 }
 
 TEST(WindowInput, F11TogglesFullScreenAndTheLayoutFollowsTheNewSize) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/application.h"
 #include "server/server_program.h"
 
 namespace {
@@ -82,6 +83,18 @@ void addHttpFlags(CLI::App& app, server::ServerSettings& s) {
       ->check(CLI::Range(0, 65535));
 }
 
+// Flags that each parse on their own but cannot hold together: refused before
+// anything starts, rather than left unused or bent.
+void checkTogether(const server::ServerSettings& s, int port) {
+  if (!s.configFile.empty() && s.httpPort < 0)
+    throw CLI::ValidationError("--config", "is served on the HTTP port, which --http-port -1 turns off");
+  const long lastPort = static_cast<long>(port) + static_cast<long>(s.threads) - 1;
+  if (port != 0 && lastPort > 65535)
+    throw CLI::ValidationError("--port", std::to_string(s.threads) + " shards listen on ports " + std::to_string(port) +
+                                             " to " + std::to_string(lastPort) +
+                                             ", past 65535: choose a lower --port or fewer --threads");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +136,13 @@ int main(int argc, char** argv) {
   app.add_flag("--log-json", s.logJson, "Log one JSON object per line");
   addLimitFlags(app, limits, units);
   addHttpFlags(app, s);
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", "torvane-server " + std::string(engine::appVersion()));
+  try {
+    app.parse(argc, argv);
+    checkTogether(s, port);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   s.port = static_cast<uint16_t>(port);
   limits.maxPacketBytes = units.packetKiB * kKiB;
   limits.maxSendQueueBytes = units.queueKiB * kKiB;
