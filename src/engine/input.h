@@ -26,6 +26,10 @@ class Input : public WorldSystem {
 
   // Pixels of the screen the widgets are laid out on; headless runs keep the reference.
   glm::vec2 screenSize = kReferenceResolution;
+  // Pixels along each edge that a notch, a rounded corner or the system's
+  // bars take: the screen's widgets lie inside, what fills the screen does
+  // not. A desktop window has none; a phone's platform layer fills it in.
+  ScreenInsets safeArea;
 
   // ---- filled by the window client, the autopilot or a test ----
   void press(const std::string& key);

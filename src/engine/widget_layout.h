@@ -17,6 +17,9 @@ namespace engine {
 // moved by `shift` interface units.
 ScreenRect layoutIn(const Rect& r, const ScreenRect& parent, glm::vec2 shift, float scale);
 
+// The part of a screen that its insets leave.
+ScreenRect safePartOf(glm::vec2 screen, const ScreenInsets& insets);
+
 // The widget's whole rectangle on a screen of this size.
 ScreenRect screenRectOf(const Widget& widget, glm::vec2 screen);
 
