@@ -192,7 +192,7 @@ void buildGarage(engine::World& world, engine::SceneObject& canvas, MenuLinks& l
   garageCamera.setActive(false);
 
   // Holds the garage over the whole screen and shows the hangar through.
-  engine::SceneObject& garagePanel = kit::panel(world, &canvas.transform(), "Garage", {.fillsScreen = true}, false);
+  engine::SceneObject& garagePanel = kit::panel(world, &canvas.transform(), "Garage", {.fillsSafeArea = true}, false);
   garagePanel.component<engine::Widget>()->tint = kUnseen;
   garagePanel.component<engine::Widget>()->receivesPointer = false;
   // First, so the cards and the controls lie over it and keep their pointers.

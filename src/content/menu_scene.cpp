@@ -37,8 +37,9 @@ const Rect kBestLevelPortrait{0, 120, 600, 40, anchor::kBottom};
 constexpr glm::vec2 kBarPlaces[] = {{-420, 0}, {-180, 0}, {180, 0}, {420, 0}};
 constexpr glm::vec2 kBarPortraitPlaces[] = {{-170, 38}, {170, 38}, {-170, -38}, {170, -38}};
 constexpr glm::vec4 kUnseen{1, 1, 1, 0};
-// A screen of its own: it holds its controls over the whole screen, shows
-// nothing itself and lets the pointers it does not take through.
+// A screen of its own: it holds its controls over the whole screen (clear of
+// a notch), shows nothing itself and lets the pointers it does not take through.
+const Rect kScreenHolder{.fillsSafeArea = true};
 const Rect kWholeScreen{.fillsScreen = true};
 // The menu looks into the hangar from its back wall, towards the door.
 constexpr glm::vec3 kMenuCameraPlace{0, 4, -11};
@@ -53,7 +54,7 @@ void buildConnection(engine::World& world) {
 
 // Play, the best level, and the bar that opens the other screens.
 engine::SceneObject& screenHolder(engine::World& world, engine::Transform& canvas, const std::string& name, bool shown) {
-  engine::SceneObject& screen = kit::panel(world, &canvas, name, kWholeScreen, shown);
+  engine::SceneObject& screen = kit::panel(world, &canvas, name, kScreenHolder, shown);
   auto& holder = *screen.component<engine::Widget>();
   holder.tint = kUnseen;
   holder.receivesPointer = false;

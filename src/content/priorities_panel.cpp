@@ -57,7 +57,7 @@ void buildEntry(engine::SceneObject& list, std::string_view name, const SharedPa
 }  // namespace
 
 void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLinks& links) {
-  engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {.fillsScreen = true}, false);
+  engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {.fillsSafeArea = true}, false);
   auto& holder = *screen.component<engine::Widget>();
   holder.tint = {1, 1, 1, 0};  // holds the screen's controls; the hangar shows through
   holder.receivesPointer = false;

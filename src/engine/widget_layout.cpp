@@ -49,6 +49,7 @@ ScreenRect screenRectOf(const Widget& widget, glm::vec2 screen) {
   const ScreenRect whole{0, 0, screen.x, screen.y};
   const Rect& placed = widget.placement(screen);
   if (placed.fillsScreen) return whole;
+  if (placed.fillsSafeArea) return safePartOf(screen, widget.world().system<Input>().safeArea);
   glm::vec2 shift{0};
   if (const Widget* holder = holderAbove(widget.transform(), shift))
     return layoutIn(placed, screenRectOf(*holder, screen), shift, interfaceScale(screen));

@@ -4,7 +4,9 @@
 // above it (the screen for one with none), so a panel's controls move with
 // the panel; plain objects in between (a scroll panel's content, a stick's
 // knob) shift what they carry by their local position, in interface units.
-// A scroll panel shows only what lies inside its own rectangle.
+// A scroll panel shows only what lies inside its own rectangle. Widgets with
+// no holder keep inside the screen's safe area, but for spans of the screen
+// and what fills it.
 
 #include <glm/vec2.hpp>
 #include <optional>

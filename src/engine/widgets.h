@@ -48,6 +48,9 @@ struct Rect {
   // Covers the whole screen whatever its shape (loading covers, dimmers);
   // position and size are then ignored.
   bool fillsScreen = false;
+  // Covers what the screen's safe area leaves (the holder of a screen's
+  // controls, which must keep clear of a notch); position and size are ignored.
+  bool fillsSafeArea = false;
   // Shares of the holder's width and height that the rectangle spans in
   // place of its own width and height (0: its own), so half of a screen
   // stays half of it on any shape.

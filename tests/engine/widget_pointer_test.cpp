@@ -84,6 +84,8 @@ TEST(WidgetLayout, WidgetsOnTheScreenKeepInsideItsSafeAreaAndSpansReachItsEdges)
   expectRect(placedAlone({.anchor = {0.25f, 0.5f}, .share = {0.5f, 1}}, {1280, 720}, notch), {0, 0, 640, 720},
              "an area under everything still covers its half");
   expectRect(placedAlone({.fillsScreen = true}, {1280, 720}, notch), {0, 0, 1280, 720}, "a cover covers it all");
+  expectRect(placedAlone({.fillsSafeArea = true}, {1280, 720}, notch), {90, 10, 1160, 665},
+             "a screen's holder covers what the insets leave");
   expectRect(engine::safePartOf({100, 100}, {80, 0, 80, 0}), {80, 0, 0, 100}, "insets wider than the screen leave none");
 }
 

@@ -16,11 +16,17 @@ using namespace window_test;
 namespace {
 struct Size {
   int width, height;
+  engine::ScreenInsets notch{};
 };
-// Small and large phones, a desktop, a tall phone held flat, and one held upright.
-constexpr Size kSizes[] = {{960, 540}, {1280, 720}, {1920, 1080}, {2340, 1080}, {1080, 1920}};
+// Small and large phones, a desktop, a tall phone held flat, one held
+// upright, and the tall one with a notch on its left and the system's bar
+// along its foot.
+const Size kSizes[] = {{960, 540},  {1280, 720},  {1920, 1080},
+                       {2340, 1080}, {1080, 1920}, {2340, 1080, {90, 0, 30, 45}}};
 
-std::string sizeName(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string sizeName(Size s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.notch.left > 0 ? "-notched" : "");
+}
 
 // Waits until the window's pixels have the new size.
 bool resizeTo(app::WindowClient& client, Size s) {
@@ -83,6 +89,7 @@ std::string describe(const engine::Widget& w, const engine::ScreenRect& r) {
 // one another.
 std::vector<std::string> layoutFaults(engine::World& world) {
   glm::vec2 screen = world.system<engine::Input>().screenSize;
+  const engine::ScreenRect safe = engine::safePartOf(screen, world.system<engine::Input>().safeArea);
   std::vector<std::string> faults;
   struct Placed {
     const engine::Widget* widget;
@@ -98,7 +105,12 @@ std::vector<std::string> layoutFaults(engine::World& world) {
     const engine::ScreenRect& r = *shown;
     if (r.left < -0.5f || r.top < -0.5f || r.left + r.width > screen.x + 0.5f || r.top + r.height > screen.y + 0.5f)
       faults.push_back("off the screen: " + describe(w, r));
-    if (Role role = roleOf(w, screen); role != Role::unseen) seen.push_back({&w, r, role});
+    Role role = roleOf(w, screen);
+    if (role == Role::unseen) return;
+    seen.push_back({&w, r, role});
+    if (r.left < safe.left - 0.5f || r.top < safe.top - 0.5f || r.left + r.width > safe.left + safe.width + 0.5f ||
+        r.top + r.height > safe.top + safe.height + 0.5f)
+      faults.push_back("outside the safe area: " + describe(w, r));
   });
   for (size_t i = 0; i < seen.size(); ++i)
     for (size_t j = i + 1; j < seen.size(); ++j) {
@@ -212,6 +224,7 @@ TEST(WindowLayout, NoScreenAtAnySizeHasAControlOverAnotherOrOffTheScreen) {
     for (const std::string& must : screen.mustSee)
       EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must << " is not there to look at";
     for (Size size : kSizes) {
+      client->world().system<engine::Input>().safeArea = size.notch;
       ASSERT_TRUE(resizeTo(*client, size)) << sizeName(size);
       EXPECT_EQ(client->world().system<engine::Input>().screenSize, glm::vec2(size.width, size.height))
           << "the layout uses the window's pixels";
@@ -219,6 +232,7 @@ TEST(WindowLayout, NoScreenAtAnySizeHasAControlOverAnotherOrOffTheScreen) {
         ADD_FAILURE() << screen.name << " at " << sizeName(size) << ": " << fault;
       picture(*client, std::string("layout-") + screen.name + "-" + sizeName(size));
     }
+    client->world().system<engine::Input>().safeArea = {};
     ASSERT_TRUE(resizeTo(*client, {1280, 720}));
     {
       engine::World::Scope in(client->world());
@@ -228,16 +242,11 @@ TEST(WindowLayout, NoScreenAtAnySizeHasAControlOverAnotherOrOffTheScreen) {
   }
 }
 
-namespace {
-bool within(const engine::ScreenRect& r, const engine::ScreenRect& room) {
-  return r.left >= room.left - 0.5f && r.top >= room.top - 0.5f && r.left + r.width <= room.left + room.width + 0.5f &&
-         r.top + r.height <= room.top + room.height + 0.5f;
-}
-}  // namespace
 
-// A wide phone with a notch on its left and the system's bar along its foot:
-// the match's controls stand inside what is left, those in the corners at
-// its edges, and the aim area under them still covers the whole screen.
+// A wide phone with a notch on its left and the system's bar along its foot
+// (that every control keeps inside what is left, the table above checks):
+// the match's controls in the corners stand at the edges of what is left,
+// and the aim area under them still covers the whole screen.
 TEST(WindowLayout, TheMatchDisplayReachesTheEdgesOfAWideScreenAndKeepsClearOfItsNotch) {
   constexpr Size kWide{2340, 1080};
   OPEN_OR_SKIP(client, kWide.width, kWide.height, true);
@@ -250,11 +259,6 @@ TEST(WindowLayout, TheMatchDisplayReachesTheEdgesOfAWideScreenAndKeepsClearOfIts
   EXPECT_EQ(safe.left, 90);
   EXPECT_EQ(safe.width, kWide.width - 120);
   const float unit = engine::interfaceScale(screen);
-  client->world().forEachComponent<engine::Widget>([&](const engine::Widget& w) {
-    if (!seenOrTouched(w) || roleOf(w, screen) == Role::unseen) return;
-    engine::ScreenRect r = engine::screenRectOf(w, screen);
-    EXPECT_TRUE(within(r, safe)) << describe(w, r) << " is not inside the safe area";
-  });
   // Each corner's control stands within 100 interface units of its corner.
   const float right = safe.left + safe.width, bottom = safe.top + safe.height;
   struct Corner {
