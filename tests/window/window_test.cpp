@@ -3,6 +3,8 @@
 #include "content/arena.h"
 #include "frontend/ui_joystick.h"
 #include "render/lighting.h"
+#include "render/name_tags.h"
+#include "render/view.h"
 
 using namespace window_test;
 
@@ -165,4 +167,41 @@ TEST(WindowInput, F11TogglesFullScreenAndTheLayoutFollowsTheNewSize) {
   key(*client, SDL_SCANCODE_F11, false);
   play(*client, 0.2);
   EXPECT_FALSE(client->window().fullscreen());
+}
+
+// On a small screen a machine's label is narrower than its name: the name
+// still reads on one line (shrunk, or wider than its label), never broken
+// letter by letter.
+TEST(WindowPictures, OnASmallScreenANameOverAMachineStaysOnOneLine) {
+  OPEN_OR_SKIP(client, 640, 360, true);
+  ASSERT_TRUE(enterMatchAndStand(*client));
+  play(*client, 1);
+  engine::World& world = client->world();
+  std::optional<render::View> view = render::mainView(world, client->window().drawableSize());
+  ASSERT_TRUE(view);
+  // The nearest label in clear sight: a bot's name and level.
+  const engine::Text* label = nullptr;
+  glm::vec2 at{0};
+  float nearest = render::name_tags::kClearUpTo;
+  world.forEachComponent<engine::Text>([&](const engine::Text& t) {
+    float depth = 0;
+    auto pixel = t.inWorld && !t.text.empty() ? view->project(t.transform().position(), &depth) : std::nullopt;
+    if (pixel && depth < nearest && pixel->x > 60 && pixel->x < 580 && pixel->y > 40 && pixel->y < 320) {
+      nearest = depth;
+      label = &t;
+      at = *pixel;
+    }
+  });
+  ASSERT_NE(label, nullptr) << "no machine's label in clear sight";
+  client->frame(kFrame, true);
+  Picture p = picture(*client, "small-screen-label");
+  // Rows holding the label's white letters, in a band around where it hangs.
+  int first = -1, last = -1;
+  for (int y = static_cast<int>(at.y) - 40; y < static_cast<int>(at.y) + 40; ++y)
+    if (p.share(static_cast<int>(at.x) - 60, y, static_cast<int>(at.x) + 60, y + 1, isTextWhite) > 0) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  ASSERT_GE(first, 0) << label->text << " is not drawn";
+  EXPECT_LE(last - first, 20) << label->text << " takes " << last - first << " rows: broken into lines";
 }
