@@ -77,6 +77,10 @@ TEST(WindowPictures, AMatchAtTenSecondsShowsTheFloorBelowAndTheControlsWhereTheL
   engine::ScreenRect knob{whole.left + whole.width * 0.45f, whole.top + whole.height * 0.45f, whole.width * 0.1f,
                           whole.height * 0.1f};
   EXPECT_GT(match.shareIn(knob, [](Colour c) { return c.r + c.g + c.b > 3 * 180; }), 0.9) << "the knob at rest";
+  // The ranking board's toggle: its box on the left, the board's sign (white lines) beside it.
+  engine::ScreenRect toggle = laidOut(*client, "Ranking Toggle");
+  engine::ScreenRect sign{toggle.left + toggle.height, toggle.top, toggle.width - toggle.height, toggle.height};
+  EXPECT_GT(match.shareIn(sign, isTextWhite), 0.1) << "the toggle shows what it toggles";
 }
 
 TEST(WindowPictures, TwoPartChoicesOfTheLocalMachineLookDifferent) {
