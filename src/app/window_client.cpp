@@ -2,6 +2,7 @@
 
 #include "engine/input.h"
 #include "render/screenshot.h"
+#include "services/platform_services.h"
 
 namespace app {
 
@@ -21,6 +22,9 @@ bool WindowClient::start(WindowClientOptions options, std::string& why) {
     return false;
   }
   audio_.install(world(), options.sound);
+  if (options.openLinks)
+    world().system<services::PlatformServices>().install(
+        std::unique_ptr<services::UrlOpener>(std::make_unique<services::DesktopUrlOpener>(world().log())));
   // A player plays the window; the autopilot only when asked to.
   if (!options.autopilot)
     if (Autopilot* pilot = session_->pilot(0)) pilot->setEnabled(false);

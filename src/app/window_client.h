@@ -23,6 +23,9 @@ struct WindowClientOptions {
   SessionOptions session;
   bool autopilot = false;
   bool sound = false;  // through the sound device; else the silent recorder
+  // Links (the store page, the social pages) open in the desktop's browser;
+  // else they are only recorded, as in headless runs.
+  bool openLinks = false;
 };
 
 class WindowClient {

@@ -37,6 +37,7 @@ WindowClientOptions clientOptions(const Options& options, SessionOptions session
   o.session = std::move(session);
   o.autopilot = options.autopilot;
   o.sound = true;
+  o.openLinks = true;  // a player's window: RATE US and the social links open the browser
   return o;
 }
 }  // namespace

@@ -14,16 +14,19 @@ using engine::Rect;
 namespace anchor = engine::anchor;
 
 // The controls in the lower corners, the player's level and health along the
-// top, notices in the middle; the two halves of the aim area fill the screen
-// from its sides, under everything else.
+// top (upright, the health over the controls), notices in the middle; the two
+// halves of the aim area fill the screen from its sides, under everything
+// else, whatever the screen's shape.
 const Rect kStickRect{190, 190, 240, 240, anchor::kBottomLeft};
 const Rect kFireRect{-190, 190, 220, 220, anchor::kBottomRight};
 const Rect kLevelRect{200, -58, 360, 72, anchor::kTopLeft};
 const Rect kHealthRect{0, -42, 460, 24, anchor::kTop};
+const Rect kHealthPortrait{0, 330, 460, 24, anchor::kBottom};
 const Rect kNoticeRect{0, 140, 960, 210};
+const Rect kNoticePortrait{0, 60, 680, 210};
 const Rect kLoadingTextRect{0, 0, 600, 90};
-const Rect kAimLeftRect{320, 0, 640, 720, anchor::kLeft};
-const Rect kAimRightRect{-320, 0, 640, 720, anchor::kRight};
+const Rect kAimLeftRect{.anchor = {0.25f, 0.5f}, .share = {0.5f, 1}};
+const Rect kAimRightRect{.anchor = {0.75f, 0.5f}, .share = {0.5f, 1}};
 constexpr glm::vec4 kUnseen{1, 1, 1, 0};  // catches pointers, shows nothing
 
 // Perks shown by a lit indicator rather than a charge bar, from index 25 on.
@@ -33,7 +36,19 @@ const char* const kPerkIndicators[] = {"Edgy", "Defense", "Overclocked", "Goblin
 constexpr int kTimedContractIndex = 33;
 constexpr float kTimedContractRange = 100;  // hits counted before the contract comes due
 constexpr float kIndicatorSpacing = 34;
-constexpr size_t kIndicatorsPerRow = 24;
+// Rows of indicators under the level and health, clear of the ranking board
+// in the upper right corner; upright, fewer to a row and lower down.
+struct IndicatorRows {
+  size_t perRow;
+  glm::vec2 first;
+};
+constexpr IndicatorRows kIndicatorRows{24, {-430, 240}};
+constexpr IndicatorRows kPortraitIndicatorRows{20, {-323, 255}};
+
+Rect indicatorRect(const IndicatorRows& rows, size_t i) {
+  float column = static_cast<float>(i % rows.perRow), row = static_cast<float>(i / rows.perRow);
+  return {rows.first.x + kIndicatorSpacing * column, rows.first.y - kIndicatorSpacing * row, 30, 30};
+}
 
 engine::SceneObject& child(engine::World& world, engine::SceneObject& parent, const std::string& name) {
   return world.createObject(name, &parent.transform());
@@ -57,9 +72,8 @@ void buildIndicators(engine::World& world, engine::SceneObject& canvas, frontend
   ui.UpgradeProgressParent = engine::Ref<engine::SceneObject>(parent);
   const auto& names = indicatorNames();
   for (size_t i = 0; i < names.size(); ++i) {
-    float column = static_cast<float>(i % kIndicatorsPerRow), row = static_cast<float>(i / kIndicatorsPerRow);
-    engine::Rect rect{-400 + kIndicatorSpacing * column, 240 - kIndicatorSpacing * row, 30, 30};
-    auto& slider = widget<engine::Slider>(world, parent, names[i], rect);
+    auto& slider = widget<engine::Slider>(world, parent, names[i], indicatorRect(kIndicatorRows, i));
+    slider.portrait = indicatorRect(kPortraitIndicatorRows, i);
     slider.maxValue = indicatorRange(static_cast<int>(i));
     slider.receivesPointer = false;  // shows progress; no player drags it
     slider.sceneObject().setActive(false);  // shown once its upgrade is granted
@@ -73,7 +87,7 @@ void buildAimArea(engine::World& world, engine::SceneObject& canvas, frontend::F
     auto& area = widget<frontend::UIAimArea>(world, canvas, left ? "Aim Left" : "Aim Right", rect);
     area.tint = kUnseen;
     // Only its horizontal offset matters: it carries the aim.
-    auto& content = widget<engine::Widget>(world, area.sceneObject(), "Aim Content", {0, 0, rect.width, rect.height});
+    auto& content = widget<engine::Widget>(world, area.sceneObject(), "Aim Content", {.share = {1, 1}});
     content.tint = kUnseen;
     content.receivesPointer = false;  // the area under it takes the drag
     area.content = engine::Ref<engine::Widget>(content);
@@ -84,6 +98,7 @@ void buildAimArea(engine::World& world, engine::SceneObject& canvas, frontend::F
 void buildStick(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
   // The stick hears pointers through the widget on its own object.
   auto& area = widget<engine::Widget>(world, canvas, "Move Joystick", kStickRect);
+  area.icon = engine::Icon::stick;
   auto& stick = area.sceneObject().addComponent<frontend::UIJoystick>();
   stick.target = engine::Ref<engine::SceneObject>(child(world, stick.sceneObject(), "Knob"));
   ui.moveControl = engine::Ref<frontend::UIJoystick>(stick);
@@ -114,12 +129,15 @@ frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget
   auto& level = widget<engine::Text>(world, canvas, "Level Display", kLevelRect);
   level.sceneObject().addComponent<engine::Animator>();
   ui.killCounter = engine::Ref<engine::Text>(level);
-  ui.deathText = engine::Ref<engine::Text>(widget<engine::Text>(world, canvas, "Notice Line", kNoticeRect));
+  auto& notice = widget<engine::Text>(world, canvas, "Notice Line", kNoticeRect);
+  notice.portrait = kNoticePortrait;
+  ui.deathText = engine::Ref<engine::Text>(notice);
   buildStick(world, canvas, ui);
   auto& fire = widget<frontend::UIFireButton>(world, canvas, "Fire", kFireRect);
   fire.label = "FIRE";
   ui.fireButton = engine::Ref<frontend::UIFireButton>(fire);
   auto& health = widget<engine::Slider>(world, canvas, "Local Health", kHealthRect);
+  health.portrait = kHealthPortrait;
   health.receivesPointer = false;  // shows health; no player drags it
   ui.LocalPlayerHealthSlider = engine::Ref<engine::Slider>(health);
   buildIndicators(world, canvas, ui);

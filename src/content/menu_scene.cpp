@@ -12,6 +12,7 @@
 #include "engine/camera.h"
 #include "frontend/audio_manager.h"
 #include "frontend/tutorial_text.h"
+#include "frontend/menu_screen.h"
 #include "frontend/ui_main.h"
 #include "pickups/pool_manager.h"
 #include "progression/experience_bank.h"
@@ -22,12 +23,25 @@ namespace {
 using kit::Rect;
 namespace anchor = engine::anchor;
 
-// The title along the top of the main panel, Play near its foot and the best
-// level under it.
-const Rect kTitleRect{0, -130, 940, 120, anchor::kTop};
+// The bar of screens along the top, the title under it, Play near the foot
+// and the best level under Play. Upright, the bar takes two rows.
+const Rect kBarRect{.y = -40, .height = 80, .anchor = anchor::kTop, .share = {1, 0}};
+const Rect kBarPortrait{.y = -90, .height = 160, .anchor = anchor::kTop, .share = {1, 0}};
+const Rect kTitleRect{0, -150, 940, 120, anchor::kTop};
+const Rect kTitlePortrait{0, -280, 680, 110, anchor::kTop};
 const Rect kPlayRect{0, 150, 340, 100, anchor::kBottom};
 const Rect kBestLevelRect{0, 50, 600, 40, anchor::kBottom};
+// Upright, the social links in the lower right corner take the foot.
+const Rect kPlayPortrait{0, 220, 340, 100, anchor::kBottom};
+const Rect kBestLevelPortrait{0, 120, 600, 40, anchor::kBottom};
+// The bar's four controls: in a row held flat, two by two upright.
+constexpr glm::vec2 kBarPlaces[] = {{-420, 0}, {-180, 0}, {180, 0}, {420, 0}};
+constexpr glm::vec2 kBarPortraitPlaces[] = {{-170, 38}, {170, 38}, {-170, -38}, {170, -38}};
 constexpr glm::vec4 kUnseen{1, 1, 1, 0};
+// A screen of its own: it holds its controls over the whole screen (clear of
+// a notch), shows nothing itself and lets the pointers it does not take through.
+const Rect kScreenHolder{.fillsSafeArea = true};
+const Rect kWholeScreen{.fillsScreen = true};
 // The menu looks into the hangar from its back wall, towards the door.
 constexpr glm::vec3 kMenuCameraPlace{0, 4, -11};
 constexpr glm::vec3 kMenuCameraLooksAt{0, 1, 2};
@@ -40,23 +54,51 @@ void buildConnection(engine::World& world) {
 }
 
 // Play, the best level, and the bar that opens the other screens.
-engine::SceneObject& buildMainPanel(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
-  engine::World& world = canvas.world();
-  engine::SceneObject& main = kit::panel(world, &canvas.transform(), "Main Panel", {0, 0, 1280, 720}, true);
-  // Only holds the menu's controls: the hangar shows through it.
-  auto& holder = *main.component<engine::Widget>();
+engine::SceneObject& screenHolder(engine::World& world, engine::Transform& canvas, const std::string& name, bool shown) {
+  engine::SceneObject& screen = kit::panel(world, &canvas, name, kScreenHolder, shown);
+  auto& holder = *screen.component<engine::Widget>();
   holder.tint = kUnseen;
   holder.receivesPointer = false;
-  kit::text(main.transform(), "Title", "TORVANE CLASH", kTitleRect);
+  return screen;
+}
+
+engine::Button& barButton(engine::SceneObject& bar, const std::string& name, const std::string& label, size_t place) {
+  engine::Button& b = kit::button(bar.transform(), name, label, {kBarPlaces[place].x, kBarPlaces[place].y, 200, 60});
+  b.portrait = Rect{kBarPortraitPlaces[place].x, kBarPortraitPlaces[place].y, 300, 60};
+  return b;
+}
+
+// The hangar shows through the main panel.
+engine::SceneObject& buildMainPanel(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
+  engine::World& world = canvas.world();
+  engine::SceneObject& main = screenHolder(world, canvas.transform(), "Main Panel", true);
+  kit::text(main.transform(), "Title", "TORVANE CLASH", kTitleRect).portrait = kTitlePortrait;
   menu.playButton = &kit::button(main.transform(), "Play", "PLAY", kPlayRect);
+  menu.playButton->portrait = kPlayPortrait;
   menu.highScore = &kit::text(main.transform(), "Highest Level", "", kBestLevelRect);
-  engine::SceneObject& bar = kit::panel(world, &main.transform(), "Top Nav Bar", {0, 320, 1280, 80}, true);
-  links.garage = &kit::button(bar.transform(), "Garage", "GARAGE", {-420, 0, 200, 60});
-  links.priorities = &kit::button(bar.transform(), "Priorities", "UPGRADES", {-180, 0, 200, 60});
-  links.settings = &kit::button(bar.transform(), "Settings", "SETTINGS", {180, 0, 200, 60});
-  links.rate = &kit::button(bar.transform(), "Rate", "RATE US", {420, 0, 200, 60});
+  menu.highScore->portrait = kBestLevelPortrait;
+  engine::SceneObject& bar = kit::panel(world, &main.transform(), "Top Nav Bar", kBarRect, true);
+  bar.component<engine::Widget>()->portrait = kBarPortrait;
+  links.garage = &barButton(bar, "Garage", "GARAGE", 0);
+  links.priorities = &barButton(bar, "Priorities", "UPGRADES", 1);
+  links.settings = &barButton(bar, "Settings", "SETTINGS", 2);
+  links.rate = &barButton(bar, "Rate", "RATE US", 3);
   menu.rateButton = links.rate;
   return bar;
+}
+
+// Every screen that stands alone hides the main panel and the social links while it shows.
+void coverMenuWithScreens(engine::World& world, engine::SceneObject& mainPanel, const frontend::UIMain& menu,
+                          const MenuLinks& links) {
+  engine::SceneObject* settings = menu.closeSettingsButton ? menu.closeSettingsButton->sceneObject().parentObject() : nullptr;
+  engine::SceneObject* alone[] = {links.garagePanel.get(), links.prioritiesPanel.get(), links.experiencePanel.get(),
+                                  settings, menu.tutorial.get()};
+  for (engine::SceneObject* screen : alone) {
+    if (!screen) continue;
+    auto& covering = screen->addComponent<frontend::MenuScreen>();
+    covering.covers.emplace_back(mainPanel);
+    if (engine::SceneObject* social = world.find("Social Links")) covering.covers.emplace_back(*social);
+  }
 }
 
 void buildSettings(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLinks& links) {
@@ -79,8 +121,11 @@ void buildSettings(engine::SceneObject& canvas, frontend::UIMain& menu, MenuLink
 
 void buildTutorial(engine::SceneObject& canvas, frontend::UIMain& menu) {
   engine::SceneObject& tutorial = kit::panel(canvas.world(), &canvas.transform(), "Tutorial", {0, 0, 900, 560}, false);
+  tutorial.component<engine::Widget>()->portrait = Rect{0, 0, 680, 900};
   auto& howTo = tutorial.addComponent<frontend::TutorialText>();
-  howTo.text = &kit::text(tutorial.transform(), "How To Play", "", {0, 60, 820, 300});
+  auto& howToText = kit::text(tutorial.transform(), "How To Play", "", {0, 60, 820, 300});
+  howToText.portrait = Rect{0, 90, 620, 560};
+  howTo.text = &howToText;
   howTo.keysAndMouse =
       "Walk with WASD or the arrow keys, turn your turret with the mouse and hold the left button or Space to "
       "shoot. Escape leaves a match.";
@@ -92,9 +137,11 @@ void buildTutorial(engine::SceneObject& canvas, frontend::UIMain& menu) {
       "Destroyed machines drop orbs: collect them to level up and earn upgrades.\n"
       "Until you have 25 unlocks you practise against bots.";
   engine::Button& go = kit::button(tutorial.transform(), "Continue", "GOT IT", {140, -220, 240, 70});
+  go.portrait = Rect{140, -370, 240, 70};
   menu.tutorialContinueButton = &go;
   kit::showOnClick(go, tutorial, false);
   engine::Button& close = kit::button(tutorial.transform(), "Close", "BACK", {-140, -220, 240, 70});
+  close.portrait = Rect{-140, -370, 240, 70};
   menu.tutorialCloseButton = &close;
   kit::showOnClick(close, tutorial, false);
   menu.tutorial = &tutorial;
@@ -102,7 +149,7 @@ void buildTutorial(engine::SceneObject& canvas, frontend::UIMain& menu) {
 
 void buildWindows(engine::SceneObject& canvas, frontend::UIMain& menu) {
   engine::World& world = canvas.world();
-  engine::SceneObject& loading = kit::panel(world, &canvas.transform(), "Loading", {0, 0, 1280, 720}, false);
+  engine::SceneObject& loading = kit::panel(world, &canvas.transform(), "Loading", kWholeScreen, false);
   kit::text(loading.transform(), "Connecting", "CONNECTING...", {0, 0, 600, 60});
   menu.loadingWindow = &loading;
   engine::SceneObject& error = kit::panel(world, &canvas.transform(), "Connection Error", {0, 0, 640, 320}, false);
@@ -117,12 +164,15 @@ void buildWindows(engine::SceneObject& canvas, frontend::UIMain& menu) {
 
 // Shown on every visit; it hides itself when there is nothing to bank.
 void buildExperienceScreen(engine::SceneObject& canvas, MenuLinks& links) {
-  engine::SceneObject& screen = kit::panel(canvas.world(), &canvas.transform(), "Experience", {0, 0, 1280, 720}, true);
+  engine::SceneObject& screen = screenHolder(canvas.world(), canvas.transform(), "Experience", true);
   auto& bank = screen.addComponent<progression::Leveling>();
   kit::text(screen.transform(), "Title", "EXPERIENCE", {0, 280, 600, 60});
   bank.slider = &kit::slider(screen.transform(), "Bar", 0, 1, {0, 180, 900, 40});
+  bank.slider->portrait = Rect{0, 180, 640, 40};
+  bank.slider->receivesPointer = false;  // shows the bank filling; no player drags it
   bank.progress = &kit::text(screen.transform(), "Progress", "", {0, 130, 400, 40});
   bank.text = &kit::text(screen.transform(), "Unlocks", "", {0, -40, 900, 280});
+  bank.text->portrait = Rect{0, -60, 640, 320};
   engine::Button& leave = kit::button(screen.transform(), "Leave", "CONTINUE", {0, -280, 280, 70});
   kit::showOnClick(leave, screen, false);
   bank.button = engine::Ref<engine::SceneObject>(leave.sceneObject());
@@ -150,6 +200,7 @@ void buildMenu(engine::World& world) {
   buildWindows(canvas, menu);
   buildVersionGate(world, canvas.transform(), &menu.playButton->sceneObject());
   buildShell(world, canvas.transform());
+  coverMenuWithScreens(world, *topNavBar.parentObject(), menu, links);
   buildHangar(world);
 }
 

@@ -1,9 +1,13 @@
 #include "content/parts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "content/part_designs.h"
 #include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/picture_makers.h"
 #include "engine/shape.h"
 #include "garage/part_connector.h"
 #include "scene/leg_pace.h"
@@ -31,6 +35,26 @@ void addConnectors(engine::SceneObject& root, Part category) {
   }
 }
 
+// The part's pieces, the camera that frames them from the front and above.
+void buildPartPicture(engine::World& scratch, const PartDesign& design) {
+  engine::SceneObject& root = scratch.createObject(std::string(design.name));
+  glm::vec3 low(1e9f), high(-1e9f);
+  for (const PartPiece& piece : design.pieces) {
+    addPiece(root, piece);
+    low = glm::min(low, piece.position - piece.size / 2.0f);
+    high = glm::max(high, piece.position + piece.size / 2.0f);
+  }
+  const glm::vec3 centre = (low + high) / 2.0f;
+  const float reach = std::max(0.3f, glm::length(high - low) / 2);
+  constexpr float kFieldOfView = 30;
+  auto& camera = scratch.createObject("Picture Camera").addComponent<engine::Camera>();
+  camera.isMain = true;
+  camera.fieldOfView = kFieldOfView;
+  const float away = reach / std::tan(glm::radians(kFieldOfView / 2)) * 1.1f;
+  camera.transform().setPosition(centre + glm::normalize(glm::vec3(0.8f, 0.6f, 1.4f)) * away);
+  camera.transform().lookAt(centre);
+}
+
 void buildPart(engine::SceneObject& root, const PartDesign& design) {
   for (const PartPiece& piece : design.pieces) addPiece(root, piece);
   addConnectors(root, design.category);
@@ -42,6 +66,14 @@ void buildPart(engine::SceneObject& root, const PartDesign& design) {
   }
 }
 }  // namespace
+
+std::string partPictureSubject(std::string_view partName) { return "part " + std::string(partName); }
+
+void registerPartPictures(engine::World& world) {
+  auto& makers = world.statics<engine::PictureMakers>().bySubject;
+  for (const PartDesign& design : partDesigns())
+    makers[partPictureSubject(design.name)] = [&design](engine::World& scratch) { buildPartPicture(scratch, design); };
+}
 
 // The designs name the templates, category by category in list order.
 const std::array<std::string_view, kPartsPerCategory>& partTemplateNames(Part category) {

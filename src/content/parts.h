@@ -5,6 +5,7 @@
 // index 0 (a new player's choice and every bot's) is always the starter.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "engine/world.h"
@@ -18,6 +19,11 @@ constexpr int kPartsPerCategory = 5;
 // Template names of a category, in list order. Each name is also the part's
 // garage key: a starter's ("Runner", ...) or a catalogue entry's ("Trekker", ...).
 const std::array<std::string_view, kPartsPerCategory>& partTemplateNames(garage::Part category);
+
+// The subject under which a part's picture is made, and a maker for each of
+// the 25 parts: the part's shapes alone, seen from the front and a little above.
+std::string partPictureSubject(std::string_view partName);
+void registerPartPictures(engine::World& world);
 
 // Registers the 25 part templates in the world.
 void registerPartTemplates(engine::World& world);

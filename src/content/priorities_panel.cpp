@@ -24,10 +24,14 @@ struct SharedPanel {
   engine::Text* caption = nullptr;
 };
 
+// Held flat, the list stands on the left and the description on the right;
+// upright, the list stands over the description.
 SharedPanel buildDescriptionPanel(engine::SceneObject& screen) {
   SharedPanel shared;
   shared.count = &kit::text(screen.transform(), "Count", "", {-300, 300, 500, 40});
-  engine::SceneObject& panel = kit::panel(screen.world(), &screen.transform(), "Description", {300, 0, 560, 500}, true);
+  shared.count->portrait = engine::Rect{-80, 590, 480, 40};
+  engine::SceneObject& panel = kit::panel(screen.world(), &screen.transform(), "Description", {300, -30, 560, 560}, true);
+  panel.component<engine::Widget>()->portrait = engine::Rect{0, -350, 680, 500};
   shared.description = &kit::text(panel.transform(), "Text", "Choose an upgrade to read about it.", {0, 80, 520, 260});
   shared.toggle = &kit::widget<engine::Toggle>(panel.transform(), "Priority", {0, -160, 300, 60});
   shared.caption = &kit::text(shared.toggle->transform(), "Caption", "", {0, 0, 300, 60});
@@ -53,9 +57,13 @@ void buildEntry(engine::SceneObject& list, std::string_view name, const SharedPa
 }  // namespace
 
 void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLinks& links) {
-  engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {0, 0, 1280, 720}, false);
+  engine::SceneObject& screen = kit::panel(world, &canvas.transform(), "Priorities", {.fillsSafeArea = true}, false);
+  auto& holder = *screen.component<engine::Widget>();
+  holder.tint = {1, 1, 1, 0};  // holds the screen's controls; the hangar shows through
+  holder.receivesPointer = false;
   SharedPanel shared = buildDescriptionPanel(screen);
-  auto& scroll = kit::widget<engine::ScrollPanel>(screen.transform(), "Upgrade List", {-300, -40, 520, kListHeight});
+  auto& scroll = kit::widget<engine::ScrollPanel>(screen.transform(), "Upgrade List", {-300, -30, 520, kListHeight});
+  scroll.portrait = engine::Rect{0, 250, 520, kListHeight};
   scroll.horizontal = false;
   engine::SceneObject& entries = world.createObject("Entries", &scroll.transform());
   scroll.content = &entries;
@@ -65,7 +73,8 @@ void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLink
   packed.step = {0, -kEntryHeight};
   for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kCatalogueSize; ++i)
     buildEntry(entries, upgradeManager::upgradeList[static_cast<size_t>(i)], shared);
-  engine::Button& close = kit::button(screen.transform(), "Close", "DONE", {520, 300, 160, 60});
+  engine::Button& close =
+      kit::button(screen.transform(), "Close", "DONE", {-100, -50, 160, 60, engine::anchor::kTopRight});
   kit::showOnClick(close, screen, false);
   kit::showOnClick(*links.priorities, screen, true);
   links.prioritiesPanel = &screen;

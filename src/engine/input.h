@@ -30,6 +30,10 @@ class Input : public WorldSystem {
   // What the player last worked the game with, so texts name the right
   // controls; headless runs keep a phone's touch screen.
   PlayDevice device = PlayDevice::Touch;
+  // Pixels along each edge that a notch, a rounded corner or the system's
+  // bars take: the screen's widgets lie inside, what fills the screen does
+  // not. A desktop window has none; a phone's platform layer fills it in.
+  ScreenInsets safeArea;
 
   // ---- filled by the window client, the autopilot or a test ----
   void press(const std::string& key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input.h"
 #include "engine/object.h"
 #include "engine/transform.h"
 
@@ -32,15 +33,31 @@ std::optional<ScreenRect> intersect(const ScreenRect& a, const ScreenRect& b) {
 ScreenRect layoutIn(const Rect& r, const ScreenRect& parent, glm::vec2 shift, float scale) {
   glm::vec2 centre{parent.left + r.anchor.x * parent.width + (r.x + shift.x) * scale,
                    parent.top + (1 - r.anchor.y) * parent.height - (r.y + shift.y) * scale};
-  return {centre.x - r.width * scale / 2, centre.y - r.height * scale / 2, r.width * scale, r.height * scale};
+  float width = r.share.x > 0 ? r.share.x * parent.width : r.width * scale;
+  float height = r.share.y > 0 ? r.share.y * parent.height : r.height * scale;
+  return {centre.x - width / 2, centre.y - height / 2, width, height};
+}
+
+ScreenRect safePartOf(glm::vec2 screen, const ScreenInsets& insets) {
+  float left = std::clamp(insets.left, 0.0f, screen.x), top = std::clamp(insets.top, 0.0f, screen.y);
+  float right = std::clamp(screen.x - insets.right, left, screen.x);
+  float bottom = std::clamp(screen.y - insets.bottom, top, screen.y);
+  return {left, top, right - left, bottom - top};
 }
 
 ScreenRect screenRectOf(const Widget& widget, glm::vec2 screen) {
   const ScreenRect whole{0, 0, screen.x, screen.y};
-  if (widget.rect.fillsScreen) return whole;
+  const Rect& placed = widget.placement(screen);
+  if (placed.fillsScreen) return whole;
+  if (placed.fillsSafeArea) return safePartOf(screen, widget.world().system<Input>().safeArea);
   glm::vec2 shift{0};
-  const Widget* holder = holderAbove(widget.transform(), shift);
-  return layoutIn(widget.rect, holder ? screenRectOf(*holder, screen) : whole, shift, interfaceScale(screen));
+  if (const Widget* holder = holderAbove(widget.transform(), shift))
+    return layoutIn(placed, screenRectOf(*holder, screen), shift, interfaceScale(screen));
+  // Spans of the screen reach its edges (an aim area under everything);
+  // what stands on its own keeps clear of a notch and the system's bars.
+  bool spansScreen = placed.share.x > 0 || placed.share.y > 0;
+  const ScreenRect room = spansScreen ? whole : safePartOf(screen, widget.world().system<Input>().safeArea);
+  return layoutIn(placed, room, shift, interfaceScale(screen));
 }
 
 std::optional<ScreenRect> visibleRectOf(const Widget& widget, glm::vec2 screen) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ namespace engine {
 
 // The screen the interface is designed on. Other screens scale it by the
 // smaller of their width and height ratios, so every rectangle that fits the
-// reference screen fits any screen, landscape or portrait.
+// reference screen fits any screen of its shape. A screen taller than wide
+// is measured against the reference turned upright (720 x 1280), so a phone
+// held upright gets controls of the size it would get held flat; widgets
+// that would not fit there carry a portrait rectangle of their own.
 inline constexpr glm::vec2 kReferenceResolution{1280, 720};
+
+inline bool isPortrait(glm::vec2 screen) { return screen.y > screen.x; }
 
 // Fractions of the screen, from its bottom-left corner, that a rectangle's
 // offset is measured from.
@@ -42,6 +48,13 @@ struct Rect {
   // Covers the whole screen whatever its shape (loading covers, dimmers);
   // position and size are then ignored.
   bool fillsScreen = false;
+  // Covers what the screen's safe area leaves (the holder of a screen's
+  // controls, which must keep clear of a notch); position and size are ignored.
+  bool fillsSafeArea = false;
+  // Shares of the holder's width and height that the rectangle spans in
+  // place of its own width and height (0: its own), so half of a screen
+  // stays half of it on any shape.
+  glm::vec2 share{0, 0};
 };
 
 // A rectangle on the screen in pixels, from the top-left corner, y down.
@@ -53,25 +66,21 @@ struct ScreenRect {
   glm::vec2 centre() const { return {left + width / 2, top + height / 2}; }
 };
 
+// Pixels taken from each edge of a screen.
+struct ScreenInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // Pixels per interface unit on a screen of this size.
 inline float interfaceScale(glm::vec2 screen) {
-  return std::min(screen.x / kReferenceResolution.x, screen.y / kReferenceResolution.y);
+  glm::vec2 reference = isPortrait(screen) ? glm::vec2(kReferenceResolution.y, kReferenceResolution.x)
+                                           : kReferenceResolution;
+  return std::min(screen.x / reference.x, screen.y / reference.y);
 }
 
-inline ScreenRect layoutOnScreen(const Rect& r, glm::vec2 screen) {
-  if (r.fillsScreen) return {0, 0, screen.x, screen.y};
-  float s = interfaceScale(screen);
-  glm::vec2 centre{r.anchor.x * screen.x + r.x * s, (1 - r.anchor.y) * screen.y - r.y * s};
-  return {centre.x - r.width * s / 2, centre.y - r.height * s / 2, r.width * s, r.height * s};
-}
-
-// A screen pixel as interface units from the rectangle's centre (y up).
-inline glm::vec2 interfaceOffset(const Rect& r, glm::vec2 screen, glm::vec2 pixel) {
-  ScreenRect on = layoutOnScreen(r, screen);
-  glm::vec2 c = on.centre();
-  float s = interfaceScale(screen);
-  return {(pixel.x - c.x) / s, (c.y - pixel.y) / s};
-}
+// A sign drawn on a control that carries no words: the toggle of a board of
+// names (rows of lines), the movement stick (a ring round its knob).
+enum class Icon { none, board, stick };
 
 // World units per interface unit, for widgets that hang in the scene.
 inline constexpr float kWorldUnitsPerInterfaceUnit = 0.01f;
@@ -88,6 +97,12 @@ class Widget : public Component {
   // Multiplies the widget's look; a clear tint leaves a widget that only
   // catches pointers (an aim area) unseen.
   glm::vec4 tint{1, 1, 1, 1};
+  // Where the widget lies on a screen taller than wide, when not as `rect`.
+  std::optional<Rect> portrait;
+  Icon icon = Icon::none;
+
+  // The rectangle that places the widget on a screen of this shape.
+  const Rect& placement(glm::vec2 screen) const { return portrait && isPortrait(screen) ? *portrait : rect; }
 
   // A pointer went down on the widget, moved while holding it, and let go.
   // Each carries the pointer's offset from the rectangle's centre in
@@ -131,6 +146,14 @@ class Text : public Widget {
  public:
   Text() { receivesPointer = false; }
   std::string text;
+};
+
+// A small picture of something the window can draw on its own (a garage
+// part): the window makes it once from its subject's maker and keeps it.
+class Picture : public Widget {
+ public:
+  Picture() { receivesPointer = false; }
+  std::string subject;
 };
 
 class Slider : public Widget {

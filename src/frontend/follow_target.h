@@ -2,7 +2,10 @@
 // The follow camera: stays at a fixed height behind its target, facing it and
 // tilted down. The player's horizontal drag on the aim area turns the local
 // unit's turret, and the camera's yaw follows the turret's heading, so stick
-// movement is relative to where the turret points.
+// movement is relative to where the turret points. When a wall, an obstacle
+// or another machine stands between the camera and its target, the camera
+// pulls in along its line to the target, in front of what hid it, so the
+// player always sees their own machine.
 
 #include <cstdint>
 #include <vector>
@@ -36,12 +39,18 @@ class FollowTarget : public engine::Behaviour {
   // The turret heading that the aim area's offsets ask for, in -180..180 degrees.
   float aimedHeading() const;
 
+  // The camera never pulls in nearer than this to its target, nor closer than
+  // this margin to what it pulls in front of.
+  static constexpr float kNearest = 1.5f;
+  static constexpr float kMargin = 0.4f;
+
   void onStart() override;
   void onLateFrame() override;
 
  private:
   void aimLocalTurret();
   void follow(glm::vec3 at);
+  void keepInSight(glm::vec3 at);
 };
 
 }  // namespace frontend

@@ -6,10 +6,10 @@
 #include "audio/audio_system.h"
 #include "connection/keys.h"
 #include "engine/app_identity.h"
-#include "engine/url_opener.h"
 #include "frontend/audio_manager.h"
 #include "frontend/menu_defaults.h"
 #include "frontend/ui_main.h"
+#include "services/platform_services.h"
 
 namespace frontend {
 
@@ -72,7 +72,7 @@ void UIMain::RateApp() {
     world().log().warning(kUnfilledLinkWarning);
     return;
   }
-  engine::urlOpener(world()).open(link);
+  services::platform().urls().open(link);
 }
 
 }  // namespace frontend

@@ -13,6 +13,7 @@ engine::Toggle* PartCard::selectToggle() const {
 void PartCard::onWake() {
   sceneObject().setActive(false);
   if (available()) sceneObject().setActive(true);
+  if (lockedCard) lockedCard->setActive(!available());
   if (!alwaysAvailable && selectButton) selectButton->setActive(true);
   if (engine::Toggle* toggle = selectToggle())
     selectLink_ = toggle->valueChanged.subscribe([this](bool on) {

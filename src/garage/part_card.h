@@ -23,6 +23,7 @@ class PartCard : public engine::Behaviour {
   // The card's select control, carrying a toggle of the category's choice group.
   engine::Ref<engine::SceneObject> selectButton;
   engine::Ref<engine::SceneObject> selected;  // shown while this card is the chosen one; may be empty
+  engine::Ref<engine::SceneObject> lockedCard;  // shown in the card's place while its part is locked; may be empty
 
   bool available() const;
   engine::Toggle* selectToggle() const;

@@ -20,6 +20,7 @@ double threadCpuSeconds() {
 
 bool Renderer::init(ImFont* font, std::string& error) {
   widgets_.setFont(font);
+  widgets_.setPictures(&pictures_);
   return scene_.init(error);
 }
 
@@ -31,6 +32,7 @@ void Renderer::draw(engine::World& world, glm::vec2 screen) {
     mark = now;
   };
   engine::World::Scope scope(world);
+  pictures_.makeMissing(world, scene_);
   gl::Viewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   glm::vec3 background = lighting::toDisplay(lighting::kBackground);
   gl::ClearColor(background.r, background.g, background.b, 1);

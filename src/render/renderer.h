@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/world.h"
+#include "render/picture_cache.h"
 #include "render/scene_renderer.h"
 #include "render/widget_painter.h"
 
@@ -33,9 +34,11 @@ class Renderer {
   double lastDrawCpuSeconds() const { return times_.total(); }
   const DrawTimes& lastDrawTimes() const { return times_; }
   const SceneRenderer& scene() const { return scene_; }
+  const PictureCache& pictures() const { return pictures_; }
 
  private:
   SceneRenderer scene_;
+  PictureCache pictures_;
   WidgetPainter widgets_;
   DrawTimes times_;
 };

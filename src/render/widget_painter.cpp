@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include "engine/widget_layout.h"
+#include "render/name_tags.h"
+#include "render/size_marks.h"
 
 namespace render {
 
@@ -32,6 +34,8 @@ constexpr float kLineSpacing = 1.15f;
 constexpr float kMinScreenText = 10.0f;   // pixels
 constexpr float kMinWorldText = 13.0f;
 constexpr float kKnobOfSide = 0.38f;
+constexpr float kRingOfSide = 0.4f;
+constexpr float kRestingKnobOfSide = 0.17f;
 constexpr float kWrapBelow = 0.6f;        // a line that would shrink below this share of its size wraps
 constexpr float kWrapShrink = 0.85f;      // each try to fit wrapped lines shrinks them this much
 constexpr int kWrapFitTries = 8;
@@ -72,7 +76,15 @@ void paintPanel(ImDrawList& list, const engine::Widget& w, const ScreenRect& at,
   }
   list.AddRectFilled(corner(at), farCorner(at), tinted(w.held() ? kPanelHeld : kPanel, w.tint), rounding(at));
   list.AddRect(corner(at), farCorner(at), tinted(kEdge, w.tint), rounding(at), 0, std::max(1.0f, 2 * scale));
-  if (!w.held()) return;
+  if (!w.held()) {
+    // A stick at rest shows where to put a finger: its knob in a ring.
+    if (w.icon != engine::Icon::stick) return;
+    glm::vec2 c = at.centre();
+    float side = std::min(at.width, at.height);
+    list.AddCircle({c.x, c.y}, side * kRingOfSide, tinted(kEdge, w.tint), 0, std::max(1.0f, 3 * scale));
+    list.AddCircleFilled({c.x, c.y}, side * kRestingKnobOfSide, tinted(kKnob, w.tint));
+    return;
+  }
   // Where the pointer holds it, kept inside: the stick's knob, the fire control's press.
   glm::vec2 c = at.centre();
   float px = std::clamp(w.heldAt().x * scale, -at.width / 2, at.width / 2);
@@ -80,10 +92,29 @@ void paintPanel(ImDrawList& list, const engine::Widget& w, const ScreenRect& at,
   list.AddCircleFilled({c.x + px, c.y + py}, std::min(at.width, at.height) * kKnobOfSide, tinted(kKnob, w.tint));
 }
 
-// A box at the toggle's left end, filled while it is on.
+// Rows of lines of falling length, as a board of names reads from afar.
+void paintBoardSign(ImDrawList& list, const ScreenRect& room, glm::vec4 tint) {
+  constexpr int kRows = 3;
+  float side = std::min(room.width, room.height) * 0.7f;
+  float left = room.left + (room.width - side) / 2, top = room.top + (room.height - side) / 2;
+  float row = side / (2 * kRows - 1);
+  for (int i = 0; i < kRows; ++i) {
+    float length = side * (1.0f - 0.22f * static_cast<float>(i));
+    float y = top + row * static_cast<float>(2 * i);
+    list.AddRectFilled({left, y}, {left + length, y + row}, tinted(kTextColour, tint), row / 3);
+  }
+}
+
+// A box at the toggle's left end, filled while it is on; a toggle with a
+// sign shows it beside the box.
 void paintToggle(ImDrawList& list, const engine::Toggle& t, const ScreenRect& at, float scale) {
   float side = std::min(at.width, at.height);
   ScreenRect box{at.left, at.top + (at.height - side) / 2, side, side};
+  if (t.icon == engine::Icon::board) {
+    ScreenRect room{at.left + side, at.top, at.width - side, at.height};
+    list.AddRectFilled(corner(room), farCorner(room), tinted(kPanel, t.tint), rounding(room));
+    paintBoardSign(list, room, t.tint);
+  }
   list.AddRectFilled(corner(box), farCorner(box), tinted(kTrack, t.tint), rounding(box));
   list.AddRect(corner(box), farCorner(box), tinted(kEdge, t.tint), rounding(box), 0, std::max(1.0f, 2 * scale));
   if (!t.isOn()) return;
@@ -107,18 +138,32 @@ void paintBar(ImDrawList& list, const engine::Slider& s, const ScreenRect& at) {
 }
 }  // namespace
 
+// Room for the labels of a full match from the start, so labels coming into
+// view later allocate nothing.
+WidgetPainter::WidgetPainter() {
+  labels_.reserve(name_tags::kLabelsReserved);
+  shownLabels_.reserve(name_tags::kLabelsReserved);
+  labelPlaces_.reserve(name_tags::kLabelsReserved);
+  labelsOnScreen_.reserve(name_tags::kLabelsReserved);
+}
+
 void WidgetPainter::paint(engine::World& world, const std::optional<View>& view, glm::vec2 screen) {
   ImDrawList& behind = *ImGui::GetBackgroundDrawList();
   ImDrawList& front = *ImGui::GetForegroundDrawList();
   float scale = engine::interfaceScale(screen);
+  labels_.clear();
   world.forEachComponent<engine::Widget>([&](const engine::Widget& w) {
     if (!w.isLive()) return;
     if (w.inWorld) {
-      if (view) paintInWorld(behind, w, *view);
+      if (auto* label = dynamic_cast<const engine::Text*>(&w))
+        labels_.push_back(label);
+      else if (view)
+        paintInWorld(behind, w, *view);
       return;
     }
     paintOnScreen(front, w, screen, scale);
   });
+  if (view) paintLabels(behind, labels_, *view);
 }
 
 // Where a scroll panel hides part of the widget, only the shown part is painted.
@@ -150,11 +195,26 @@ void WidgetPainter::paintWidget(ImDrawList& list, const engine::Widget& w, const
     ImU32 edge = tinted(field->editing ? kButton : kEdge, w.tint);
     list.AddRect(corner(at), farCorner(at), edge, rounding(at), 0, std::max(1.0f, (field->editing ? 4 : 2) * scale));
     paintText(list, field->text(), at, kMinScreenText, w.tint, scale);
+  } else if (auto* picture = dynamic_cast<const engine::Picture*>(&w)) {
+    paintPicture(list, *picture, at, scale);
   } else if (dynamic_cast<const engine::ScrollPanel*>(&w)) {
     return;  // a window onto its content, which paints itself
   } else {
     paintPanel(list, w, at, scale);
   }
+}
+
+// On a panel of its own, so a picture not made yet (or of no subject) still shows its place.
+void WidgetPainter::paintPicture(ImDrawList& list, const engine::Picture& p, const ScreenRect& at, float scale) {
+  paintPanel(list, p, at, scale);
+  uint32_t texture = pictures_ ? pictures_->texture(p.subject) : 0;
+  if (!texture) return;
+  // The picture keeps its shape, centred; its texture's rows start at the bottom.
+  float fit = std::min(at.width / PictureCache::kWidth, at.height / PictureCache::kHeight);
+  float width = PictureCache::kWidth * fit, height = PictureCache::kHeight * fit;
+  ImVec2 from{at.left + (at.width - width) / 2, at.top + (at.height - height) / 2};
+  list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), from, {from.x + width, from.y + height},
+                {0, 1}, {1, 0}, tinted(IM_COL32_WHITE, p.tint));
 }
 
 void WidgetPainter::paintButton(ImDrawList& list, const engine::Widget& w, const std::string& label,
@@ -164,13 +224,17 @@ void WidgetPainter::paintButton(ImDrawList& list, const engine::Widget& w, const
 }
 
 void WidgetPainter::paintText(ImDrawList& list, const std::string& text, const ScreenRect& at, float minSize,
-                              glm::vec4 tint, float scale) {
+                              glm::vec4 tint, float scale, bool oneLine) {
   if (text.empty()) return;
   ImFont* font = font_ ? font_ : ImGui::GetFont();
+  if (size_marks::hasMarks(text)) {
+    paintMarkedText(list, *font, size_marks::lines(text), at, minSize, tint);
+    return;
+  }
   const char* begin = text.c_str();
   const char* end = begin + text.size();
   float wrap = 0;
-  float size = textSize(*font, begin, end, at, minSize, wrap);
+  float size = textSize(*font, begin, end, at, minSize, wrap, oneLine);
   if (wrap > 0) size = std::max(minSize, std::min(size, kLargestWrappedText * scale));
   int lines = 0;
   forEachLine(*font, size, begin, end, wrap, [&](const char*, const char*) { ++lines; });
@@ -185,12 +249,38 @@ void WidgetPainter::paintText(ImDrawList& list, const std::string& text, const S
   });
 }
 
+// Lines of their own sizes: the plain size is the largest at which every
+// line fits the width and all of them the height.
+void WidgetPainter::paintMarkedText(ImDrawList& list, ImFont& font, const std::vector<size_marks::Line>& lines,
+                                    const ScreenRect& at, float minSize, glm::vec4 tint) {
+  float shares = 0;
+  float plain = at.height * kTextOfHeight;
+  for (const size_marks::Line& line : lines) {
+    shares += line.relativeSize;
+    float widthAtOne = font.CalcTextSizeA(1, FLT_MAX, 0, line.text.c_str()).x * line.relativeSize;
+    if (widthAtOne > 0) plain = std::min(plain, at.width * kTextOfWidth / widthAtOne);
+  }
+  if (shares > 0) plain = std::min(plain, at.height * 0.9f / (kLineSpacing * shares));
+  plain = std::max(plain, minSize);
+  float top = at.top + (at.height - plain * kLineSpacing * shares) / 2;
+  for (const size_marks::Line& line : lines) {
+    float size = plain * line.relativeSize;
+    const char* begin = line.text.c_str();
+    const char* end = begin + line.text.size();
+    ImVec2 extent = font.CalcTextSizeA(size, FLT_MAX, 0, begin, end);
+    ImVec2 pos{at.left + (at.width - extent.x) / 2, top + (size * kLineSpacing - extent.y) / 2};
+    list.AddText(&font, size, {pos.x + 1, pos.y + 1}, tinted(kTextShade, tint), begin, end);
+    list.AddText(&font, size, pos, tinted(kTextColour, tint), begin, end);
+    top += size * kLineSpacing;
+  }
+}
+
 // The size that fills the rectangle's height without passing its width. A
 // line that would have to shrink far is broken between words instead
 // (wrap: the width lines break at, 0 for none), and the size then shrinks
 // until the broken lines fit the height.
 float WidgetPainter::textSize(ImFont& font, const char* begin, const char* end, const ScreenRect& at, float minSize,
-                              float& wrap) {
+                              float& wrap, bool oneLine) {
   const float room = at.width * kTextOfWidth;
   int lines = 1 + static_cast<int>(std::count(begin, end, '\n'));
   float size = std::max(minSize, at.height * std::min(kTextOfHeight, 0.9f / (kLineSpacing * lines)));
@@ -200,7 +290,7 @@ float WidgetPainter::textSize(ImFont& font, const char* begin, const char* end, 
   });
   if (widest <= room) return size;
   float shrunk = size * room / widest;
-  if (shrunk >= size * kWrapBelow || room <= 0) return std::max(minSize, shrunk);
+  if (oneLine || shrunk >= size * kWrapBelow || room <= 0) return std::max(minSize, shrunk);
   wrap = room;
   for (int i = 0; i < kWrapFitTries && size > minSize; ++i) {
     lines = 0;
@@ -212,16 +302,44 @@ float WidgetPainter::textSize(ImFont& font, const char* begin, const char* end, 
   return size;
 }
 
-void WidgetPainter::paintInWorld(ImDrawList& list, const engine::Widget& w, const View& view) {
-  if (!((view.cullingMask >> (w.sceneObject().layer() & 31)) & 1u)) return;  // the camera hides its layer
+std::optional<WidgetPainter::InWorld> WidgetPainter::placeInWorld(const engine::Widget& w, const View& view) const {
+  if (!((view.cullingMask >> (w.sceneObject().layer() & 31)) & 1u)) return std::nullopt;  // the camera hides its layer
   float depth = 0;
   auto pixel = view.project(w.transform().position(), &depth);
-  if (!pixel) return;
+  if (!pixel) return std::nullopt;
   // Scene widgets keep their world size, so they shrink with distance.
   float pixelsPerUnit = view.pixelsPerUnitAtOneUnit / depth * engine::kWorldUnitsPerInterfaceUnit;
   glm::vec3 scale = w.transform().worldScale();
   float width = w.rect.width * pixelsPerUnit * scale.x, height = w.rect.height * pixelsPerUnit * scale.y;
-  paintWidget(list, w, {pixel->x - width / 2, pixel->y - height / 2, width, height}, pixelsPerUnit);
+  return InWorld{{pixel->x - width / 2, pixel->y - height / 2, width, height}, depth, pixelsPerUnit};
+}
+
+void WidgetPainter::paintInWorld(ImDrawList& list, const engine::Widget& w, const View& view) {
+  if (auto placed = placeInWorld(w, view)) paintWidget(list, w, placed->at, placed->pixelsPerUnit);
+}
+
+// Labels over units: each on one line, fading with distance, and those
+// behind a nearer label faded further.
+void WidgetPainter::paintLabels(ImDrawList& list, const std::vector<const engine::Text*>& labels, const View& view) {
+  shownLabels_.clear();
+  labelPlaces_.clear();
+  labelsOnScreen_.clear();
+  for (const engine::Text* label : labels) {
+    if (label->tint.a <= 0 || label->text.empty()) continue;
+    auto placed = placeInWorld(*label, view);
+    if (!placed) continue;
+    shownLabels_.push_back(label);
+    labelPlaces_.push_back(*placed);
+    labelsOnScreen_.push_back({placed->at, placed->depth});
+  }
+  const std::vector<float>& crowd = crowd_.fades(labelsOnScreen_);
+  for (size_t i = 0; i < shownLabels_.size(); ++i) {
+    glm::vec4 tint = shownLabels_[i]->tint;
+    tint.a *= name_tags::distanceFade(labelPlaces_[i].depth) * crowd[i];
+    if (tint.a <= 0) continue;
+    paintText(list, shownLabels_[i]->text, labelPlaces_[i].at, kMinWorldText, tint, labelPlaces_[i].pixelsPerUnit,
+              /*oneLine=*/true);
+  }
 }
 
 }  // namespace render

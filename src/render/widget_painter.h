@@ -7,9 +7,13 @@
 // goes through ImGui: the game's own pointer router owns it.
 
 #include <optional>
+#include <vector>
 
 #include "engine/widgets.h"
 #include "engine/world.h"
+#include "render/name_tags.h"
+#include "render/picture_cache.h"
+#include "render/size_marks.h"
 #include "render/view.h"
 
 struct ImDrawList;
@@ -19,22 +23,42 @@ namespace render {
 
 class WidgetPainter {
  public:
+  WidgetPainter();
   void setFont(ImFont* font) { font_ = font; }
+  void setPictures(const PictureCache* pictures) { pictures_ = pictures; }
   // Inside an ImGui frame.
   void paint(engine::World& world, const std::optional<View>& view, glm::vec2 screen);
 
  private:
   void paintOnScreen(ImDrawList& list, const engine::Widget& widget, glm::vec2 screen, float scale);
   void paintWidget(ImDrawList& list, const engine::Widget& widget, const engine::ScreenRect& at, float scale);
+  void paintPicture(ImDrawList& list, const engine::Picture& picture, const engine::ScreenRect& at, float scale);
   void paintButton(ImDrawList& list, const engine::Widget& widget, const std::string& label,
                    const engine::ScreenRect& at, float scale);
+  // oneLine: never broken between words, even when it must pass its rectangle's width.
   void paintText(ImDrawList& list, const std::string& text, const engine::ScreenRect& at, float minSize,
-                 glm::vec4 tint, float scale);
+                 glm::vec4 tint, float scale, bool oneLine = false);
+  void paintMarkedText(ImDrawList& list, ImFont& font, const std::vector<size_marks::Line>& lines,
+                       const engine::ScreenRect& at, float minSize, glm::vec4 tint);
   float textSize(ImFont& font, const char* begin, const char* end, const engine::ScreenRect& at, float minSize,
-                 float& wrap);
+                 float& wrap, bool oneLine);
+  struct InWorld {
+    engine::ScreenRect at;
+    float depth;
+    float pixelsPerUnit;
+  };
+  // Where a widget that hangs in the scene shows; nothing when the camera does not see it.
+  std::optional<InWorld> placeInWorld(const engine::Widget& widget, const View& view) const;
   void paintInWorld(ImDrawList& list, const engine::Widget& widget, const View& view);
+  void paintLabels(ImDrawList& list, const std::vector<const engine::Text*>& labels, const View& view);
 
   ImFont* font_ = nullptr;
+  const PictureCache* pictures_ = nullptr;
+  // Kept from frame to frame, so a steady frame allocates nothing.
+  std::vector<const engine::Text*> labels_, shownLabels_;
+  std::vector<InWorld> labelPlaces_;
+  std::vector<name_tags::Placed> labelsOnScreen_;
+  name_tags::Crowd crowd_;
 };
 
 }  // namespace render

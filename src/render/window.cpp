@@ -126,6 +126,8 @@ bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WIND
 
 void Window::toggleFullscreen() { SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
 
+void Window::resize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
 void Window::present() { SDL_GL_SwapWindow(window_); }
 
 void Window::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {

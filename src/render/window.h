@@ -33,6 +33,8 @@ class Window {
   // Pixels that are drawn to (more than the window's size on dense screens).
   glm::vec2 drawableSize() const;
   void toggleFullscreen();
+  // Asks for a new size in window units, as a player dragging its edge would.
+  void resize(int width, int height);
   bool fullscreen() const;
   // Shows what was drawn.
   void present();

@@ -17,7 +17,8 @@ class UrlOpener {
   virtual void poll() {}
 };
 
-// Hands the address to xdg-open, as one argument; without xdg-open it is logged.
+// Hands a web address (http or https) to xdg-open, as one argument; without
+// xdg-open it is logged. Addresses of other schemes are refused and logged.
 class DesktopUrlOpener : public UrlOpener {
  public:
   static constexpr const char* kOpener = "xdg-open";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/input.h"
 #include "engine/pointer_filter.h"
 #include "engine/pointer_router.h"
@@ -28,6 +30,21 @@ void expectRect(const ScreenRect& got, const ScreenRect& want, const char* what)
 }
 }  // namespace
 
+namespace {
+// A widget alone on a screen of that size (with those insets), laid out as the window lays it out.
+ScreenRect placedAlone(const Rect& rect, glm::vec2 screen, engine::ScreenInsets safe = {},
+                       std::optional<Rect> portrait = std::nullopt) {
+  engine::World world{1};
+  engine::World::Scope in(world);
+  world.system<engine::Input>().screenSize = screen;
+  world.system<engine::Input>().safeArea = safe;
+  auto& w = world.createObject("Widget").addComponent<engine::Widget>();
+  w.rect = rect;
+  w.portrait = portrait;
+  return engine::screenRectOf(w, screen);
+}
+}  // namespace
+
 TEST(WidgetLayout, RectanglesScaleWithTheSmallerSideOfTheScreenFromTheirAnchor) {
   const LayoutCase cases[] = {
       {"centre at the reference size", {0, 0, 100, 30}, {1280, 720}, {590, 345, 100, 30}},
@@ -36,21 +53,52 @@ TEST(WidgetLayout, RectanglesScaleWithTheSmallerSideOfTheScreenFromTheirAnchor) 
       {"bottom-right corner at 960x540", {-190, 190, 240, 240, anchor::kBottomRight}, {960, 540},
        {960 - 0.75f * 310, 540 - 0.75f * 310, 180, 180}},
       {"top edge at 2560x1440", {0, -42, 460, 24, anchor::kTop}, {2560, 1440}, {820, 60, 920, 48}},
-      // A portrait screen keeps the reference width: 1080 / 1280 of an interface unit per pixel.
+      // Upright, the reference turns upright too (720 x 1280): 1.5 pixels per unit at 1080x1920.
       {"portrait corner", {190, 190, 240, 240, anchor::kBottomLeft}, {1080, 1920},
-       {0.84375f * 70, 1920 - 0.84375f * 310, 0.84375f * 240, 0.84375f * 240}},
+       {1.5f * 70, 1920 - 1.5f * 310, 1.5f * 240, 1.5f * 240}},
+      {"upright at 720x1280 is the reference", {0, 0, 100, 30}, {720, 1280}, {310, 625, 100, 30}},
       {"filling the screen ignores the rest", {500, 500, 10, 10, anchor::kTopLeft, true}, {1080, 1920},
        {0, 0, 1080, 1920}},
+      {"the left half of a wide screen", {.x = 0, .y = 0, .anchor = {0.25f, 0.5f}, .share = {0.5f, 1}}, {2340, 1080},
+       {0, 0, 1170, 1080}},
+      {"a share across, its own height", {.y = -40, .height = 80, .anchor = anchor::kTop, .share = {1, 0}},
+       {1920, 1080}, {0, 0, 1920, 120}},
   };
-  for (const LayoutCase& c : cases) expectRect(engine::layoutOnScreen(c.rect, c.screen), c.expected, c.what);
+  for (const LayoutCase& c : cases) expectRect(placedAlone(c.rect, c.screen), c.expected, c.what);
+}
+
+TEST(WidgetLayout, AnUprightScreenTakesThePortraitRectangleAndAFlatOneTheOther) {
+  const Rect flat{0, -150, 940, 120, anchor::kTop};
+  const Rect upright{0, -280, 680, 110, anchor::kTop};
+  expectRect(placedAlone(flat, {1280, 720}, {}, upright), {170, 90, 940, 120}, "flat");
+  expectRect(placedAlone(flat, {720, 1280}, {}, upright), {20, 225, 680, 110}, "upright");
+  expectRect(placedAlone(flat, {720, 1280}), {-110, 90, 940, 120}, "upright, with no rectangle of its own");
+}
+
+TEST(WidgetLayout, WidgetsOnTheScreenKeepInsideItsSafeAreaAndSpansReachItsEdges) {
+  const engine::ScreenInsets notch{90, 10, 30, 45};
+  expectRect(placedAlone({190, 190, 240, 240, anchor::kBottomLeft}, {1280, 720}, notch), {160, 365, 240, 240},
+             "a corner moves in from the notch and the bar");
+  expectRect(placedAlone({-100, -50, 160, 60, anchor::kTopRight}, {1280, 720}, notch), {1070, 30, 160, 60},
+             "the opposite corner moves in by its own insets");
+  expectRect(placedAlone({.anchor = {0.25f, 0.5f}, .share = {0.5f, 1}}, {1280, 720}, notch), {0, 0, 640, 720},
+             "an area under everything still covers its half");
+  expectRect(placedAlone({.fillsScreen = true}, {1280, 720}, notch), {0, 0, 1280, 720}, "a cover covers it all");
+  expectRect(placedAlone({.fillsSafeArea = true}, {1280, 720}, notch), {90, 10, 1160, 665},
+             "a screen's holder covers what the insets leave");
+  expectRect(engine::safePartOf({100, 100}, {80, 0, 80, 0}), {80, 0, 0, 100}, "insets wider than the screen leave none");
 }
 
 TEST(WidgetLayout, APixelReadsBackAsAnOffsetFromTheCentreInInterfaceUnits) {
-  Rect stick{190, 190, 240, 240, anchor::kBottomLeft};
   for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(960, 540), glm::vec2(1080, 1920)}) {
-    glm::vec2 centre = engine::layoutOnScreen(stick, screen).centre();
+    engine::World world{1};
+    engine::World::Scope in(world);
+    world.system<engine::Input>().screenSize = screen;
+    auto& stick = world.createObject("Stick").addComponent<engine::Widget>();
+    stick.rect = {190, 190, 240, 240, anchor::kBottomLeft};
+    glm::vec2 centre = engine::screenRectOf(stick, screen).centre();
     float s = engine::interfaceScale(screen);
-    glm::vec2 offset = engine::interfaceOffset(stick, screen, centre + glm::vec2(30 * s, -20 * s));
+    glm::vec2 offset = engine::offsetInWidget(stick, screen, centre + glm::vec2(30 * s, -20 * s));
     EXPECT_NEAR(offset.x, 30, 1e-3f);
     EXPECT_NEAR(offset.y, 20, 1e-3f);  // up on the screen is up in the interface
   }

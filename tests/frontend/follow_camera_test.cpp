@@ -6,6 +6,9 @@
 #include "engine/camera.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_aim_area.h"
+#include "physics/collider.h"
+#include "physics/layers.h"
+#include "physics/queries.h"
 
 using namespace display_test;
 
@@ -146,4 +149,42 @@ TEST_F(MatchScreen, AtDeathTheNamesAndBarsOverTheMachinesAreHiddenButNotTheMachi
   EXPECT_TRUE(seen(bot->sceneObject())) << "the killer's machine stays in sight";
   camera.HideMask(false);
   for (auto* o : overhead) EXPECT_TRUE(seen(*o)) << o->name();
+}
+
+// The target at the origin, the camera 10 behind it at height 5: a block on
+// that line hides the target and the camera comes in front of it; a block
+// elsewhere, or one that hides nothing (a shot's layer), leaves it in place.
+TEST_F(Camera, PullsInFrontOfAWallAnObstacleOrAMachineBetweenItAndItsTarget) {
+  struct Case {
+    const char* what;
+    glm::vec3 block;
+    int layer;
+    bool pulledIn;
+  };
+  const Case cases[] = {
+      {"an obstacle half way", {0, 2.5f, -5}, physics::kObstacleLayer, true},
+      {"a wall near the camera", {0, 4.5f, -9}, physics::kDefaultLayer, true},
+      {"another machine", {0, 1.5f, -3}, physics::kPlayerLayer, true},
+      {"a block behind the camera", {0, 5, -14}, physics::kObstacleLayer, false},
+      {"a block beside the line", {6, 2.5f, -5}, physics::kObstacleLayer, false},
+      {"a shot in flight", {0, 2.5f, -5}, physics::kProjectileLayer, false},
+  };
+  for (const Case& c : cases) {
+    engine::SceneObject& block = world.createObject("Block");
+    block.setLayer(c.layer);
+    block.transform().setPosition(c.block);
+    block.addComponent<physics::BoxCollider>().size = {4, 1, 1};
+    world.step(1.0 / 60);
+    world.step(1.0 / 60);
+    const glm::vec3 camera = at().position();
+    if (c.pulledIn) {
+      EXPECT_LT(glm::length(camera), glm::length(c.block)) << c.what << ": the camera stands in front of it";
+      EXPECT_FALSE(physics::linecast(world, camera, {0, 0, 0}, physics::kAllLayers)) << c.what << ": the view is clear";
+      EXPECT_NEAR(glm::length(glm::cross(glm::normalize(camera), glm::normalize(glm::vec3(0, 5, -10)))), 0, 1e-3f)
+          << c.what << ": on its line to the target";
+    } else {
+      EXPECT_NEAR(glm::length(camera - glm::vec3(0, 5, -10)), 0, 1e-3f) << c.what;
+    }
+    world.destroyNow(block);
+  }
 }

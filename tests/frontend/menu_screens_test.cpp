@@ -128,8 +128,9 @@ TEST_F(MenuScreens, ThePrioritiesListShowsUnlockedUpgradesAndMarksTheChosenOne) 
 }
 
 // Entries unlocked here and there in the catalogue still make one unbroken
-// list: the shown ones stand one after another in catalogue order, from the
-// top of the list (priorities) or the left of the row (garage cards).
+// list: the shown ones stand one after another in catalogue order from the
+// top of the priorities list; in a garage row every part has its card,
+// locked or not, from the left.
 TEST_F(MenuScreens, ShownEntriesStandTogetherInCatalogueOrderWhateverIsUnlocked) {
   using progression::upgradeManager;
   const std::string farUpgrades[] = {std::string(upgradeManager::upgradeList[45]), std::string(upgradeManager::upgradeList[52])};
@@ -153,10 +154,22 @@ TEST_F(MenuScreens, ShownEntriesStandTogetherInCatalogueOrderWhateverIsUnlocked)
   EXPECT_EQ(shown[22], farUpgrades[1]);
   for (size_t k = 0; k < rows.size(); ++k) EXPECT_FLOAT_EQ(rows[k], 272 - 56 * static_cast<float>(k)) << shown[k];
 
+  ASSERT_TRUE(links().closePriorities->click()) << "each screen stands alone: back to the menu first";
   open(links().garage);
   world.step(menu_test::kFrame);
+  // In the garage a locked part shows a locked card in its place, so the row
+  // keeps the catalogue's order: Runner, two locked legs, the far leg, one more locked.
   std::vector<std::pair<std::string, float>> legs;
-  for (auto* c : shownCards(Part::leg)) legs.emplace_back(c->id, c->sceneObject().component<engine::Widget>()->rect.x);
-  std::sort(legs.begin(), legs.end(), [](auto& a, auto& b) { return a.second < b.second; });
-  EXPECT_EQ(legs, (std::vector<std::pair<std::string, float>>{{"Runner", -360}, {farLeg, -180}}));
+  engine::Transform* row = links().garagePanel->transform().find("Cards/Card List/Card Rows/LEGS/Cards");
+  ASSERT_NE(row, nullptr);
+  for (int i = 0; i < row->childCount(); ++i) {
+    engine::SceneObject& entry = row->child(i).sceneObject();
+    if (entry.activeInTree()) legs.emplace_back(entry.name(), entry.component<engine::Widget>()->rect.x);
+  }
+  const std::vector<std::pair<std::string, float>> expected = {{"Card Runner", -360},
+                                                               {"Locked Trekker", -180},
+                                                               {"Locked Dash", 0},
+                                                               {"Card " + farLeg, 180},
+                                                               {"Locked Scott", 360}};
+  EXPECT_EQ(legs, expected);
 }

@@ -2,7 +2,8 @@
 #include <regex>
 
 #include "engine/app_identity.h"
-#include "engine/url_opener.h"
+#include "services/platform_services.h"
+#include "services/recording_services.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -114,9 +115,9 @@ TEST_F(Settings, TheGameModeSelectorStoresItsValue) {
 }
 
 TEST_F(Settings, RatingOpensTheStorePage) {
-  auto recorder = std::make_unique<engine::RecordingUrlOpener>();
+  auto recorder = std::make_unique<services::RecordingUrlOpener>();
   auto* opened = recorder.get();
-  engine::installUrlOpener(world, std::move(recorder));
+  world.system<services::PlatformServices>().install(std::unique_ptr<services::UrlOpener>(std::move(recorder)));
   startMenu();
   ASSERT_TRUE(links().rate->click());
   EXPECT_EQ(opened->opened, std::vector<std::string>{world.statics<engine::AppIdentity>().storePage()});

@@ -69,7 +69,9 @@ class Gate : public ::testing::Test {
   Shown shown() {
     frontend::VersionControl& g = gate();
     return {g.sceneObject().activeInTree(), g.okButton->activeInTree(), g.restartButton->activeInTree(),
-            g.checkUpdate->activeInTree(), play().sceneObject().activeInTree()};
+            g.checkUpdate->activeInTree(),
+            // The gate blocks Play by hiding Play itself; the tutorial that Play opens hides the menu round it.
+            play().sceneObject().activeFlag()};
   }
   bool logged(const std::string& text) { return world->log().contains(LogLevel::Info, text); }
 };

@@ -89,3 +89,38 @@ TEST(DesktopUrlOpener, HandsTheAddressOverAsOneArgumentOrLogsItWithoutAnOpener) 
 }
 
 }  // namespace
+
+namespace {
+// Only web pages leave the game: another scheme could start a program or
+// read a file, and a leading dash would reach xdg-open as an option.
+TEST(DesktopUrlOpener, OpensOnlyWebAddressesAndRefusesEveryOtherScheme) {
+  const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"https://www.youtube.com/@torvaneclash", true},
+      {"http://example.org/", true},
+      {"HTTPS://example.org/", true},
+      {"fb://page/torvaneclash", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"--help", false},
+      {"https:", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    test_support::ScratchFolder dir;
+    test_support::FakeProgram opener(dir, "xdg-open");
+    engine::Log log;
+    services::DesktopUrlOpener urls(log, ProgramLauncher(opener.searchPath()));
+    EXPECT_EQ(urls.open(c.address), c.opened) << c.address;
+    if (c.opened) {
+      EXPECT_EQ(opener.runs(1), (Runs{{c.address}})) << c.address;
+    } else {
+      EXPECT_TRUE(opener.runs(1, 0.2).empty()) << c.address << " reached xdg-open";
+      EXPECT_TRUE(log.contains(engine::LogLevel::Warning, std::string("url: not a web address, not opened: ") + c.address))
+          << c.address;
+    }
+  }
+}
+}  // namespace

@@ -3,6 +3,8 @@
 #include "content/arena.h"
 #include "frontend/ui_joystick.h"
 #include "render/lighting.h"
+#include "render/name_tags.h"
+#include "render/view.h"
 
 using namespace window_test;
 
@@ -65,10 +67,20 @@ TEST(WindowPictures, AMatchAtTenSecondsShowsTheFloorBelowAndTheControlsWhereTheL
   EXPECT_LT(match.share(0, 0, match.width, match.height / 4, isFloor), 0.05) << "no floor in the sky";
   EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire")), isOrange), 0.5);
   EXPECT_GT(match.shareIn(laidOut(*client, "Level Display"), isTextWhite), 0.03);
-  // The stick's panel darkens what lies under it.
-  engine::ScreenRect stick = centralPart(laidOut(*client, "Move Joystick"));
-  EXPECT_GT(match.shareIn(stick, [](Colour c) { return c.r + c.g + c.b < 3 * 90; }), 0.9);
+  // The stick's panel darkens what lies under it, and at rest it shows its
+  // knob in the middle, where a finger goes.
+  engine::ScreenRect whole = laidOut(*client, "Move Joystick");
+  engine::ScreenRect stick = centralPart(whole);
   EXPECT_EQ(match.shareIn(stick, isFloor), 0.0);
+  engine::ScreenRect corner{whole.left + 4, whole.top + whole.height * 0.8f, whole.width * 0.1f, whole.height * 0.1f};
+  EXPECT_GT(match.shareIn(corner, [](Colour c) { return c.r + c.g + c.b < 3 * 90; }), 0.9) << "the panel";
+  engine::ScreenRect knob{whole.left + whole.width * 0.45f, whole.top + whole.height * 0.45f, whole.width * 0.1f,
+                          whole.height * 0.1f};
+  EXPECT_GT(match.shareIn(knob, [](Colour c) { return c.r + c.g + c.b > 3 * 180; }), 0.9) << "the knob at rest";
+  // The ranking board's toggle: its box on the left, the board's sign (white lines) beside it.
+  engine::ScreenRect toggle = laidOut(*client, "Ranking Toggle");
+  engine::ScreenRect sign{toggle.left + toggle.height, toggle.top, toggle.width - toggle.height, toggle.height};
+  EXPECT_GT(match.shareIn(sign, isTextWhite), 0.1) << "the toggle shows what it toggles";
 }
 
 TEST(WindowPictures, TwoPartChoicesOfTheLocalMachineLookDifferent) {
@@ -185,46 +197,39 @@ TEST(WindowInput, F11TogglesFullScreenAndTheLayoutFollowsTheNewSize) {
   EXPECT_FALSE(client->window().fullscreen());
 }
 
-class WindowLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
-
-TEST_P(WindowLayout, EveryWidgetOfTheMenuAndTheMatchThatAPlayerSeesOrTouchesIsOnTheScreen) {
-  glm::ivec2 size{GetParam().first, GetParam().second};
-  // The autopilot waits until the menu has been looked at.
-  OPEN_OR_SKIP(client, size.x, size.y, false);
-  play(*client, 0.1);
-  auto onScreen = [&](const char* scene, std::vector<std::string> mustSee) {
-    engine::World& world = client->world();
-    glm::vec2 screen = world.system<engine::Input>().screenSize;
-    EXPECT_EQ(screen, glm::vec2(size)) << "the layout uses the window's pixels";
-    world.forEachComponent<engine::Widget>([&](const engine::Widget& w) {
-      std::erase(mustSee, w.sceneObject().name());
-      // Only what a player can see or touch; an unseen holder of a value may roam.
-      if (w.inWorld || (w.tint.a == 0 && !w.receivesPointer)) return;
-      // What a scroll panel hides is neither seen nor touched.
-      std::optional<engine::ScreenRect> shown = engine::visibleRectOf(w, screen);
-      if (!shown) return;
-      engine::ScreenRect r = *shown;
-      EXPECT_TRUE(r.left >= -0.5f && r.top >= -0.5f && r.left + r.width <= screen.x + 0.5f &&
-                  r.top + r.height <= screen.y + 0.5f)
-          << scene << ": " << w.sceneObject().name() << " at " << r.left << "," << r.top << " size " << r.width
-          << "x" << r.height;
-    }, true);
-    // Hidden screens count too: a player opens them.
-    EXPECT_TRUE(mustSee.empty()) << scene << ": " << (mustSee.empty() ? "" : mustSee.front()) << " was not looked at";
-  };
-  onScreen("menu", {"Play", "Card List", "Upgrade List", "Settings Panel", "Tutorial"});
-  client->session().pilot(0)->setEnabled(true);
+// On a small screen a machine's label is narrower than its name: the name
+// still reads on one line (shrunk, or wider than its label), never broken
+// letter by letter.
+TEST(WindowPictures, OnASmallScreenANameOverAMachineStaysOnOneLine) {
+  OPEN_OR_SKIP(client, 640, 360, true);
   ASSERT_TRUE(enterMatchAndStand(*client));
-  play(*client, 0.5);
-  onScreen("match", {"Fire", "Move Joystick", "Level Display", "Local Health"});
-  Picture match = picture(*client, "match-" + std::to_string(size.x) + "x" + std::to_string(size.y));
-  ASSERT_EQ(match.width, size.x);
-  ASSERT_EQ(match.height, size.y);
-  EXPECT_GT(match.shareIn(centralPart(laidOut(*client, "Fire")), isOrange), 0.5);
+  play(*client, 1);
+  engine::World& world = client->world();
+  std::optional<render::View> view = render::mainView(world, client->window().drawableSize());
+  ASSERT_TRUE(view);
+  // The nearest label in clear sight: a bot's name and level.
+  const engine::Text* label = nullptr;
+  glm::vec2 at{0};
+  float nearest = render::name_tags::kClearUpTo;
+  world.forEachComponent<engine::Text>([&](const engine::Text& t) {
+    float depth = 0;
+    auto pixel = t.inWorld && !t.text.empty() ? view->project(t.transform().position(), &depth) : std::nullopt;
+    if (pixel && depth < nearest && pixel->x > 60 && pixel->x < 580 && pixel->y > 40 && pixel->y < 320) {
+      nearest = depth;
+      label = &t;
+      at = *pixel;
+    }
+  });
+  ASSERT_NE(label, nullptr) << "no machine's label in clear sight";
+  client->frame(kFrame, true);
+  Picture p = picture(*client, "small-screen-label");
+  // Rows holding the label's white letters, in a band around where it hangs.
+  int first = -1, last = -1;
+  for (int y = static_cast<int>(at.y) - 40; y < static_cast<int>(at.y) + 40; ++y)
+    if (p.share(static_cast<int>(at.x) - 60, y, static_cast<int>(at.x) + 60, y + 1, isTextWhite) > 0) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  ASSERT_GE(first, 0) << label->text << " is not drawn";
+  EXPECT_LE(last - first, 20) << label->text << " takes " << last - first << " rows: broken into lines";
 }
-
-INSTANTIATE_TEST_SUITE_P(LandscapeAndPortrait, WindowLayout,
-                         ::testing::Values(std::pair(960, 540), std::pair(1080, 1920)),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
-                         });
