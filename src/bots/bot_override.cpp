@@ -25,9 +25,12 @@ namespace bots {
 
 namespace {
 // Only obstacles hide an enemy; units, pickups and the floor do not. The
-// bot looks from its feet to the enemy's, so cover of any height between
-// them hides (the arena's cover reaches into the floor for that).
+// bot looks from where it stands to where the enemy stands, so cover of any
+// height between them hides; the line runs a hand's breadth above the floor,
+// as a resting machine sinks a few millimetres into it and the cover stands
+// on it.
 constexpr physics::LayerMask kSightBlockers = physics::layerBit(physics::kObstacleLayer);
+const glm::vec3 kAboveTheFloor{0, 0.1f, 0};
 }  // namespace
 
 void BotOverride::onWake() {
@@ -103,7 +106,7 @@ bool BotOverride::engageFirstInSight() {
   for (auto& entry : inRange) {
     if (!entry) continue;  // destroyed since the scan
     glm::vec3 at = entry->transform().position();
-    if (physics::linecast(world(), from, at, kSightBlockers)) continue;
+    if (physics::linecast(world(), from + kAboveTheFloor, at + kAboveTheFloor, kSightBlockers)) continue;
     int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
     player->RotateTurret(static_cast<float>(yaw));
     if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});

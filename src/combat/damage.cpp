@@ -102,7 +102,8 @@ int32_t deathMoment() {
 void announceDeath(Player& unit, const Bullet& bullet) {
   Player* shooter = shooterOf(bullet);
   int16_t sender = shooter ? deathCallSender(shooter->GetView().viewId()) : int16_t{0};
-  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, int32_t{unit.level()}, deathMoment(), false);
+  const auto seat = static_cast<int16_t>(shooter ? shooter->team() : -1);
+  net::send(unit.GetView(), unit_calls::kRpcPlayerDead, sender, seat, int32_t{unit.level()}, deathMoment(), false);
 }
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "bots/bot_override.h"
 #include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
-#include "combat/unit_seats.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
@@ -38,7 +37,6 @@ void Player::onWake() {
   death.hideOnceOwnerLeaves();
   death.dropIfMadeByADeposedMaster();
   watchdog.watch(view, !isAi);
-  rememberSeat(world(), view.viewId(), team());
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) {
     if (!isAi) manager->onHumanUnitArrived(team(), view.creator());
     if (isAi && manager->botArrivesTooLate(*this)) return;  // let go here: a human holds the seat
@@ -90,8 +88,8 @@ void Player::startAsOwner() {
 std::array<int, 3> Player::PowerupIndex() const { return combat::PowerupIndex(level()); }
 
 void Player::CmdPlayerDead() {
-  net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{0}, int32_t{0},
-            true);
+  net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int16_t{-1}, int32_t{0},
+            int32_t{0}, true);
 }
 
 void Player::onFrame() {

@@ -12,7 +12,10 @@ namespace unit_calls {
 inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t, int32_t> kAssembleTorvane{
     "AssembleTorvane", net::CallTarget::AllBufferedViaServer, net::Sender::Creator};
 
-// A death: the killer's view number cut to 16 bits, 0 for none; the level
+// A death: the killer's view number cut to 16 bits, 0 for none, and its
+// seat, -1 for none (a peer where the killer's unit has gone, or where its
+// view number has come back for another unit, still tells the same killer);
+// the level
 // the master judged it at (0 on the owner's second call), so that every
 // peer scatters the same orbs and tells the same level even when a level
 // change of the victim crosses the death on the way; the moment it judged
@@ -23,7 +26,7 @@ inline constexpr net::RemoteCall<int32_t, int32_t, int32_t, int32_t, int32_t> kA
 // killing hit runs it at once, and the server keeps it for peers that join
 // while the dead unit is still about, so that they know it is dead; the
 // owner's second call goes through the server. Nobody else may end a unit.
-inline constexpr net::RemoteCall<int16_t, int32_t, int32_t, bool> kRpcPlayerDead{
+inline constexpr net::RemoteCall<int16_t, int16_t, int32_t, int32_t, bool> kRpcPlayerDead{
     "RpcPlayerDead", net::CallTarget::AllBuffered, net::Sender::MasterOrOwner};
 
 }  // namespace unit_calls

@@ -5,8 +5,8 @@
 #include "combat/orb_drops.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
-#include "combat/unit_seats.h"
 #include "connection/game_manager.h"
+#include "connection/keys.h"
 #include "connection/net_access.h"
 #include "engine/trace.h"
 #include "frontend/audio_manager.h"
@@ -25,8 +25,10 @@ constexpr int kNoKiller = -1;
 
 void UnitDeath::listen() {
   net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId,
-                                                                   int32_t judgedLevel, int32_t moment, bool leaving) {
+                                                                   int16_t killerSeat, int32_t judgedLevel, int32_t moment,
+                                                                   bool leaving) {
     announcedHere_ = sender == connection::room().localPeer();
+    judgedKillerSeat_ = killerSeat;
     judgedLevel_ = judgedLevel;
     judgedMoment_ = moment;
     answer(senderId, leaving);
@@ -89,9 +91,13 @@ void UnitDeath::firstCall(int16_t senderId) {
   // As the master judged it; this peer's own reading only when none came.
   int level = judgedLevel_ > 0 ? judgedLevel_ : unit_.level();  // before the master hands a bot's seat on
   findKiller(senderId);
-  Death death{unit_.team(), killerSeat(senderId), level};
+  Death death{unit_.team(), killerSeat(), level};
   engine::trace(unit_.world(), "death",
-                {{"team", death.team}, {"by", death.by}, {"level", death.level}, {"view", unit_.GetView().viewId()}});
+                {{"team", death.team},
+                 {"by", death.by},
+                 {"level", death.level},
+                 {"view", unit_.GetView().viewId()},
+                 {"moment", judgedMoment_}});
   deathNews(unit_.world()).raise(death);
   engine::Transform& body = unit_.transform();
   scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation(),
@@ -125,12 +131,10 @@ void UnitDeath::findKiller(int16_t senderId) {
   if (net::NetView* view = connection::findView(senderId)) unit_.killedBy = engine::Ref<engine::SceneObject>(view->sceneObject());
 }
 
-// The killer's seat, from its unit here or, once that has gone, from what
-// this peer remembers of it.
-int UnitDeath::killerSeat(int16_t senderId) const {
-  if (Player* killer = unit_.killedBy ? unit_.killedBy->component<Player>() : nullptr) return killer->team();
-  if (senderId < 1) return kNoKiller;
-  return rememberedSeat(unit_.world(), senderId).value_or(kNoKiller);
+// The killer's seat as the master that judged the death named it: the
+// killer's unit may have gone here, or its view number come back for another.
+int UnitDeath::killerSeat() const {
+  return judgedKillerSeat_ >= 0 && judgedKillerSeat_ < connection::keys::kSeats ? judgedKillerSeat_ : kNoKiller;
 }
 
 void UnitDeath::showExplosion() {

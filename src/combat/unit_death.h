@@ -43,13 +43,14 @@ class UnitDeath {
   void firstCall(int16_t senderId);
   void secondCall();
   void findKiller(int16_t senderId);
-  int killerSeat(int16_t senderId) const;
+  int killerSeat() const;
   void watchTheKiller();
   void resetPlacement();
 
   Player& unit_;
   engine::Subscription ownerLeft_;
   bool announcedHere_ = true;  // whether the death call being answered was this peer's own
+  int judgedKillerSeat_ = -1;  // the killer's seat the death call being answered names (-1: none)
   int judgedLevel_ = 0;        // the level the death call being answered was judged at (0: none given)
   int32_t judgedMoment_ = 0;   // and the moment, which names its orbs
 };

@@ -29,8 +29,6 @@ engine::SceneObject& block(engine::World& world, const std::string& name, glm::v
   return o;
 }
 
-constexpr float kCoverFooting = 0.5f;  // how far cover reaches into the floor
-
 struct ObstacleSpot {
   glm::vec3 center;
   glm::vec3 size;
@@ -60,11 +58,7 @@ void buildArena(engine::World& world) {
 }
 
 engine::SceneObject& buildCover(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size) {
-  engine::SceneObject& cover = block(world, name, center, size, physics::kObstacleLayer, kObstacleColour);
-  auto* collider = cover.component<physics::BoxCollider>();
-  collider->size.y += kCoverFooting;
-  collider->center.y -= kCoverFooting / 2;
-  return cover;
+  return block(world, name, center, size, physics::kObstacleLayer, kObstacleColour);
 }
 
 std::vector<engine::Transform*> buildSpawnPoints(engine::World& world) {

@@ -21,9 +21,7 @@ inline constexpr glm::vec4 kObstacleColour{0.55f, 0.36f, 0.2f, 1};
 void buildArena(engine::World& world);
 
 // One block of cover standing on the floor, shown as `size` round `center`,
-// on the layer that hides units from bots. Bots look from a unit's feet to
-// the other's, so its collider reaches into the floor: a line along the
-// floor meets it however deep a resting unit sinks.
+// on the layer that hides units from bots.
 engine::SceneObject& buildCover(engine::World& world, const std::string& name, glm::vec3 center, glm::vec3 size);
 
 // Builds one spawn point per seat, each carrying a box spawn volume, and

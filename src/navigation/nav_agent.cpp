@@ -78,7 +78,10 @@ bool NavAgent::requestDestination(glm::vec3 target) {
 bool NavAgent::setDestination(glm::vec3 target) {
   if (!isLive() || !mesh_) return false;
   if (index_ < 0) {
-    world().log().warning("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.");
+    const glm::vec3 at = transform().position();
+    world().log().warning("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh (" +
+                          sceneObject().name() + " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+                          std::to_string(at.z) + ").");
     return false;
   }
   return requestDestination(target);

@@ -31,7 +31,7 @@ namespace net {
 // 7: reliable traffic in ordering domains (room state apart, one per sender) with fences between them.
 // 8: what the server sends one peer in a send window, gathered into one packet per channel (batch_packet.h);
 //    state updates relayed in a short form (encodeCompact).
-// 9: a death call names its orbs and says whether it is a dead human leaving; orbs are claimed
+// 9: a death call names its orbs, its killer's seat and whether it is a dead human leaving; orbs are claimed
 //    from and granted by the master (calls of another shape are dropped).
 inline constexpr uint16_t kProtocolVersion = 9;
 inline constexpr size_t kMaxNameBytes = 64;  // room names, nicknames, method and template names

@@ -34,7 +34,7 @@ class Damage : public OfflineMatch {
   // The death calls the unit hears from now on, in place of dying.
   std::vector<int16_t>& deathCalls(combat::Player& unit) {
     auto& calls = calls_.emplace_back(std::make_unique<std::vector<int16_t>>());
-    net::handle(unit.GetView(), unit_calls::kRpcPlayerDead, [c = calls.get()](int16_t killer, int32_t, int32_t, bool) { c->push_back(killer); });
+    net::handle(unit.GetView(), unit_calls::kRpcPlayerDead, [c = calls.get()](int16_t killer, int16_t, int32_t, int32_t, bool) { c->push_back(killer); });
     return *calls;
   }
   std::vector<std::unique_ptr<std::vector<int16_t>>> calls_;

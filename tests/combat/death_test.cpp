@@ -246,8 +246,8 @@ TEST_F(ThreePeerDeaths, ASecondDeathOfADeadUnitChangesNothing) {
   s.run(0.2);
   {
     engine::World::Scope in(master());
-    net::send(unitSeated(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{8}, int32_t{0},
-              false);
+    net::send(unitSeated(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, int16_t{0}, int16_t{-1}, int32_t{8},
+              int32_t{0}, false);
   }
   s.run(1);
   EXPECT_EQ(s.peer(1).activeSceneIndex(), content::kMatchScene) << "still watching its killer";
@@ -268,7 +268,7 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
   {
     engine::World::Scope in(master());
     net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000),
-                  int32_t{0}, int32_t{0}, false);
+                  int16_t{-1}, int32_t{0}, int32_t{0}, false);
   }
   s.run(0.2);
   {

@@ -329,7 +329,10 @@ class Referee {
       const std::string unit = "seat " + std::to_string(hit->get("team")) + " (view " + std::to_string(view) + ")";
       if (!before || isNewLife(*before, *hit, view)) {
         const double born = birth(*hit, view);
-        if (metLate(hit->room, view, born) || explained(view, hit->get("team"), *hit, born)) continue;
+        // The unit's start as the first peer saw it: a pickup between that and
+        // this peer's first sight of it explains what this hit finds, too.
+        const double started = startOf(hit->room, view, born);
+        if (born - started > rules_.newsSeconds || explained(view, hit->get("team"), *hit, started)) continue;
         if (health != rules_.fullHealth || shield != rules_.fullShield)
           flag(hit->t, "fresh",
                unit + " met its first hit with health " + std::to_string(health) + " and shield " +
@@ -365,17 +368,18 @@ class Referee {
     return false;
   }
 
-  // The judging peer met the unit as it came into the room, long after the
-  // unit had started elsewhere (no death or removal between): whatever the
-  // unit had been through before, the referee never saw, so it is no fresh unit.
-  bool metLate(int room, int view, double born) const {
+  // When the unit a peer first saw at `born` started, as the first peer to
+  // show it saw it (no death or removal between). A peer that met it long
+  // after that, coming into the room, never saw what it had been through:
+  // to that peer it is no fresh unit.
+  double startOf(int room, int view, double born) const {
     double started = born;
     for (const Line* l : aboutView(room, view)) {
       if (l->t >= born) break;
       if (l->ev == "death" || l->ev == "removed") started = born;
       else if (l->ev == "unit" && started == born) started = l->t;
     }
-    return born - started > rules_.newsSeconds;
+    return started;
   }
 
   // When the judging peer saw the unit start: its last "unit" line before the hit, in that room.
@@ -560,7 +564,15 @@ class Referee {
     for (const Line* d : all("death")) {
       const int view = d->get("view"), team = d->get("team");
       auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
-        if (s.room != d->room || s.view != view || s.team != team || d->t - s.t > rules_.lateNewsSeconds) return false;
+        if (s.room != d->room || s.view != view || s.team != team) return false;
+        // The moment the master judged it names one death on every peer,
+        // however late its news comes; without one, deaths close in time are one.
+        const Line& first = *s.lines.front();
+        if (first.fields->contains("moment") && d->fields->contains("moment")) {
+          if ((*first.fields)["moment"] != (*d->fields)["moment"]) return false;
+        } else if (d->t - s.t > rules_.newsSeconds) {
+          return false;
+        }
         return std::none_of(s.lines.begin(), s.lines.end(), [&](const Line* o) { return o->client == d->client; });
       });
       if (same == seen.end())

@@ -50,10 +50,6 @@ struct RefereeRules {
   double orbFlightSeconds = 5.0;
   // How long a death or a master change may take to reach every peer.
   double newsSeconds = 5.0;
-  // How late the news of one death may still come to a peer on the worst
-  // link (lost packets held behind one another) and be the same death: how
-  // late is the death delay bench's to measure, whether at all is this one's.
-  double lateNewsSeconds = 15.0;
 };
 
 // The violations of the rules in `lines` (every peer's lines of one run, in

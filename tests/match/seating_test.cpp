@@ -217,10 +217,10 @@ TEST(Trust, OnlyTheMasterOrTheOwnerAnnouncesAUnitsDeath) {
   auto copyOnPeer = [&](size_t i) { return unitInSeat(s.peer(i), seatOfPeer2); };
   for (size_t i = 0; i < 3; ++i)
     net::handle(copyOnPeer(i)->GetView(), unit_calls::kRpcPlayerDead,
-                [&heard, i](net::PeerNumber from, int16_t, int32_t, int32_t, bool) { heard[i].push_back(from); });
+                [&heard, i](net::PeerNumber from, int16_t, int16_t, int32_t, int32_t, bool) { heard[i].push_back(from); });
   auto announceFrom = [&](size_t i, net::CallTarget target) {
     engine::World::Scope in(s.peer(i));
-    net::send(copyOnPeer(i)->GetView(), target, unit_calls::kRpcPlayerDead, int16_t{0}, int32_t{0}, int32_t{0}, true);
+    net::send(copyOnPeer(i)->GetView(), target, unit_calls::kRpcPlayerDead, int16_t{0}, int16_t{-1}, int32_t{0}, int32_t{0}, true);
     s.run(0.25);
   };
   announceFrom(2, net::CallTarget::AllViaServer);  // neither master nor owner

@@ -174,7 +174,7 @@ TEST(SpawnPoints, DrawsInsideTheVolumeAtItsOwnHeight) {
 TEST_F(UnitTest, ALocalDeathNamesTheKillerAndEndsTheMatchAfterTheRespawnTime) {
   combat::Player& p = local();
   int sentAtFrame = -1;
-  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer, int32_t, int32_t, bool leaving) {
+  net::handle(p.GetView(), unit_calls::kRpcPlayerDead, [&](int16_t killer, int16_t, int32_t, int32_t, bool leaving) {
     sentAtFrame = w().time().frameCount();
     EXPECT_EQ(killer, 0) << "the second death call names no killer";
     EXPECT_TRUE(leaving) << "and says it is the dead human leaving";
