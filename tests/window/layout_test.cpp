@@ -187,6 +187,16 @@ const Screen kScreens[] = {
        return enterMatchAndStand(c);
      },
      stay, {"Fire", "Move Joystick", "Level Display", "Local Health", "Ranking Toggle"}},
+    {"exit window",
+     [](app::WindowClient& c) {
+       key(c, SDL_SCANCODE_ESCAPE, true);
+       play(c, 0.1);
+       key(c, SDL_SCANCODE_ESCAPE, false);
+       engine::SceneObject* window = c.world().find("Exit Window");
+       return window && window->activeInTree();
+     },
+     [](app::WindowClient& c) { buttonAt(*c.world().find("Exit Window"), "Stay").click(); },
+     {"Question", "Leave", "Stay"}},
     {"experience",
      [](app::WindowClient& c) {
        if (!reloadMenu(c, 900)) return false;
