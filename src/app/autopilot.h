@@ -34,7 +34,7 @@ class Autopilot : public engine::Behaviour {
   static constexpr float kOrbSightRange = 20;   // orbs farther away are not worth the detour
   // It fires while it drives, wherever it drives; only an enemy right on top
   // of it, closer than this, keeps it from turning for the orbs.
-  static constexpr float kEnemyNear = 4;
+  static constexpr float kEnemyNear = 2;
   static constexpr float kWreckReach = 6;       // a death's blast throws its orbs no farther
   static constexpr double kLootPatience = 20;   // seconds after a kill before its orbs are given up
 

@@ -40,8 +40,10 @@ void OrbJudge::claim(PowerupLevel& orb, combat::Player& unit) {
 void OrbJudge::decide(PowerupLevel& orb, combat::Player& unit) {
   if (orb.taken() || !unit.isAlive || !unit.sceneObject().activeInTree()) return;
   connection::RoomExtensions::AddScore(connection::room(), unit.team(), orb.amount);
-  engine::trace(world(), "orb", {{"team", unit.team()}, {"amount", orb.amount}});
   const OrbTag tag = orb.name();
+  // A death's orbs name the death as its line does (view and moment), so a
+  // reader of the trace knows whose orbs a unit took.
+  engine::trace(world(), "orb", {{"team", unit.team()}, {"amount", orb.amount}, {"source", tag.source}, {"moment", tag.moment}});
   if (tag.named())
     grant(tag, unit.GetView().viewId());
   else

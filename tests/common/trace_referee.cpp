@@ -268,8 +268,9 @@ class Referee {
   // when the first peer to tell it saw it; else (a count mended) when it is
   // seen. Orbs the seat's next unit takes between the two count on top of it.
   double resetOrigin(int room, int seat, double seen) const {
+    // A bot that makes way for a human resets nothing: the human keeps the seat's level.
     const auto ending = [&](const Line* l) {
-      return l->room == room && l->get("team") == seat && l->t <= seen;
+      return l->room == room && l->get("team") == seat && l->t <= seen && text(*l->fields, "why") != "replaced";
     };
     const Line* latest = nullptr;
     for (const char* ev : {"death", "removed", "left"})
@@ -362,7 +363,7 @@ class Referee {
       if (l->order > hit.order) break;
       // A peer lets its copy go as a human's unit takes the seat; the unit
       // lives on where the hits are judged until the removal gets there.
-      if (l->ev == "removed" && (l->client == hit.client || l->client == before.client)) return true;
+      if (l->ev == "removed" && l->client == hit.client) return true;
       if (l->life == before.life && (l->ev == "unit" || l->ev == "death")) return true;
     }
     return false;
@@ -397,7 +398,7 @@ class Referee {
   bool explained(int view, int team, const Line& hit, double since) const {
     for (const Line* l : aboutView(hit.room, view)) {
       if (l->order > hit.order) break;
-      if (l->ev == "pickup" && l->t > since) return true;
+      if (l->ev == "pickup" && l->t >= since) return true;  // one in the frame of the last hit, after it, too
       if (l->ev == "heal" && l->t > (l->client == hit.client ? since : since - rules_.newsSeconds)) return true;
     }
     for (const Line* l : all("pickup"))  // a pickup line without a view names the seat

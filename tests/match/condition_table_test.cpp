@@ -91,27 +91,25 @@ TEST_P(ConditionTable, TwoMinutesOfFightingBreakNoRule) {
 INSTANTIATE_TEST_SUITE_P(Clean, ConditionTable,
                          testing::Values(Cell{3, 0, 0}, Cell{3, 0, 0.05}, Cell{3, 0, 0.15}, Cell{3, 0.1, 0},
                                          Cell{3, 0.1, 0.05}, Cell{3, 0.1, 0.15}, Cell{3, 0.25, 0}, Cell{3, 0.25, 0.05},
-                                         Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{6, 0, 0},
-                                         Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0}, Cell{6, 0.1, 0.05},
-                                         Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0}, Cell{6, 0.5, 0}),
+                                         Cell{3, 0.25, 0.15}, Cell{3, 0.5, 0}, Cell{3, 0.5, 0.05}, Cell{3, 0.5, 0.15},
+                                         Cell{6, 0, 0}, Cell{6, 0, 0.05}, Cell{6, 0, 0.15}, Cell{6, 0.1, 0},
+                                         Cell{6, 0.1, 0.05}, Cell{6, 0.1, 0.15}, Cell{6, 0.25, 0}, Cell{6, 0.25, 0.05},
+                                         Cell{6, 0.5, 0}),
                          describeCell);
 
 // The other cells break rules today (seed 11; under AddressSanitizer a cell
 // of three peers takes about 25 s, one of six about 40 s): violations by
 // rule, level / health / fresh / seat / master / death.
 //
-//   cell          3 peers                    6 peers
-//   250 ms, 5 %     (clean)                    1   0   0   0   0   0
-//   250 ms, 15 %    (clean)                    0   1   0   0   0   0
-//   500 ms, 5 %     (clean)                    0   0   0   0   0   3
-//   500 ms, 15 %    3   0   0   0   0   0     35   2   0   0   0   4
+//   cell          6 peers
+//   250 ms, 15 %    0   0   0   1   0   0
+//   500 ms, 5 %     8   0   0   0   0   0
+//   500 ms, 15 %   15   0   0   0   0  11
 //
 // level: a rise no orb explains, mostly on a peer that comes back into the
-// room and finds levels older than the orbs it then hears of; health: a hit
-// that finds more than the last one left, around a change of master; death:
-// a peer in the room all along that never ran a death another told. A cell
-// moves to the table above once it is clean.
+// room and finds levels older than the orbs it then hears of; seat: a seat
+// empty a little over 2 s; death: a peer in the room all along that never
+// ran a death another told. A cell moves to the table above once it is clean.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faulty, ConditionTable,
-                         testing::Values(Cell{3, 0.5, 0.15}, Cell{6, 0.25, 0.05}, Cell{6, 0.25, 0.15},
-                                         Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
+                         testing::Values(Cell{6, 0.25, 0.15}, Cell{6, 0.5, 0.05}, Cell{6, 0.5, 0.15}),
                          describeCell);

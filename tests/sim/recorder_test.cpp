@@ -77,7 +77,7 @@ TEST(MatchRecorder, ASeatTakenAgainEndsTheLastLifeAndTheEndOfTheMatchEndsTheRest
 // back to the menu and plays a second match): the record of lives adds up
 // to what the match summary counted, and the grants are there.
 TEST(MatchRecorder, ARealMatchAgreesWithItsSummary) {
-  sim::MatchRecord m = sim::playMatch({9, sim::matchSeed(7, 9), 60, true});
+  sim::MatchRecord m = sim::playMatch({13, sim::matchSeed(7, 13), 60, true});
   ASSERT_EQ(m.seats.size(), static_cast<size_t>(connection::keys::kSeats));
   EXPECT_EQ(m.seats[0].profile, sim::kAutopilotProfile);
   EXPECT_EQ(m.seats[0].lives.size(), 2u);
