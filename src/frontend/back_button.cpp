@@ -19,4 +19,10 @@ void backButton::onFrame() {
 
 void backButton::quitGame() { engine::requestQuit(world()); }
 
+bool backButton::exitWindowOpen(engine::World& world) {
+  for (backButton* back : world.findAll<backButton>())
+    if (back->exitWindow && back->exitWindow->activeInTree()) return true;
+  return false;
+}
+
 }  // namespace frontend

@@ -17,6 +17,9 @@ class backButton : public engine::Behaviour {
   engine::Ref<engine::Button> stayControl;  // in the exit window: closes it, as the back key does
 
   void quitGame();
+  // Whether an exit window stands open in this world: what lies under it
+  // takes no keys, sticks or buttons meanwhile.
+  static bool exitWindowOpen(engine::World& world);
 
   void onStart() override;
   void onFrame() override;

@@ -8,6 +8,7 @@
 #include "engine/pointer_router.h"
 #include "engine/widget_layout.h"
 #include "frontend/ui_aim_area.h"
+#include "frontend/back_button.h"
 #include "frontend/ui_fire_button.h"
 #include "frontend/ui_joystick.h"
 
@@ -43,10 +44,13 @@ void DesktopControls::apply(engine::World& world, const DeviceState& devices, fl
   routeMouse(world, devices);
   type(devices);
   scrollWithWheel(world, devices);
-  glm::vec2 move = moveInput(devices);
+  // With the exit window open the player is answering it, not playing:
+  // movement, aim and fire wait until it closes (the back key still works).
+  const bool answering = backButton::exitWindowOpen(world);
+  glm::vec2 move = answering ? glm::vec2(0) : moveInput(devices);
   driveStick(world, move);
-  driveAim(world, aimInput(world, devices, dt), dt);
-  driveFire(world, fireInput(devices));
+  driveAim(world, answering ? 0.0f : aimInput(world, devices, dt), dt);
+  driveFire(world, !answering && fireInput(devices));
   driveKeys(world, devices, move);
 }
 

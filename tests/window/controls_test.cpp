@@ -4,6 +4,7 @@
 #include "engine/input.h"
 #include "engine/pointer_router.h"
 #include "engine/widget_layout.h"
+#include "frontend/back_button.h"
 #include "frontend/desktop_controls.h"
 #include "frontend/ui_aim_area.h"
 #include "frontend/ui_fire_button.h"
@@ -79,6 +80,30 @@ TEST_F(Display, KeysAndTheLeftStickHoldTheMovementStick) {
     EXPECT_NEAR(stick->position.x, c.stick.x, 1e-4f) << c.what;
     EXPECT_NEAR(stick->position.y, c.stick.y, 1e-4f) << c.what;
   }
+}
+
+// With the exit window open the player answers it: keys, sticks and the
+// trigger drive nothing under it until it closes again.
+TEST_F(Display, WhileTheExitWindowIsOpenNothingDrivesTheUnit) {
+  engine::SceneObject* window = nullptr;
+  {
+    engine::World::Scope in(world);
+    window = &world.createObject("Exit Window");
+    auto& back = world.createObject("Back Key").addComponent<frontend::backButton>();
+    back.exitWindow = engine::Ref<engine::SceneObject>(*window);
+  }
+  world.step(kFrame);
+  devices.keys = {"W", "Space"};
+  devices.padAxes = {{"rightx", 1.0f}};
+  frame();
+  EXPECT_FALSE(stick->isDragging) << "the stick rests";
+  EXPECT_FALSE(fire->held()) << "nothing fires";
+  EXPECT_TRUE(aimDrags.empty()) << "the turret stays";
+  window->setActive(false);  // STAY, or the back key again
+  frame();
+  EXPECT_TRUE(stick->isDragging);
+  EXPECT_TRUE(fire->held());
+  EXPECT_FALSE(aimDrags.empty());
 }
 
 TEST_F(Display, SpaceTheTriggerOrTheLeftButtonAwayFromControlsHoldTheFireControl) {
