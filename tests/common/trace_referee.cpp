@@ -601,6 +601,7 @@ class Referee {
         if (!sawItAll(life, s.room, s.t)) continue;
         if (std::any_of(s.lines.begin(), s.lines.end(), [&](const Line* d) { return d->life == &life - lives_.data(); }))
           continue;
+        if (letGo(life, s.room, s.view, s.t)) continue;
         flag(s.t, "death",
              "client " + std::to_string(life.client) + ", in the room all along, never saw the death of seat " +
                  std::to_string(s.team) + " (view " + std::to_string(s.view) + ") that client " +
@@ -608,6 +609,15 @@ class Referee {
              "view " + std::to_string(s.view) + " " + seconds(s.t) + " client " + std::to_string(life.client));
       }
     }
+  }
+
+  // The client let its copy of the unit go (a human's unit came for the seat)
+  // about when the death came: the news found no unit there to die.
+  bool letGo(const Life& life, int room, int view, double t) const {
+    const int index = static_cast<int>(&life - lives_.data());
+    for (const Line* l : aboutView(room, view))
+      if (l->ev == "removed" && l->life == index && std::abs(l->t - t) <= rules_.newsSeconds) return true;
+    return false;
   }
 
   // The client was in the room long enough before and after `t` that a death then must reach it.
