@@ -60,14 +60,7 @@ class ThreePeerDeaths : public ::testing::Test {
   combat::Player& humanOf(size_t peer, size_t onPeer) { return *unitInSeat(s.peer(onPeer), localSeat(s.peer(peer))); }
   // The master judges one hit on its copy of the victim, from its copy of the shooter.
   void killOnMaster(int victimSeat, combat::Player* shooter) {
-    engine::World::Scope in(master());
-    combat::Player& victim = *unitInSeat(master(), victimSeat);
-    connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
-    connection::PlayerExtensions::SetShield(victim.GetView(), 0);
-    engine::SceneObject* copy = pickups::PoolManager::Spawn(*master().templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-    auto& bullet = *copy->component<combat::Bullet>();
-    bullet.owner = shooter ? engine::Ref<engine::SceneObject>(shooter->sceneObject()) : engine::Ref<engine::SceneObject>();
-    combat::TakeDamage(victim, bullet);
+    killWithAShot(master(), *unitInSeat(master(), victimSeat), shooter);
   }
   void setLevel(int seat, int level) {
     engine::World::Scope in(master());

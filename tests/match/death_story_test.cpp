@@ -6,11 +6,8 @@
 
 #include <map>
 
-#include "combat/bullet.h"
-#include "combat/damage.h"
 #include "combat/death_news.h"
 #include "match_fixture.h"
-#include "pickups/pool_manager.h"
 
 using namespace match_test;
 
@@ -33,19 +30,11 @@ TEST(DeathStory, EveryPeerNamesTheKillersSeatThoughItsUnitHasGoneFromOne) {
     s.peer(stranger).destroy(copy->sceneObject());
   }
   s.run(0.1);
-  {  // its last shot kills the victim, as the master judges it
-    engine::World& world = s.peer(master);
-    engine::World::Scope in(world);
-    combat::Player* killer = unitInSeat(world, killerSeat);
-    combat::Player* victim = unitInSeat(world, victimSeat);
-    ASSERT_TRUE(killer && victim);
-    connection::PlayerExtensions::SetHealth(victim->GetView(), 1);
-    connection::PlayerExtensions::SetShield(victim->GetView(), 0);
-    engine::SceneObject* shot =
-        pickups::PoolManager::Spawn(*world.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-    shot->component<combat::Bullet>()->owner = engine::Ref<engine::SceneObject>(killer->sceneObject());
-    combat::TakeDamage(*victim, *shot->component<combat::Bullet>());
-  }
+  // Its last shot kills the victim, as the master judges it.
+  combat::Player* killer = unitInSeat(s.peer(master), killerSeat);
+  combat::Player* victim = unitInSeat(s.peer(master), victimSeat);
+  ASSERT_TRUE(killer && victim);
+  killWithAShot(s.peer(master), *victim, killer);
   s.run(1);
   for (size_t i = 0; i < s.peerCount(); ++i) {
     SCOPED_TRACE("peer " + std::to_string(i));

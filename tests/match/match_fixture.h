@@ -7,6 +7,8 @@
 
 #include "app/session.h"
 #include "bots/bot_override.h"
+#include "combat/bullet.h"
+#include "combat/damage.h"
 #include "combat/player.h"
 #include "common/held_bots.h"
 #include "connection/game_manager.h"
@@ -18,6 +20,7 @@
 #include "connection/room_extensions.h"
 #include "net/net_view.h"
 #include "net/room_recorder.h"
+#include "pickups/pool_manager.h"
 
 namespace match_test {
 
@@ -156,6 +159,19 @@ inline bool seatInPeace(app::Session& s, double seconds = 20) {
 inline std::string roomOf(engine::World& world) {
   engine::World::Scope in(world);
   return connection::room().roomName();
+}
+
+// The master's judgement of a killing hit on `victim`, as a shot from
+// `shooter` would bring it (none: a shot whose unit is gone).
+inline void killWithAShot(engine::World& master, combat::Player& victim, combat::Player* shooter = nullptr) {
+  engine::World::Scope in(master);
+  connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
+  connection::PlayerExtensions::SetShield(victim.GetView(), 0);
+  engine::SceneObject* shot =
+      pickups::PoolManager::Spawn(*master.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+  auto& bullet = *shot->component<combat::Bullet>();
+  if (shooter) bullet.owner = engine::Ref<engine::SceneObject>(shooter->sceneObject());
+  combat::TakeDamage(victim, bullet);
 }
 
 inline app::SessionOptions onlinePeers(int peers, bool joinInTurn = true) {

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 
-#include "combat/bullet.h"
-#include "combat/damage.h"
 #include "match_fixture.h"
-#include "pickups/pool_manager.h"
 
 using namespace match_test;
 using connection::keys::kBotSize;
@@ -107,15 +104,7 @@ struct SeatWatch {
 };
 
 // The master's judgement of a killing hit, as a projectile of no one's would bring it.
-void killOnTheMaster(app::Session& s, size_t master, combat::Player& unit) {
-  engine::World& world = s.peer(master);
-  engine::World::Scope in(world);
-  connection::PlayerExtensions::SetHealth(unit.GetView(), 1);
-  connection::PlayerExtensions::SetShield(unit.GetView(), 0);
-  engine::SceneObject* shot =
-      pickups::PoolManager::Spawn(*world.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-  combat::TakeDamage(unit, *shot->component<combat::Bullet>());
-}
+void killOnTheMaster(app::Session& s, size_t master, combat::Player& unit) { killWithAShot(s.peer(master), unit); }
 
 std::vector<int> seatedHumans(app::Session& s, const std::vector<size_t>& peers) {
   std::vector<int> humans(connection::keys::kSeats, 0);
@@ -129,6 +118,19 @@ bool leftTheRoom(app::Session& s, size_t i) {
 }
 
 net::LinkPair slowUplink(double seconds) { return {{seconds, 0, 0}, {}}; }
+
+// Peer `joiner` connects, then its messages take four seconds to the server,
+// its first one among them: true once the master (peer 0) has seated it.
+bool connectOnASlowLine(app::Session& s, size_t joiner) {
+  if (!runUntil(s, 20, [&] {
+        engine::World::Scope in(s.peer(joiner));
+        return connection::room().isConnected();
+      }))
+    return false;
+  s.loopback()->setLink(s.loopback()->lastConnectionId(), slowUplink(4));
+  const std::vector<int> before = roomArray(s.peer(0), kPlayerSize);
+  return runUntil(s, 10, [&] { return roomArray(s.peer(0), kPlayerSize) != before; });
+}
 
 }  // namespace
 
@@ -198,13 +200,7 @@ TEST(SeatRefill, AJoinerWhoseFirstMessageTakesFourSecondsIsSeatedOnce) {
   s.run(1);
   ASSERT_EQ(masterOf(s.peer(1)), localOf(s.peer(0)));
   s.pilot(2)->setEnabled(true);
-  ASSERT_TRUE(runUntil(s, 20, [&] {
-    engine::World::Scope in(s.peer(2));
-    return connection::room().isConnected();
-  }));
-  s.loopback()->setLink(s.loopback()->lastConnectionId(), slowUplink(4));
-  const std::vector<int> before = roomArray(s.peer(0), kPlayerSize);
-  ASSERT_TRUE(runUntil(s, 10, [&] { return roomArray(s.peer(0), kPlayerSize) != before; })) << "the master seats it";
+  ASSERT_TRUE(connectOnASlowLine(s, 2)) << "the master seats it";
   s.removePeer(0);
   SeatWatch watch(s);
   ASSERT_TRUE(runUntil(s, 10, [&] {
@@ -274,13 +270,7 @@ TEST(SeatRefill, ASeatHeldForASlowJoinerIsNeverLeftEmptyWhileItsUnitComes) {
   s.pilot(1)->setEnabled(true);
   s.run(1);
   s.pilot(1)->allowedToPlay = true;
-  ASSERT_TRUE(runUntil(s, 20, [&] {
-    engine::World::Scope in(s.peer(1));
-    return connection::room().isConnected();
-  }));
-  s.loopback()->setLink(s.loopback()->lastConnectionId(), slowUplink(4));
-  const std::vector<int> before = roomArray(s.peer(0), kPlayerSize);
-  ASSERT_TRUE(runUntil(s, 10, [&] { return roomArray(s.peer(0), kPlayerSize) != before; })) << "the master seats it";
+  ASSERT_TRUE(connectOnASlowLine(s, 1)) << "the master seats it";
   const int seat = 1;  // the first seat a bot held
   ASSERT_EQ(roomArray(s.peer(0), kPlayerSize)[seat], 1);
   s.run(0.5);

@@ -175,14 +175,7 @@ class ContestedOrbs : public testing::TestWithParam<Contest> {
   }
   // The master judges the killing hit on the bot, from the unit of peer 2.
   void killTheBot() {
-    engine::World::Scope in(master());
-    combat::Player& bot = *unitInSeat(master(), kBotSeat);
-    connection::PlayerExtensions::SetHealth(bot.GetView(), 1);
-    connection::PlayerExtensions::SetShield(bot.GetView(), 0);
-    engine::SceneObject* copy = pickups::PoolManager::Spawn(*master().templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-    auto& bullet = *copy->component<combat::Bullet>();
-    bullet.owner = engine::Ref<engine::SceneObject>(unitInSeat(master(), seats[1])->sceneObject());
-    combat::TakeDamage(bot, bullet);
+    killWithAShot(master(), *unitInSeat(master(), kBotSeat), unitInSeat(master(), seats[1]));
   }
   // A peer's copies of the death's orbs that still lie about.
   std::vector<pickups::PowerupLevel*> lyingOrbs(size_t peer) {
