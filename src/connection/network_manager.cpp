@@ -309,10 +309,13 @@ void NetworkManagerCustom::onHumanUnitArrived(int team, net::PeerNumber owner) {
     RemoveAI(team);
     return;
   }
-  if (bots::BotOverride* bot = GetAIUnit(team)) {
-    traceRemoved(bot->sceneObject(), team, "replaced");
-    world().destroy(bot->sceneObject());
-  }
+  if (bots::BotOverride* bot = GetAIUnit(team)) letCopyGo(bot->sceneObject(), team);
+}
+
+// This peer's copy of a bot that the master is removing from the room.
+void NetworkManagerCustom::letCopyGo(engine::SceneObject& bot, int team) {
+  traceRemoved(bot, team, "replaced");
+  world().destroy(bot);
 }
 
 bool NetworkManagerCustom::botArrivesTooLate(combat::Player& bot) {
@@ -320,8 +323,7 @@ bool NetworkManagerCustom::botArrivesTooLate(combat::Player& bot) {
   const int team = bot.team();
   for (combat::Player* unit : world().findAll<combat::Player>())
     if (!unit->isAi && unit->isAlive && !unit->sceneObject().destroyQueued() && unit->team() == team) {
-      traceRemoved(bot.sceneObject(), team, "replaced");
-      world().destroy(bot.sceneObject());
+      letCopyGo(bot.sceneObject(), team);
       return true;
     }
   return false;

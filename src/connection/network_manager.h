@@ -78,6 +78,7 @@ class NetworkManagerCustom : public engine::Behaviour {
   // peer already shows there: this peer lets it go at once (true), as the
   // master's removal of it is on its way.
   bool botArrivesTooLate(combat::Player& bot);
+  void letCopyGo(engine::SceneObject& bot, int team);
   int GetEmptyTeam();
   engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
   bots::BotOverride* GetAIUnit(int team);
@@ -110,10 +111,11 @@ class NetworkManagerCustom : public engine::Behaviour {
   // ---- keeping every seat filled, on the master (seat_upkeep.cpp) ----
   struct SeatHolders {
     std::vector<int> humans;               // per seat: peers in the room that hold it
+    std::vector<bool> humanUnitHere;       // per seat: a human's unit stands in it on this peer (keepSeats)
     std::vector<net::PeerNumber> unknown;  // peers in the room with no seat this master knows of
   };
   SeatHolders seatHolders() const;
-  bool humanUnitIn(int team) const;
+  std::vector<bool> seatsWithAHumanUnit() const;
   bool awaitsJoiner(int team) const;
   bool keepsSeats() const;
   void keepSeats();

@@ -62,7 +62,8 @@ void NetworkManagerCustom::keepSeats() {
   }
   freeRefusedOffers();
   if (!seatingUnseated_) seatTheUnknown();
-  const SeatHolders holders = seatHolders();
+  SeatHolders holders = seatHolders();
+  holders.humanUnitHere = seatsWithAHumanUnit();
   auto humanCounts = RoomExtensions::GetSize(room(), false);
   auto botCounts = RoomExtensions::GetSize(room(), true);
   if (!humanCounts || !botCounts) return;
@@ -87,7 +88,8 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
   // A bot keeps a seat counted for a human until that human's unit is here
   // (the unit's arrival takes it away on every peer), and a seat held for a
   // joiner whose unit has not come gets one if its bot dies meanwhile.
-  const bool keepsForHuman = !humanUnitIn(team) && (botsIn > 0 || awaitsJoiner(team));
+  const bool keepsForHuman =
+      !holders.humanUnitHere[static_cast<size_t>(team)] && (botsIn > 0 || awaitsJoiner(team));
   const bool wantsBot = wantHumans == 0 || keepsForHuman;
   const int wantBots = wantsBot && team < static_cast<int>(AiTemplates.size()) ? 1 : 0;
   const bool negative = SeatCounts::IsNegative(r, team, false) || SeatCounts::IsNegative(r, team, true);
@@ -115,10 +117,14 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
   }
 }
 
-bool NetworkManagerCustom::humanUnitIn(int team) const {
-  for (combat::Player* unit : world().findAll<combat::Player>(true))
-    if (!unit->isAi && !unit->sceneObject().destroyQueued() && unit->team() == team) return true;
-  return false;
+std::vector<bool> NetworkManagerCustom::seatsWithAHumanUnit() const {
+  std::vector<bool> here(keys::kSeats, false);
+  for (combat::Player* unit : world().findAll<combat::Player>(true)) {
+    const int team = unit->team();
+    if (!unit->isAi && !unit->sceneObject().destroyQueued() && team >= 0 && team < keys::kSeats)
+      here[static_cast<size_t>(team)] = true;
+  }
+  return here;
 }
 
 // Another peer in the room holds the seat and has had no unit here yet: a
