@@ -17,6 +17,7 @@
 
 #include "app/session.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "engine/trace.h"
 
 namespace {

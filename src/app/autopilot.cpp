@@ -87,7 +87,7 @@ void Autopilot::pressPlay() {
 // shows no connection error, then back to the menu.
 void Autopilot::leaveMatch() {
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = false;
-  if (connection::room().isConnected()) connection::room().disconnect();
+  if (connection::isConnected()) connection::disconnect();
   world().loadScene(content::kMenuScene);
 }
 

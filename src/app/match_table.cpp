@@ -9,9 +9,9 @@ namespace app {
 void printMatchTable(engine::World& world, std::FILE* out) {
   engine::World::Scope scope(world);
   auto* gm = connection::GameManager::GetInstance();
-  auto score = connection::RoomExtensions::GetScore(connection::room());
-  auto humans = connection::RoomExtensions::GetSize(connection::room(), false);
-  auto bots = connection::RoomExtensions::GetSize(connection::room(), true);
+  auto score = connection::RoomExtensions::GetScore();
+  auto humans = connection::RoomExtensions::GetSize(false);
+  auto bots = connection::RoomExtensions::GetSize(true);
   if (!gm || !score || !humans || !bots) {
     std::fprintf(out, "no match was running at the end of the run\n");
     return;

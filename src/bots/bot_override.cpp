@@ -15,6 +15,7 @@
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
 #include "connection/seat_counts.h"
+#include "connection/unit_seat.h"
 #include "engine/trace.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
@@ -36,6 +37,17 @@ const glm::vec3 kAboveTheFloor{0, 0.1f, 0};
 void BotOverride::onWake() {
   if (!player) player = engine::Ref<combat::Player>(sceneObject().component<combat::Player>());
   if (!agent) agent = engine::Ref<navigation::NavAgent>(sceneObject().component<navigation::NavAgent>());
+  if (connection::UnitSeat* s = seat()) removalAsked_ = s->removalAsked.subscribe([this](bool respawn) { KillBot(respawn); });
+}
+
+connection::UnitSeat* BotOverride::seat() const { return sceneObject().component<connection::UnitSeat>(); }
+bool BotOverride::removed() const {
+  const connection::UnitSeat* s = seat();
+  return s && s->removed();
+}
+int BotOverride::botNumber() const {
+  const connection::UnitSeat* s = seat();
+  return s ? s->botNumber() : 0;
 }
 
 // A brain that is switched off hears nothing of the room: no grants, no take-over.
@@ -44,13 +56,13 @@ void BotOverride::onEnabled() {
   subscriptions_.push_back(ev.masterChanged.subscribe([this](net::PeerNumber m) { onMasterSwitched(m); }));
   subscriptions_.push_back(ev.roomPropertiesChanged.subscribe([this](const net::Properties& changes, net::PeerNumber) {
     if (!changes.count(connection::keys::kScore)) return;
-    if (auto score = connection::RoomExtensions::GetScore(connection::room())) onPlayerlevelUp(*score);
+    if (auto score = connection::RoomExtensions::GetScore()) onPlayerlevelUp(*score);
   }));
 }
 
 bool BotOverride::owned() const { return player && player->GetView().isMine(); }
 
-int BotOverride::team() const { return player ? player->team() : AIID; }
+int BotOverride::team() const { return player ? player->team() : botNumber(); }
 
 void BotOverride::onStart() { startBrain(); }
 
@@ -130,11 +142,11 @@ void BotOverride::watchIdling(float dt) {
 // the seat would count one bot fewer than it holds, and below 0 once that
 // one goes too, and no bot would ever be seated there again.
 void BotOverride::KillBot(bool respawn) {
-  if (removed_) return;
-  removed_ = true;
+  if (removed()) return;
+  if (connection::UnitSeat* s = seat()) s->markRemoved();
   int t = team();
   connection::netDestroy(sceneObject());
-  connection::SeatCounts::CountOut(connection::room(), t, true);
+  connection::SeatCounts::CountOut(t, true);
   if (!respawn) return;
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->respawnAI(t);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The brain of a bot. A unit is a bot exactly when its object carries one;
-// the bot's number names its slot and its per-bot room keys.
+// The brain of a bot. The unit's seat says it is a bot and carries its
+// number (connection/unit_seat.h), which names its slot and its per-bot room
+// keys; the brain drives the unit and takes it away when asked.
 //
 // Only the peer that owns the bot (the master) runs the brain: it roams the
 // arena on the navigation mesh, scans for enemies in bursts, turns the turret
@@ -23,6 +24,9 @@
 
 namespace combat {
 class Player;
+}
+namespace connection {
+class UnitSeat;
 }
 namespace navigation {
 class NavAgent;
@@ -52,7 +56,6 @@ class BotOverride : public engine::Behaviour {
   std::vector<engine::Ref<engine::SceneObject>> inRange;  // enemies of the latest scan
   float DetectRange = 9;  // scan radius, and radius of roaming destinations
   float idleTimer = 0;
-  int AIID = 0;
   std::vector<std::string> upgradePool{kBotUpgrades.begin(), kBotUpgrades.end()};
   // The score array as of the bot's last grant.
   std::vector<int32_t> internalScore = std::vector<int32_t>(connection::keys::kSeats, 0);
@@ -63,7 +66,9 @@ class BotOverride : public engine::Behaviour {
   // Removes the bot for everyone, frees its slot and, with respawn, seats a fresh bot there.
   void KillBot(bool respawn);
   // Whether KillBot has removed it (its object goes at the end of the frame).
-  bool removed() const { return removed_; }
+  bool removed() const;
+  // The bot number its seat carries.
+  int botNumber() const;
   // Grants one upgrade per threshold that the bot's level has passed.
   void onPlayerlevelUp(const std::vector<int32_t>& score);
   // Sets the agent's destination to a mesh point near center; result receives it.
@@ -95,8 +100,10 @@ class BotOverride : public engine::Behaviour {
   void onMasterSwitched(net::PeerNumber master);
   void catchUp();
 
+  connection::UnitSeat* seat() const;
+
   std::vector<engine::Subscription> subscriptions_;
-  bool removed_ = false;
+  engine::Subscription removalAsked_;  // kept while switched off: a held bot still goes when asked
 };
 
 }  // namespace bots

@@ -62,12 +62,12 @@ int localUpgradeCount() {
 }  // namespace
 
 int BotOverride::burstLength() {
-  if (connection::room().isOffline()) return offlineRhythm(localUpgradeCount()).burst;
+  if (connection::isOffline()) return offlineRhythm(localUpgradeCount()).burst;
   return world().random().range(kOnlineShortestBurst, kOnlineLongestBurst + 1);
 }
 
 float BotOverride::pauseLength() {
-  if (!connection::room().isOffline()) return world().random().range(kOnlineShortestPause, kOnlineLongestPause);
+  if (!connection::isOffline()) return world().random().range(kOnlineShortestPause, kOnlineLongestPause);
   ScanRhythm r = offlineRhythm(localUpgradeCount());
   return world().random().range(r.shortestPause, r.longestPause);
 }

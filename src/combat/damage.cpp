@@ -96,7 +96,7 @@ void healShooter(Player& unit, const Bullet& bullet) {
 // with the unit's view it names the death alike on every peer.
 int32_t deathMoment() {
   constexpr double kWrap = 2147483648.0;
-  return static_cast<int32_t>(std::fmod(std::floor(connection::room().sharedTime() * 1000), kWrap));
+  return static_cast<int32_t>(std::fmod(std::floor(connection::sharedTime() * 1000), kWrap));
 }
 
 void announceDeath(Player& unit, const Bullet& bullet) {

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "bots/bot_override.h"
 #include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
+#include "connection/unit_seat.h"
 #include "engine/trace.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
@@ -25,7 +25,9 @@ bool Player::hasUpgrade(const std::string& name) const {
 
 void Player::onWake() {
   savedMaxHP = maxHealth;
-  isAi = sceneObject().component<bots::BotOverride>() != nullptr;
+  connection::UnitSeat& seat = *sceneObject().component<connection::UnitSeat>();
+  isAi = seat.isBot();
+  seat.answerLifeWith([this] { return isAlive; });
   net::NetView& view = GetView();
   assembly.listen();
   view.setStream([this] { return netState.writeStream(); },
@@ -39,7 +41,7 @@ void Player::onWake() {
   watchdog.watch(view, !isAi);
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) {
     if (!isAi) manager->onHumanUnitArrived(team(), view.creator());
-    if (isAi && manager->botArrivesTooLate(*this)) return;  // let go here: a human holds the seat
+    if (isAi && manager->botArrivesTooLate(seat)) return;  // let go here: a human holds the seat
   }
   // A fresh unit starts with a fresh unit's values, whatever its seat held
   // before. The peer that makes it writes them (a human's own peer, the

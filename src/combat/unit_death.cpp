@@ -1,6 +1,5 @@
 #include "combat/unit_death.h"
 
-#include "bots/bot_override.h"
 #include "combat/death_news.h"
 #include "combat/orb_drops.h"
 #include "combat/player.h"
@@ -8,6 +7,7 @@
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
+#include "connection/unit_seat.h"
 #include "engine/trace.h"
 #include "frontend/audio_manager.h"
 #include "frontend/follow_target.h"
@@ -27,7 +27,7 @@ void UnitDeath::listen() {
   net::handle(unit_.GetView(), unit_calls::kRpcPlayerDead, [this](net::PeerNumber sender, int16_t senderId,
                                                                    int16_t killerSeat, int32_t judgedLevel, int32_t moment,
                                                                    bool leaving) {
-    announcedHere_ = sender == connection::room().localPeer();
+    announcedHere_ = sender == connection::localPeer();
     judgedKillerSeat_ = killerSeat;
     judgedLevel_ = judgedLevel;
     judgedMoment_ = moment;
@@ -51,8 +51,7 @@ void UnitDeath::answer(int16_t senderId, bool leaving) {
 void UnitDeath::hideOnceOwnerLeaves() {
   if (unit_.isAi) return;
   const net::PeerNumber maker = unit_.GetView().creator();  // a human's unit is never handed on
-  const net::PeerState* owner = connection::room().peer(maker);
-  if (!owner || !owner->inRoom) leaveUnseen();
+  if (!connection::peerInRoom(maker)) leaveUnseen();
   ownerLeft_ = connection::netEvents().peerLeft.subscribe([this, maker](net::PeerNumber leaver) {
     if (leaver == maker) leaveUnseen();
   });
@@ -108,7 +107,7 @@ void UnitDeath::firstCall(int16_t senderId) {
   // took the role a moment ago may still hear that announcement after its
   // claim, with the replacement already on its way.
   if (unit_.isAi && master && announcedHere_)
-    if (auto* brain = unit_.sceneObject().component<bots::BotOverride>()) brain->KillBot(true);
+    if (auto* seat = unit_.sceneObject().component<connection::UnitSeat>()) seat->removeBot(true);
   if (!unit_.GetView().isMine()) return;
   if (!unit_.isAi) watchTheKiller();
   if (master) resetPlacement();

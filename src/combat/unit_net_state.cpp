@@ -17,7 +17,7 @@ net::NetView& UnitNetState::view() const {
 int UnitNetState::team() const { return PlayerExtensions::GetTeam(view()); }
 
 int UnitNetState::level() const {
-  auto score = connection::RoomExtensions::GetScore(connection::room());
+  auto score = connection::RoomExtensions::GetScore();
   int t = team();
   return score && t >= 0 && t < static_cast<int>(score->size()) ? (*score)[static_cast<size_t>(t)] : 0;
 }

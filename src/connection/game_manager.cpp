@@ -1,14 +1,12 @@
 #include "connection/game_manager.h"
 
-#include "combat/player.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/player_extensions.h"
-#include "frontend/ui_game.h"
 #include "net/net_view.h"
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
 #include "physics/collider.h"
-#include "progression/ranking.h"
 
 namespace connection {
 
@@ -35,25 +33,19 @@ void GameManager::AddScore(ScoreType scoreType, int teamIndex) {
   if (points != 0) RoomExtensions::AddScore(room(), teamIndex, points);
 }
 
-void GameManager::updateRank() {
-  if (ranking) ranking->updateRank();
-}
+void GameManager::updateRank() { rankingStale.raise(); }
 
 void GameManager::DisplayDeath() {
-  combat::Player* self = localPlayer.get();
-  if (!self) return;
-  combat::Player* killer = self;
-  if (self->killedBy)
-    if (auto* k = self->killedBy->component<combat::Player>()) killer = k;
-  std::string name = killer == self ? "YOURSELF" : PlayerExtensions::GetName(killer->GetView());
-  if (ui) ui->SetDeathText(name);
+  if (!localPlayer) return;
+  localUnitDied.raise();
   startRoutine(SpawnRoutine());
 }
 
+// Run here, not on the unit: the dead unit is switched off and runs nothing.
 engine::Routine GameManager::SpawnRoutine() {
   double target = world().time().timeExact() + respawnTime;
   while (target - world().time().timeExact() > 1e-9) co_await engine::NextFrame();
-  if (localPlayer) localPlayer->CmdPlayerDead();
+  if (localPlayer) respawnTimeUp.raise();
 }
 
 // A spawn volume gives a random point at the volume's own height. Only x and z

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event.h"
 #include "engine/world.h"
 
 namespace combat {
@@ -36,6 +37,8 @@ class GameManager : public engine::Behaviour {
   static GameManager* GetInstance();
   static bool isMaster();
 
+  // Slots the layers above fill and read: the manager keeps them for the
+  // match but never calls into them; it raises its news below instead.
   engine::Ref<combat::Player> localPlayer;
   engine::Ref<frontend::UIGame> ui;
   engine::Ref<progression::Ranking> ranking;
@@ -48,14 +51,24 @@ class GameManager : public engine::Behaviour {
   // A point in the seat's spawn volume, or the spawn point itself when it has none.
   glm::vec3 GetSpawnPosition(int teamIndex);
   void AddScore(ScoreType scoreType, int teamIndex);
-  // Refreshes the ranking board, if the scene has one.
+  // The board's names or levels may have changed: raises rankingStale.
   void updateRank();
-  // The local human's unit died: name the killer, then end the match after respawnTime.
+  // The local human's unit died: raises localUnitDied (the killer is named
+  // there), then respawnTimeUp once respawnTime has passed.
   void DisplayDeath();
   engine::Routine SpawnRoutine();
 
+  engine::Event<> rankingStale;
+  engine::Event<> localUnitDied;
+  engine::Event<> respawnTimeUp;
+  // Keeps a watcher's subscription for as long as the manager lives.
+  void keep(engine::Subscription subscription) { watchers_.push_back(std::move(subscription)); }
+
   void onWake() override;
   void onStart() override;
+
+ private:
+  std::vector<engine::Subscription> watchers_;
 };
 
 }  // namespace connection

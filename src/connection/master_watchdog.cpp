@@ -2,6 +2,7 @@
 
 #include "connection/connection_calls.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "engine/trace.h"
 #include "net/net_view.h"
 #include "net/remote_call.h"

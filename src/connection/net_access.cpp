@@ -1,5 +1,7 @@
 #include "connection/net_access.h"
 
+#include "connection/room_door.h"
+
 #include <limits>
 
 #include "connection/keys.h"
@@ -14,6 +16,16 @@ net::Network& network() { return engine::World::currentOrDie().system<net::Netwo
 net::RoomClient& room() { return network().client(); }
 bool isMasterClient() { return room().isMaster(); }
 net::PeerNumber localPeer() { return room().localPeer(); }
+net::PeerNumber masterPeer() { return room().masterPeer(); }
+bool peerInRoom(net::PeerNumber peer) {
+  const net::PeerState* p = room().peer(peer);
+  return p && p->inRoom;
+}
+double sharedTime() { return room().sharedTime(); }
+bool isOffline() { return room().isOffline(); }
+bool isConnected() { return room().isConnected(); }
+void disconnect() { room().disconnect(); }
+std::string localNickname() { return room().nickname(); }
 
 engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation) {
   return network().instantiate(templateName, position, rotation);

@@ -18,10 +18,19 @@ class NetView;
 
 namespace connection {
 
-// The local copy of the current room (and the connection behind it).
-net::RoomClient& room();
 bool isMasterClient();
 net::PeerNumber localPeer();
+net::PeerNumber masterPeer();
+// Whether the peer is one of the room's now.
+bool peerInRoom(net::PeerNumber peer);
+// The room's shared clock, in seconds: the same moment reads alike on every peer.
+double sharedTime();
+// Playing alone, with no room server.
+bool isOffline();
+bool isConnected();
+void disconnect();
+// The local player's name in the room.
+std::string localNickname();
 
 // Network events of this peer, raised at the start of a frame.
 using NetEvents = net::RoomEvents;

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <optional>
 
-#include "bots/bot_override.h"
-#include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/connection_calls.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
 #include "connection/seat_counts.h"
+#include "connection/unit_seat.h"
 #include "engine/trace.h"
 #include "net/net_view.h"
-#include "progression/upgrade_manager.h"
 
 namespace connection {
 
@@ -90,7 +89,7 @@ void NetworkManagerCustom::subscribe() {
   }));
 }
 
-void NetworkManagerCustom::StartMatch(NetworkMode mode) {
+void NetworkManagerCustom::StartMatch(NetworkMode mode, bool onlinePlayUnlocked) {
   setAutomaticallySyncScene(true);
   room().setNickname(storedNickname());
   PlayerExtensions::ForgetTeam();  // a seat belongs to one room: the next is entered with none
@@ -99,7 +98,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
     return;
   }
   if (mode != NetworkMode::Online) return;
-  if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true))) {
+  if (onlinePlayUnlocked) {
     if (auto* manager = GetInstance()) manager->joining_ = true;
     connectUsingSettings();
   } else {
@@ -293,9 +292,9 @@ void NetworkManagerCustom::respawnAI(int aiid) {
 }
 
 void NetworkManagerCustom::RemoveAI(int teamID) {
-  if (bots::BotOverride* bot = GetAIUnit(teamID)) {
+  if (UnitSeat* bot = GetAIUnit(teamID)) {
     traceRemoved(bot->sceneObject(), teamID, "replaced");
-    bot->KillBot(false);
+    bot->removeBot(false);
   }
 }
 
@@ -309,7 +308,7 @@ void NetworkManagerCustom::onHumanUnitArrived(int team, net::PeerNumber owner) {
     RemoveAI(team);
     return;
   }
-  if (bots::BotOverride* bot = GetAIUnit(team)) letCopyGo(bot->sceneObject(), team);
+  if (UnitSeat* bot = GetAIUnit(team)) letCopyGo(bot->sceneObject(), team);
 }
 
 // This peer's copy of a bot that the master is removing from the room.
@@ -318,11 +317,12 @@ void NetworkManagerCustom::letCopyGo(engine::SceneObject& bot, int team) {
   world().destroy(bot);
 }
 
-bool NetworkManagerCustom::botArrivesTooLate(combat::Player& bot) {
+bool NetworkManagerCustom::botArrivesTooLate(UnitSeat& bot) {
   if (room().isMaster()) return false;
-  const int team = bot.team();
-  for (combat::Player* unit : world().findAll<combat::Player>())
-    if (!unit->isAi && unit->isAlive && !unit->sceneObject().destroyQueued() && unit->team() == team) {
+  const int team = PlayerExtensions::GetTeam(bot.view());
+  for (UnitSeat* unit : world().findAll<UnitSeat>())
+    if (!unit->isBot() && unit->alive() && !unit->sceneObject().destroyQueued() &&
+        PlayerExtensions::GetTeam(unit->view()) == team) {
       letCopyGo(bot.sceneObject(), team);
       return true;
     }
@@ -331,8 +331,8 @@ bool NetworkManagerCustom::botArrivesTooLate(combat::Player& bot) {
 
 engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player) {
   for (engine::SceneObject* root : world().rootObjects()) {
-    auto* unit = root->componentInTree<combat::Player>(true);
-    if (!unit || unit->isAi) continue;
+    auto* unit = root->componentInTree<UnitSeat>(true);
+    if (!unit || unit->isBot()) continue;
     auto* view = unit->sceneObject().component<net::NetView>();
     if (view && view->creator() == player) return &unit->sceneObject();
   }
@@ -341,11 +341,11 @@ engine::SceneObject* NetworkManagerCustom::GetPlayerUnit(net::PeerNumber player)
 
 // A bot that has gone already (dead, or removed this frame) is not the seat's
 // bot any more: removing it again would count its replacement out instead.
-bots::BotOverride* NetworkManagerCustom::GetAIUnit(int team) {
+UnitSeat* NetworkManagerCustom::GetAIUnit(int team) {
   for (engine::SceneObject* root : world().rootObjects()) {
-    auto* bot = root->componentInTree<bots::BotOverride>(true);
-    if (!bot || bot->removed() || bot->sceneObject().destroyQueued()) continue;
-    if (bot->player && !bot->player->isAlive) continue;
+    auto* bot = root->componentInTree<UnitSeat>(true);
+    if (!bot || !bot->isBot() || bot->removed() || bot->sceneObject().destroyQueued()) continue;
+    if (!bot->alive()) continue;
     auto* view = bot->sceneObject().component<net::NetView>();
     if (view && PlayerExtensions::GetTeam(*view) == team) return bot;
   }

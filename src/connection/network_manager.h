@@ -19,14 +19,10 @@
 namespace net {
 class NetView;
 }
-namespace combat {
-class Player;
-}
-namespace bots {
-class BotOverride;
-}
 
 namespace connection {
+
+class UnitSeat;
 
 enum class NetworkMode { Online = 0, Offline = 1 };
 
@@ -54,7 +50,9 @@ class NetworkManagerCustom : public engine::Behaviour {
   };
   static NetworkManagerCustom* GetInstance();
   static engine::Event<>& connectionFailedEvent();
-  static void StartMatch(NetworkMode mode);
+  // Online play needs enough unlocks; the caller, who keeps the catalogue, says
+  // whether the player has them (without them an online start plays offline).
+  static void StartMatch(NetworkMode mode, bool onlinePlayUnlocked = false);
 
   int offlineSceneIndex = 0;
   int onlineSceneIndex = 1;
@@ -77,11 +75,11 @@ class NetworkManagerCustom : public engine::Behaviour {
   // A bot the master made for a seat before it saw the human's unit that this
   // peer already shows there: this peer lets it go at once (true), as the
   // master's removal of it is on its way.
-  bool botArrivesTooLate(combat::Player& bot);
+  bool botArrivesTooLate(UnitSeat& bot);
   void letCopyGo(engine::SceneObject& bot, int team);
   int GetEmptyTeam();
   engine::SceneObject* GetPlayerUnit(net::PeerNumber player);
-  bots::BotOverride* GetAIUnit(int team);
+  UnitSeat* GetAIUnit(int team);
 
   void onWake() override;
   void onFrame() override;
@@ -119,9 +117,9 @@ class NetworkManagerCustom : public engine::Behaviour {
   bool awaitsJoiner(int team) const;
   bool keepsSeats() const;
   void keepSeats();
-  void mendSeat(int team, const SeatHolders& holders, const std::vector<bots::BotOverride*>& liveBots);
+  void mendSeat(int team, const SeatHolders& holders, const std::vector<UnitSeat*>& liveBots);
   void clearLeftovers(int team);
-  std::vector<std::vector<bots::BotOverride*>> liveBotsBySeat();
+  std::vector<std::vector<UnitSeat*>> liveBotsBySeat();
   void seatTheUnknown();
   void freeRefusedOffers();
   void freeVacatedSeats();

@@ -1,11 +1,12 @@
 #include "connection/player_extensions.h"
 
-#include "bots/bot_override.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "connection/room_extensions.h"
+#include "connection/unit_seat.h"
 #include "net/net_view.h"
 
 namespace connection {
@@ -66,8 +67,8 @@ void PlayerExtensions::Clear(net::PeerNumber peer) {
 // ---- by owner view ----
 
 int PlayerExtensions::BotNumber(const net::NetView& view) {
-  auto* bot = view.sceneObject().component<bots::BotOverride>();
-  return bot ? bot->AIID : -1;
+  const UnitSeat* seat = unitSeatOf(view);
+  return seat ? seat->botNumber() : -1;
 }
 
 namespace {

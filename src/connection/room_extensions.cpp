@@ -1,6 +1,7 @@
 #include "connection/room_extensions.h"
 
 #include "connection/keys.h"
+#include "connection/room_door.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 
@@ -36,6 +37,10 @@ std::optional<IntArray> changeElement(net::RoomClient& room, const std::string& 
   return readArray(room, key);
 }
 }  // namespace
+
+std::optional<IntArray> RoomExtensions::GetSize(bool isBot) { return GetSize(room(), isBot); }
+std::optional<IntArray> RoomExtensions::GetScore() { return GetScore(room()); }
+std::optional<IntArray> RoomExtensions::AddScore(int teamIndex, int value) { return AddScore(room(), teamIndex, value); }
 
 std::optional<IntArray> RoomExtensions::GetSize(const net::RoomClient& room, bool isBot) {
   return readArray(room, isBot ? keys::kBotSize : keys::kPlayerSize);

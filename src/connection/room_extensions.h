@@ -17,6 +17,11 @@ namespace connection {
 using IntArray = std::vector<int32_t>;
 
 struct RoomExtensions {
+  // The current room's arrays, for game code that holds no room client.
+  static std::optional<IntArray> GetSize(bool isBot);
+  static std::optional<IntArray> GetScore();
+  static std::optional<IntArray> AddScore(int teamIndex, int value);
+
   static std::optional<IntArray> GetSize(const net::RoomClient& room, bool isBot);
   static std::optional<IntArray> AddSize(net::RoomClient& room, int teamIndex, int value, bool isBot);
   static std::optional<IntArray> GetScore(const net::RoomClient& room);

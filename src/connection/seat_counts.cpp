@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "connection/room_door.h"
 #include "connection/room_extensions.h"
 
 namespace connection {
@@ -29,6 +30,8 @@ void SeatCounts::CountOut(net::RoomClient& room, int teamIndex, bool isBot) {
   if (!count || *count <= 0) return;
   RoomExtensions::AddSize(room, teamIndex, -1, isBot);
 }
+
+void SeatCounts::CountOut(int teamIndex, bool isBot) { CountOut(room(), teamIndex, isBot); }
 
 void SeatCounts::Set(net::RoomClient& room, int teamIndex, int value, bool isBot) {
   const std::optional<int> count = stored(room, teamIndex, isBot);

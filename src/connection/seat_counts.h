@@ -16,6 +16,8 @@ struct SeatCounts {
   static bool IsNegative(const net::RoomClient& room, int teamIndex, bool isBot);
   // One fewer in the seat, unless its count is already 0.
   static void CountOut(net::RoomClient& room, int teamIndex, bool isBot);
+  // The same in the current room.
+  static void CountOut(int teamIndex, bool isBot);
   // The seat's count set to `value` (0 or more), by adding the difference.
   static void Set(net::RoomClient& room, int teamIndex, int value, bool isBot);
 };

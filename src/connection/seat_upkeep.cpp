@@ -10,15 +10,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "bots/bot_override.h"
-#include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"
 #include "connection/seat_counts.h"
+#include "connection/unit_seat.h"
 #include "net/net_view.h"
 
 namespace connection {
@@ -69,7 +69,7 @@ void NetworkManagerCustom::keepSeats() {
   if (!humanCounts || !botCounts) return;
   const int seats = static_cast<int>(std::min({humanCounts->size(), botCounts->size(), size_t{keys::kSeats}}));
   troubledSince_.resize(static_cast<size_t>(seats), kNotTroubled);
-  const std::vector<std::vector<bots::BotOverride*>> botsBySeat = liveBotsBySeat();
+  const std::vector<std::vector<UnitSeat*>> botsBySeat = liveBotsBySeat();
   for (int team = 0; team < seats; ++team) mendSeat(team, holders, botsBySeat[static_cast<size_t>(team)]);
 }
 
@@ -78,7 +78,7 @@ void NetworkManagerCustom::keepSeats() {
 // counted for a human that no known peer holds may be that peer's, and its
 // count stands; with every peer known, such a count belongs to one who left.
 void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
-                                    const std::vector<bots::BotOverride*>& liveBots) {
+                                    const std::vector<UnitSeat*>& liveBots) {
   net::RoomClient& r = room();
   const int humans = SeatCounts::Of(r, team, false);
   const int botCount = SeatCounts::Of(r, team, true);
@@ -107,7 +107,7 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
     RoomExtensions::ResetScore(r, team);  // back to 8 once no human holds it
   }
   // Bots beyond the one wanted go; a seat that wants one and has none gets one.
-  for (int i = wantBots; i < botsIn; ++i) liveBots[static_cast<size_t>(i)]->KillBot(false);
+  for (int i = wantBots; i < botsIn; ++i) liveBots[static_cast<size_t>(i)]->removeBot(false);
   if (wantBots == 1 && botsIn == 0) {
     clearLeftovers(team);
     SeatCounts::Set(r, team, 0, true);
@@ -119,9 +119,9 @@ void NetworkManagerCustom::mendSeat(int team, const SeatHolders& holders,
 
 std::vector<bool> NetworkManagerCustom::seatsWithAHumanUnit() const {
   std::vector<bool> here(keys::kSeats, false);
-  for (combat::Player* unit : world().findAll<combat::Player>(true)) {
-    const int team = unit->team();
-    if (!unit->isAi && !unit->sceneObject().destroyQueued() && team >= 0 && team < keys::kSeats)
+  for (UnitSeat* unit : world().findAll<UnitSeat>(true)) {
+    const int team = PlayerExtensions::GetTeam(unit->view());
+    if (!unit->isBot() && !unit->sceneObject().destroyQueued() && team >= 0 && team < keys::kSeats)
       here[static_cast<size_t>(team)] = true;
   }
   return here;
@@ -139,20 +139,20 @@ bool NetworkManagerCustom::awaitsJoiner(int team) const {
 // What is left in a seat that nobody holds: a dead bot that no master
 // replaced, a unit of a human who has left.
 void NetworkManagerCustom::clearLeftovers(int team) {
-  for (combat::Player* unit : world().findAll<combat::Player>(true)) {
-    if (unit->sceneObject().destroyQueued() || unit->team() != team) continue;
-    const net::PeerState* maker = room().peer(unit->GetView().creator());
-    const bool gone = unit->isAi ? !unit->isAlive : !maker || !maker->inRoom;
+  for (UnitSeat* unit : world().findAll<UnitSeat>(true)) {
+    if (unit->sceneObject().destroyQueued() || PlayerExtensions::GetTeam(unit->view()) != team) continue;
+    const net::PeerState* maker = room().peer(unit->view().creator());
+    const bool gone = unit->isBot() ? !unit->alive() : !maker || !maker->inRoom;
     if (gone) netDestroy(unit->sceneObject());
   }
 }
 
 // Per seat, the bots in it that have not gone (dead, or removed this frame).
-std::vector<std::vector<bots::BotOverride*>> NetworkManagerCustom::liveBotsBySeat() {
-  std::vector<std::vector<bots::BotOverride*>> bySeat(keys::kSeats);
-  for (bots::BotOverride* bot : world().findAll<bots::BotOverride>(true)) {
-    if (bot->removed() || bot->sceneObject().destroyQueued() || !bot->player || !bot->player->isAlive) continue;
-    const int team = PlayerExtensions::GetTeam(bot->player->GetView());
+std::vector<std::vector<UnitSeat*>> NetworkManagerCustom::liveBotsBySeat() {
+  std::vector<std::vector<UnitSeat*>> bySeat(keys::kSeats);
+  for (UnitSeat* bot : world().findAll<UnitSeat>(true)) {
+    if (!bot->isBot() || bot->removed() || bot->sceneObject().destroyQueued() || !bot->alive()) continue;
+    const int team = PlayerExtensions::GetTeam(bot->view());
     if (team >= 0 && team < keys::kSeats) bySeat[static_cast<size_t>(team)].push_back(bot);
   }
   return bySeat;

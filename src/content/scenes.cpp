@@ -3,6 +3,7 @@
 #include "connection/game_manager.h"
 #include "content/arena.h"
 #include "content/match_display.h"
+#include "content/match_watchers.h"
 #include "content/menu_scene.h"
 #include "content/parts.h"
 #include "content/pickups.h"
@@ -34,6 +35,7 @@ void buildMatch(engine::World& world) {
   frontend::UIGame& display = buildMatchDisplay(world, follow);
   gm.ui = engine::Ref<frontend::UIGame>(display);
   gm.ranking = engine::Ref<progression::Ranking>(buildRankingBoard(world, display.sceneObject()));
+  watchMatchManager(gm);
   buildPickupSpawners(world);
   buildOrbPools(world);
   buildArenaProps(world);

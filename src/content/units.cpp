@@ -4,6 +4,7 @@
 #include "combat/player.h"
 #include "combat/shooting.h"
 #include "connection/keys.h"
+#include "connection/unit_seat.h"
 #include "content/arena.h"
 #include "content/parts.h"
 #include "content/pickups.h"
@@ -72,6 +73,7 @@ engine::Slider& bar(engine::World& world, engine::SceneObject& overhead, const s
 combat::Player& buildUnit(engine::World& world, engine::SceneObject& root) {
   root.setLayer(physics::kPlayerLayer);
   root.addComponent<net::NetView>().syncTransform = true;  // other peers see the body move
+  root.addComponent<connection::UnitSeat>();  // a human's, until the bot template seats a bot
   auto& body = root.addComponent<physics::Rigidbody>();
   body.setMass(kUnitMass);
   body.setFreezeRotation(true);  // the unit turns by code, never by contacts
@@ -130,7 +132,8 @@ void registerUnitTemplates(engine::World& world) {
   for (int i = 0; i < connection::keys::kSeats; ++i) {
     world.registerTemplate(names[static_cast<size_t>(i)], [&world, i](engine::SceneObject& root) {
       buildUnit(world, root);
-      root.addComponent<bots::BotOverride>().AIID = i;
+      root.component<connection::UnitSeat>()->seatBot(i);
+      root.addComponent<bots::BotOverride>();
       // Off until the owner's brain switches it on, so other peers leave the unit to its stream.
       auto& agent = root.addComponent<navigation::NavAgent>();
       agent.radius = kUnitRadius;

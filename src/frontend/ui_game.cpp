@@ -24,10 +24,10 @@ void UIGame::onStart() {
   // From now on a disconnect nobody asked for is a connection failure.
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = true;
   AudioManager::PlayMusic(kMatchMusic);
-  if (killCounter) killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(localKillCount);
+  if (killCounter) killCounter->text = connection::localNickname() + "\nLevel " + std::to_string(localKillCount);
   subscriptions_.push_back(connection::netEvents().roomPropertiesChanged.subscribe([this](const net::Properties& c, net::PeerNumber) {
     if (!c.count(connection::keys::kScore)) return;
-    if (auto score = connection::RoomExtensions::GetScore(connection::room())) OnTeamScoreChanged(*score);
+    if (auto score = connection::RoomExtensions::GetScore()) OnTeamScoreChanged(*score);
   }));
   if (fireButton) {
     subscriptions_.push_back(fireButton->pressed.subscribe([this] { fired(true); }));
@@ -90,7 +90,7 @@ void UIGame::Quit() {
 
 // A planned leave: not reported as a connection failure.
 void UIGame::Disconnect() {
-  if (connection::room().isConnected()) connection::room().disconnect();
+  if (connection::isConnected()) connection::disconnect();
   if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->disconnected = false;
   Quit();
 }

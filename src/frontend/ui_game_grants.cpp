@@ -60,7 +60,7 @@ void UIGame::showLevel(int level) {
   engine::Prefs& prefs = world().prefs();
   if (prefs.getInt(connection::PrefsKeys::highScore, 0) < level) prefs.setInt(connection::PrefsKeys::highScore, level);
   if (killCounter) {
-    killCounter->text = connection::room().nickname() + "\nLevel " + std::to_string(level);
+    killCounter->text = connection::localNickname() + "\nLevel " + std::to_string(level);
     if (auto* animator = killCounter->sceneObject().component<engine::Animator>()) animator->play(kLevelAnimation);
   }
   prefs.setInt(connection::PrefsKeys::unbankedXP, prefs.getInt(connection::PrefsKeys::unbankedXP, 0) + 1);

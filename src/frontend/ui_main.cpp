@@ -60,14 +60,16 @@ void UIMain::Play(bool skipTutorial) {
     }
   }
   if (loadingWindow) loadingWindow->setActive(true);
-  connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Online);
+  using progression::upgradeManager;
+  const bool unlocked = upgradeManager::unlocksOnlinePlay(upgradeManager::populateUpgradePool(true));
+  connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Online, unlocked);
   startRoutine(HandleTimeout());
 }
 
 // Ends with the menu: once the match scene replaces it, the time-out never fires.
 engine::Routine UIMain::HandleTimeout() {
   co_await engine::WaitForSeconds(kConnectTimeoutSeconds);
-  connection::room().disconnect();
+  connection::disconnect();
   OnConnectionError();
 }
 

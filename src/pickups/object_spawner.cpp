@@ -22,7 +22,7 @@ net::NetView* findView(engine::World& world, int32_t viewId) {
 
 net::NetView& ObjectSpawner::view() { return *sceneObject().component<net::NetView>(); }
 
-double ObjectSpawner::now() const { return connection::room().sharedTime(); }
+double ObjectSpawner::now() const { return connection::sharedTime(); }
 
 void ObjectSpawner::onWake() {
   registerCalls();
@@ -71,9 +71,8 @@ engine::Routine ObjectSpawner::SpawnRoutine() {
   co_await engine::WaitForEndOfFrame();
   double wait = std::clamp(static_cast<double>(nextSpawn) - now(), 0.0, static_cast<double>(respawnTime));
   co_await engine::WaitForSeconds(wait);
-  net::RoomClient& room = connection::room();
   // The role may have moved on during the wait; the new master has its own routine.
-  if (!room.isConnected() || !room.isMaster()) co_return;
+  if (!connection::isConnected() || !connection::isMasterClient()) co_return;
   if (colType == CollectionType::Pickup && obj) {
     view().removeBufferedCalls();
     net::send(view(), pickup_calls::kReturn);

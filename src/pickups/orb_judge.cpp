@@ -32,14 +32,14 @@ void OrbJudge::claim(PowerupLevel& orb, combat::Player& unit) {
   }
   const OrbTag tag = orb.name();
   if (!tag.named()) return;  // only the master's own copies count, and this is none of them
-  net::sendTo(view(), connection::room().masterPeer(), pickup_calls::kClaimOrb, tag.source, tag.moment, tag.index,
+  net::sendTo(view(), connection::masterPeer(), pickup_calls::kClaimOrb, tag.source, tag.moment, tag.index,
               int32_t{unit.GetView().viewId()});
 }
 
 // On the master: the first claim of an orb gets it.
 void OrbJudge::decide(PowerupLevel& orb, combat::Player& unit) {
   if (orb.taken() || !unit.isAlive || !unit.sceneObject().activeInTree()) return;
-  connection::RoomExtensions::AddScore(connection::room(), unit.team(), orb.amount);
+  connection::RoomExtensions::AddScore(unit.team(), orb.amount);
   const OrbTag tag = orb.name();
   // A death's orbs name the death as its line does (view and moment), so a
   // reader of the trace knows whose orbs a unit took.

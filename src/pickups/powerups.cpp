@@ -42,7 +42,7 @@ bool PowerupHealth::Apply(combat::Player* player) {
   const net::NetView& view = player->GetView();
   int health = PlayerExtensions::GetHealth(view);
   if (health == player->maxHealth) return false;
-  int healed = health + heal(player->level(), connection::room().isOffline());
+  int healed = health + heal(player->level(), connection::isOffline());
   PlayerExtensions::SetHealth(view, std::clamp(healed, 0, player->maxHealth));
   return true;
 }

@@ -29,7 +29,7 @@ std::vector<std::string> seatNames(int seats) {
 
 // A missing shared value reads as 0.
 int levelOf(int seat) {
-  auto score = connection::RoomExtensions::GetScore(connection::room());
+  auto score = connection::RoomExtensions::GetScore();
   if (!score || seat < 0 || seat >= static_cast<int>(score->size())) return 0;
   return (*score)[static_cast<size_t>(seat)];
 }

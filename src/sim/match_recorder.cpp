@@ -110,7 +110,7 @@ void MatchRecorder::sampleLevels(engine::World& world) {
   ++samples_;
   engine::World::Scope in(world);
   std::optional<connection::IntArray> score;
-  if (world.activeSceneIndex() == content::kMatchScene) score = connection::RoomExtensions::GetScore(connection::room());
+  if (world.activeSceneIndex() == content::kMatchScene) score = connection::RoomExtensions::GetScore();
   for (size_t i = 0; i < kSeats; ++i) {
     std::optional<int> level;
     if (score && i < score->size()) level = (*score)[i];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "content/scenes.h"
 #include "display_fixture.h"

@@ -6,6 +6,7 @@
 
 #include "common/trace_capture.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/room_extensions.h"
 #include "display_fixture.h"
 #include "engine/animator.h"

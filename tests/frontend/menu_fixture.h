@@ -9,6 +9,7 @@
 #include "audio/recording_server.h"
 #include "common/scratch_folder.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "content/menu_scene.h"
 #include "content/scenes.h"

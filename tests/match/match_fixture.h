@@ -15,6 +15,7 @@
 #include "connection/keys.h"
 #include "frontend/ui_game.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "connection/player_extensions.h"
 #include "connection/room_extensions.h"

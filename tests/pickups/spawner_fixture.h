@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "connection/room_door.h"
 #include "common/held_bots.h"
 #include "match/match_fixture.h"
 #include "pickups/object_spawner.h"
