@@ -20,7 +20,7 @@
 #include "connection/keys.h"
 #include "engine/animator.h"
 #include "engine/world.h"
-#include "net/room_client.h"
+#include "net/ids.h"
 
 namespace combat {
 class Player;

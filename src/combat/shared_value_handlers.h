@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/event.h"
-#include "net/room_client.h"
+#include "net/ids.h"
+#include "net/value.h"
 
 namespace combat {
 

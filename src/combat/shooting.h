@@ -17,7 +17,7 @@
 #include "combat/shot_table.h"
 #include "combat/upgrade_shot.h"
 #include "engine/world.h"
-#include "net/room_client.h"
+#include "net/ids.h"
 
 namespace combat {
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "engine/event.h"
-#include "net/room_client.h"
 
 namespace combat {
 

@@ -9,10 +9,11 @@
 
 #include "engine/event.h"
 #include "engine/ref.h"
-#include "net/room_client.h"
+#include "net/ids.h"
 
 namespace net {
 class NetView;
+class RoomClient;
 }
 
 namespace connection {

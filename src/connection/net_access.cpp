@@ -33,7 +33,7 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 
 void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
-net::NetView* findView(int32_t viewId) { return network().findView(viewId); }
+net::NetView* findView(net::ViewId viewId) { return network().findView(viewId); }
 void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
 // A stored port out of range means the default one.
 ServerSetting storedServer(const engine::Prefs& prefs) {

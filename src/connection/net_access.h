@@ -9,8 +9,8 @@
 
 #include "engine/event.h"
 #include "engine/world.h"
-#include "net/network.h"
-#include "net/room_client.h"
+#include "net/ids.h"
+#include "net/room_events.h"
 
 namespace net {
 class NetView;
@@ -43,7 +43,7 @@ void netDestroy(engine::SceneObject& object);
 // Loads a scene on every peer of the room.
 void netLoadScene(int buildIndex);
 // The view with this number on this peer; null when none has it (any more).
-net::NetView* findView(int32_t viewId);
+net::NetView* findView(net::ViewId viewId);
 
 }  // namespace connection
 

@@ -14,7 +14,7 @@
 #include "connection/keys.h"
 #include "engine/event.h"
 #include "engine/world.h"
-#include "net/room_client.h"
+#include "net/protocol.h"
 
 namespace net {
 class NetView;

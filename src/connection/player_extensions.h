@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "net/room_client.h"
+#include "net/ids.h"
 
 namespace net {
 class NetView;

@@ -10,7 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "net/room_client.h"
+#include "net/value.h"
+
+namespace net {
+class RoomClient;
+}
 
 namespace connection {
 

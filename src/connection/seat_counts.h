@@ -5,7 +5,11 @@
 // never counted in, so taking one away from a seat whose count is already 0
 // changes nothing (and a count that reads below 0 is read as 0).
 
-#include "net/room_client.h"
+#include "net/ids.h"
+
+namespace net {
+class RoomClient;
+}
 
 namespace connection {
 

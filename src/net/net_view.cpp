@@ -12,7 +12,7 @@ constexpr float kSnapDistance = 5.0f;  // further than this a receiver jumps ins
 Network& network(engine::World& world) { return world.system<Network>(); }
 }  // namespace
 
-void NetView::setSceneViewId(int32_t id) {
+void NetView::setSceneViewId(ViewId id) {
   viewId_ = id;
   if (isLive()) network(world()).registerView(*this);
 }

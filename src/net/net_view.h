@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/world.h"
+#include "net/ids.h"
 #include "net/room_client.h"
 
 namespace net {
@@ -20,9 +21,9 @@ class NetView : public engine::Component {
   using StreamWriter = std::function<std::vector<Value>()>;
   using StreamReader = std::function<void(const std::vector<Value>&)>;
 
-  int32_t viewId() const { return viewId_; }
+  ViewId viewId() const { return viewId_; }
   // A view placed in a scene, with the same id on every peer (1 .. 999).
-  void setSceneViewId(int32_t id);
+  void setSceneViewId(ViewId id);
   PeerNumber owner() const;
   PeerNumber creator() const;
   // Whether the master of that moment made this object, as the server saw it.
@@ -65,7 +66,7 @@ class NetView : public engine::Component {
   void onDestroyed() override;
 
   // ---- used by the network system ----
-  void assignId(int32_t id) { viewId_ = id; }
+  void assignId(ViewId id) { viewId_ = id; }
   void setInstantiationData(std::vector<Value> data) { data_ = std::move(data); }
   void deliverCall(const IncomingCall& call);
   std::vector<Value> writeState();
@@ -77,7 +78,7 @@ class NetView : public engine::Component {
     CallHandler run;
     From from = From::Anyone;
   };
-  int32_t viewId_ = 0;
+  ViewId viewId_ = 0;
   std::map<std::string, Handler> handlers_;
   std::vector<Value> data_;
   StreamWriter writer_;

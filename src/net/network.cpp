@@ -97,7 +97,7 @@ void Network::unregisterView(NetView& view) {
   if (it != views_.end() && it->second.raw() == &view) views_.erase(it);
 }
 
-NetView* Network::findView(int32_t viewId) const {
+NetView* Network::findView(ViewId viewId) const {
   auto it = views_.find(viewId);
   return it == views_.end() ? nullptr : it->second.get();
 }

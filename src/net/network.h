@@ -51,7 +51,7 @@ class Network : public engine::WorldSystem {
   // ---- used by views ----
   void registerView(NetView& view);
   void unregisterView(NetView& view);
-  NetView* findView(int32_t viewId) const;
+  NetView* findView(ViewId viewId) const;
 
   // WorldSystem
   void beforeFrame() override;

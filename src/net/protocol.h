@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "net/ids.h"
 #include "net/value.h"
 #include "net/wire.h"
 
@@ -39,21 +40,11 @@ inline constexpr size_t kMaxRoomsPassedBy = 16;  // rooms one random join may be
 inline constexpr size_t kMaxPeersInSnapshot = 255;
 inline constexpr size_t kMaxViewsPerObject = 16;
 
-using PeerNumber = int32_t;  // the lowest free one (1, 2, 3 ...) as a peer enters a room; 0 is "nobody" / "the room"
-
 // What the master sent before it heard that the role had moved is still on
 // its way for about one of its round trips: for this long after a change the
 // previous master's writes (on the server) and calls (on the peers) still
 // count as the master's. Nobody else gains a right by it.
 inline constexpr double kPreviousMasterGraceSeconds = 2.0;
-
-// View ids: peer n allocates its objects' views from n * kViewsPerPeer + 1 up to
-// (n + 1) * kViewsPerPeer - 1; ids 1 .. kViewsPerPeer - 1 are scene views, fixed
-// in the scene and the same on every peer.
-inline constexpr int32_t kViewsPerPeer = 1000;
-inline constexpr int32_t kMaxPeerNumber = INT32_MAX / kViewsPerPeer - 1;
-inline bool isSceneViewId(int32_t id) { return id > 0 && id < kViewsPerPeer; }
-inline PeerNumber viewIdAllocator(int32_t id) { return id / kViewsPerPeer; }
 
 enum class CallTarget : uint8_t {
   All,                   // the sender runs it at once; the server relays it to the others

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/world.h"
-#include "net/room_client.h"
+#include "net/ids.h"
 
 namespace net {
 class NetView;
