@@ -36,6 +36,23 @@ const glm::vec3 kAboveTheFloor{0, 0.1f, 0};
 void BotOverride::onWake() {
   if (!player) player = engine::Ref<combat::Player>(sceneObject().component<combat::Player>());
   if (!agent) agent = engine::Ref<navigation::NavAgent>(sceneObject().component<navigation::NavAgent>());
+  watchUnit();
+}
+
+// For as long as the bot exists, dead (and so switched off) or alive.
+void BotOverride::watchUnit() {
+  if (!player) return;
+  combat::UnitEvents& events = player->events;
+  // Half health ends a scan burst.
+  unitEvents_.push_back(events.hitTaken.subscribe([this](const combat::HitTaken& hit) {
+    if (hit.healthAfter <= player->savedMaxHP / 2) scanCycles = 0;
+  }));
+  unitEvents_.push_back(events.died.subscribe([this](const combat::UnitDied& died) {
+    if (died.replaceHere) KillBot(true);
+  }));
+  unitEvents_.push_back(events.assembled.subscribe([this](const garage::Assembly& made) {
+    if (made.complete && made.leg) anim = engine::Ref<engine::Animator>(made.leg->componentInTree<engine::Animator>());
+  }));
 }
 
 // A brain that is switched off hears nothing of the room: no grants, no take-over.

@@ -79,6 +79,7 @@ class BotOverride : public engine::Behaviour {
  private:
   bool owned() const;
   int team() const;
+  void watchUnit();
   void startBrain();
   void engage();
   bool engageFirstInSight();
@@ -96,6 +97,7 @@ class BotOverride : public engine::Behaviour {
   void catchUp();
 
   std::vector<engine::Subscription> subscriptions_;
+  std::vector<engine::Subscription> unitEvents_;
   bool removed_ = false;
 };
 

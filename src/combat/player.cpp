@@ -4,14 +4,11 @@
 #include <cmath>
 
 #include "bots/bot_override.h"
-#include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
 #include "engine/trace.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
 
@@ -51,13 +48,11 @@ void Player::onWake() {
 }
 
 void Player::onDestroyed() {
-  motion.letGoOfStick();
   sharedValues.stop();
   watchdog.stop();
 }
 
 void Player::onStart() {
-  if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui;
   display.writeLabel();
   motion.rb = engine::Ref<physics::Rigidbody>(sceneObject().component<physics::Rigidbody>());
   traceArrival();
@@ -80,12 +75,9 @@ void Player::traceArrival() {
 
 void Player::startAsOwner() {
   if (auto* gm = connection::GameManager::GetInstance()) gm->localPlayer = engine::Ref<Player>(this);
-  camFollow = engine::Ref<frontend::FollowTarget>(world().findFirst<frontend::FollowTarget>());
-  if (ui && ui->moveControl) motion.followStick(*ui->moveControl);
-  display.moveToLocalDisplay(ui.get());
+  display.hideOwnLabel();
+  localUnitStarted(world()).raise(*this);
 }
-
-std::array<int, 3> Player::PowerupIndex() const { return combat::PowerupIndex(level()); }
 
 void Player::CmdPlayerDead() {
   net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int16_t{-1}, int32_t{0},

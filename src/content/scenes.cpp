@@ -14,7 +14,8 @@
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 #include "physics/layers.h"
-#include "pickups/pool_manager.h"
+#include "pickups/orb_scatter.h"
+#include "scene/pool_manager.h"
 
 namespace content {
 
@@ -23,7 +24,7 @@ void buildMatch(engine::World& world) {
   engine::SceneObject& camera = buildMainCamera(world);
   auto& follow = camera.addComponent<frontend::FollowTarget>();
   follow.respawnMask = physics::layerBit(kOverheadLayer);
-  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  world.createObject("PoolManager").addComponent<scene::PoolManager>();
   buildArena(world);
   setProjectileCollisions(world);
   buildProjectilePools(world);
@@ -36,6 +37,7 @@ void buildMatch(engine::World& world) {
   gm.ranking = engine::Ref<progression::Ranking>(buildRankingBoard(world, display.sceneObject()));
   buildPickupSpawners(world);
   buildOrbPools(world);
+  world.createObject("OrbScatter").addComponent<pickups::OrbScatter>();
   buildArenaProps(world);
 }
 }  // namespace

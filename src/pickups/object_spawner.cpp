@@ -6,9 +6,11 @@
 #include "net/net_view.h"
 #include "pickups/collectible.h"
 #include "pickups/pickup_calls.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace pickups {
+
+using engine::SceneObject;
 
 namespace {
 const glm::vec3 kCarriedOffset{0, 2, 0};  // above the carrier's head
@@ -61,7 +63,7 @@ bool ObjectSpawner::inPlace() const {
 }
 
 bool ObjectSpawner::onItsPool() const {
-  Pool* pool = obj ? PoolManager::GetPool(*obj) : nullptr;
+  scene::Pool* pool = obj ? scene::PoolManager::GetPool(*obj) : nullptr;
   return pool && obj->parentObject() == &pool->sceneObject();
 }
 
@@ -90,7 +92,7 @@ void ObjectSpawner::Instantiate(int32_t index) {
     world().log().warning("spawner " + name() + ": no template " + std::to_string(index) + " to place");
     return;
   }
-  SceneObject* placed = PoolManager::Spawn(*templates[static_cast<size_t>(index)], transform().position(),
+  SceneObject* placed = scene::PoolManager::Spawn(*templates[static_cast<size_t>(index)], transform().position(),
                                            transform().rotation());
   if (!placed) return;
   obj = engine::Ref<SceneObject>(placed);
@@ -102,7 +104,7 @@ void ObjectSpawner::Instantiate(int32_t index) {
 }
 
 void ObjectSpawner::Destroy() {
-  if (obj) PoolManager::Despawn(*obj, 0);  // its despawn notice sets the next due time
+  if (obj) scene::PoolManager::Despawn(*obj, 0);  // its despawn notice sets the next due time
   obj.reset();
   if (connection::isMasterClient() && respawn) startRoutine(SpawnRoutine());
 }
@@ -123,7 +125,7 @@ void ObjectSpawner::onPeerEntered(net::PeerNumber peer) {
 }
 
 void ObjectSpawner::putOnPool(glm::vec3 position) {
-  if (Pool* pool = PoolManager::GetPool(*obj)) obj->transform().setParent(&pool->sceneObject().transform(), true);
+  if (scene::Pool* pool = scene::PoolManager::GetPool(*obj)) obj->transform().setParent(&pool->sceneObject().transform(), true);
   obj->transform().setPosition(position);
 }
 

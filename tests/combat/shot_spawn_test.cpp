@@ -10,7 +10,7 @@
 #include "common/trace_capture.h"
 #include "connection/net_access.h"
 #include "match/match_fixture.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 using namespace combat_test;
 
@@ -20,7 +20,7 @@ namespace {
 std::vector<engine::SceneObject*> flying(engine::World& world, const std::string& templateName) {
   engine::World::Scope in(world);
   std::vector<engine::SceneObject*> out;
-  if (pickups::Pool* pool = pickups::PoolManager::PoolFor(*world.templateObject(templateName)))
+  if (scene::Pool* pool = scene::PoolManager::PoolFor(*world.templateObject(templateName)))
     for (auto& copy : pool->active)
       if (copy) out.push_back(copy.get());
   return out;

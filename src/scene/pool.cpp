@@ -1,11 +1,11 @@
-#include "pickups/pool.h"
+#include "scene/pool.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
-namespace pickups {
+namespace scene {
 
 void Pool::StartUp() {
   if (!template_) return;
@@ -128,4 +128,4 @@ void Pool::onDestroyed() {
   inactive.clear();
 }
 
-}  // namespace pickups
+}  // namespace scene
