@@ -67,8 +67,6 @@ void NetworkManagerCustom::subscribe() {
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
   subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { findOrMakeRoom(); }));
   subscriptions_.push_back(
-      ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
-  subscriptions_.push_back(
       ev.createRoomFailed.subscribe([](net::Refusal, const std::string&) { connectionFailedEvent().raise(); }));
   subscriptions_.push_back(ev.roomCreated.subscribe([this] { onRoomCreated(); }));
   subscriptions_.push_back(ev.roomJoined.subscribe([this] { onRoomJoined(); }));
@@ -116,8 +114,6 @@ void NetworkManagerCustom::onConnected() {
 // asked one after the other, two players pressing Play at once would make a
 // room each.
 void NetworkManagerCustom::findOrMakeRoom() { room().joinOrCreateRoom(matchRoomOptions(), passedBy_); }
-
-void NetworkManagerCustom::onJoinRandomFailed() { room().createRoom("", matchRoomOptions()); }
 
 net::RoomOptions NetworkManagerCustom::matchRoomOptions() const {
   net::RoomOptions options;
