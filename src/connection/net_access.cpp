@@ -31,7 +31,7 @@ ServerSetting storedServer(const engine::Prefs& prefs) {
   return {host, static_cast<uint16_t>(port)};
 }
 
-void connectUsingSettings() {
+void connectToStoredServer() {
   const ServerSetting server = storedServer(engine::World::currentOrDie().prefs());
   network().connect(server.host, server.port);
 }

@@ -48,5 +48,5 @@ struct ServerSetting {
 };
 ServerSetting storedServer(const engine::Prefs& prefs);
 // Connects to the room server named by the stored settings.
-void connectUsingSettings();
+void connectToStoredServer();
 }  // namespace connection

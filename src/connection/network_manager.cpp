@@ -99,7 +99,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode) {
   if (mode != NetworkMode::Online) return;
   if (progression::upgradeManager::unlocksOnlinePlay(progression::upgradeManager::populateUpgradePool(true))) {
     if (auto* manager = GetInstance()) manager->joining_ = true;
-    connectUsingSettings();
+    connectToStoredServer();
   } else {
     room().startOffline();
   }
