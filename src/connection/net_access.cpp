@@ -22,7 +22,7 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
 net::NetView* findView(int32_t viewId) { return network().findView(viewId); }
-void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
+void setFollowMastersScene(bool sync) { network().followMastersScene = sync; }
 // A stored port out of range means the default one.
 ServerSetting storedServer(const engine::Prefs& prefs) {
   std::string host = prefs.getString(PrefsKeys::serverAddress, kDefaultServerAddress);

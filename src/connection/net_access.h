@@ -40,7 +40,7 @@ net::NetView* findView(int32_t viewId);
 
 namespace connection {
 // Peers that join a room load the scene its master loaded.
-void setAutomaticallySyncScene(bool sync);
+void setFollowMastersScene(bool sync);
 // The room server the stored settings name (PrefsKeys::serverAddress, serverPort).
 struct ServerSetting {
   std::string host;

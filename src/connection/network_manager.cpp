@@ -89,7 +89,7 @@ void NetworkManagerCustom::subscribe() {
 }
 
 void NetworkManagerCustom::StartMatch(NetworkMode mode) {
-  setAutomaticallySyncScene(true);
+  setFollowMastersScene(true);
   room().setNickname(storedNickname());
   PlayerExtensions::ForgetTeam();  // a seat belongs to one room: the next is entered with none
   if (mode == NetworkMode::Offline) {
