@@ -61,7 +61,7 @@ void UnitDeath::hideOnceOwnerLeaves() {
 void UnitDeath::dropIfMadeByADeposedMaster() {
   if (!unit_.isAi || unit_.GetView().madeByMaster()) return;
   leaveUnseen();
-  if (!connection::isMasterClient()) return;
+  if (!connection::localPeerIsMaster()) return;
   engine::trace(unit_.world(), "removed", {{"team", unit_.team()}, {"view", unit_.GetView().viewId()}, {"why", "deposed"}});
   connection::netDestroy(unit_.sceneObject());
 }
@@ -103,7 +103,7 @@ void UnitDeath::firstCall(int16_t senderId) {
   scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation(),
               {unit_.GetView().viewId(), judgedMoment_, 0});
   showExplosion();
-  bool master = connection::isMasterClient();
+  bool master = connection::localPeerIsMaster();
   // Only the master that announced the death replaces the bot: a peer that
   // took the role a moment ago may still hear that announcement after its
   // claim, with the replacement already on its way.
@@ -122,7 +122,7 @@ void UnitDeath::secondCall() {
       if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui.get();
     if (ui) ui->Disconnect();
   }
-  if (connection::isMasterClient()) resetPlacement();
+  if (connection::localPeerIsMaster()) resetPlacement();
 }
 
 // The killer's number travels in 16 bits: 0 or below names nobody.

@@ -12,7 +12,7 @@ net::Network& network() { return engine::World::currentOrDie().system<net::Netwo
 }  // namespace
 
 net::RoomClient& room() { return network().client(); }
-bool isMasterClient() { return room().isMaster(); }
+bool localPeerIsMaster() { return room().isMaster(); }
 net::PeerNumber localPeer() { return room().localPeer(); }
 
 engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation) {

@@ -20,7 +20,7 @@ namespace connection {
 
 // The local copy of the current room (and the connection behind it).
 net::RoomClient& room();
-bool isMasterClient();
+bool localPeerIsMaster();
 net::PeerNumber localPeer();
 
 // Network events of this peer, raised at the start of a frame.
