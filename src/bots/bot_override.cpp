@@ -126,7 +126,7 @@ bool BotOverride::engageFirstInSight() {
     if (physics::linecast(world(), from + kAboveTheFloor, at + kAboveTheFloor, kSightBlockers)) continue;
     int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
     player->RotateTurret(static_cast<float>(yaw));
-    if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});
+    if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot();
     if (agent) agent->speed = kShootingSpeed;
     return true;
   }

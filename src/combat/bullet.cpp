@@ -92,7 +92,7 @@ bool Bullet::tryBounce() {
 // The master judges the hit while the projectile still carries the damage of
 // this flight; its return to the pool then restores the configured damage.
 void Bullet::impact(Player* target) {
-  if (connection::isMasterClient()) damageUnitsHit(target);
+  if (connection::localPeerIsMaster()) damageUnitsHit(target);
   if (sceneObject().activeInTree()) scene::PoolManager::Despawn(sceneObject(), 0);
 }
 

@@ -42,7 +42,7 @@ void Player::onWake() {
   // before. The peer that makes it writes them (a human's own peer, the
   // master for a bot), and the master as the unit reaches it: the master of
   // that moment may be leaving, and its successor may have met the unit first.
-  if (!connection::isMasterClient() && !view.isMine()) return;
+  if (!connection::localPeerIsMaster() && !view.isMine()) return;
   netState.setHealth(maxHealth);
   netState.setShield(kStartShield);
 }

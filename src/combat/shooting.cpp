@@ -26,7 +26,7 @@ Player& Shooting::unit() const {
 
 bool Shooting::isLocalHuman() const { return !unit().isAi && unit().GetView().isMine(); }
 
-void Shooting::Shoot(glm::vec2 /*direction*/) {
+void Shooting::Shoot() {
   applyShootingSpeed();
   Player& p = unit();
   if (!(world().time().time() > p.nextFire)) return;

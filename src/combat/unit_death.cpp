@@ -58,7 +58,7 @@ void UnitDeath::hideOnceOwnerLeaves() {
 void UnitDeath::dropIfMadeByADeposedMaster() {
   if (!unit_.isAi || unit_.GetView().madeByMaster()) return;
   leaveUnseen();
-  if (!connection::isMasterClient()) return;
+  if (!connection::localPeerIsMaster()) return;
   engine::trace(unit_.world(), "removed", {{"team", unit_.team()}, {"view", unit_.GetView().viewId()}, {"why", "deposed"}});
   connection::netDestroy(unit_.sceneObject());
 }
@@ -99,7 +99,7 @@ void UnitDeath::firstCall(int16_t senderId) {
   engine::Transform& body = unit_.transform();
   wreckNews(unit_.world()).raise({level, body.position(), body.rotation(), unit_.powerupDrops, unit_.GetView().viewId(), judgedMoment_});
   showExplosion();
-  bool master = connection::isMasterClient();
+  bool master = connection::localPeerIsMaster();
   // Only the master that announced the death replaces the bot: a peer that
   // took the role a moment ago may still hear that announcement after its
   // claim, with the replacement already on its way.
@@ -112,7 +112,7 @@ void UnitDeath::firstCall(int16_t senderId) {
 void UnitDeath::secondCall() {
   if (!unit_.GetView().isMine()) return;
   if (!unit_.isAi) unit_.events.deathOver.raise();
-  if (connection::isMasterClient()) resetPlacement();
+  if (connection::localPeerIsMaster()) resetPlacement();
 }
 
 // The killer's number travels in 16 bits: 0 or below names nobody.

@@ -20,7 +20,7 @@ namespace connection {
 
 // The local copy of the current room (and the connection behind it).
 net::RoomClient& room();
-bool isMasterClient();
+bool localPeerIsMaster();
 net::PeerNumber localPeer();
 
 // Network events of this peer, raised at the start of a frame.
@@ -40,7 +40,7 @@ net::NetView* findView(int32_t viewId);
 
 namespace connection {
 // Peers that join a room load the scene its master loaded.
-void setAutomaticallySyncScene(bool sync);
+void setFollowMastersScene(bool sync);
 // The room server the stored settings name (PrefsKeys::serverAddress, serverPort).
 struct ServerSetting {
   std::string host;
@@ -48,5 +48,5 @@ struct ServerSetting {
 };
 ServerSetting storedServer(const engine::Prefs& prefs);
 // Connects to the room server named by the stored settings.
-void connectUsingSettings();
+void connectToStoredServer();
 }  // namespace connection

@@ -15,7 +15,7 @@ constexpr float kNoPitchSpread = 0;
 }
 
 void Collectible::onTriggerEntered(physics::Collider& other) {
-  if (!connection::isMasterClient()) return;
+  if (!connection::localPeerIsMaster()) return;
   combat::Player* unit = other.sceneObject().component<combat::Player>();
   if (!Apply(unit)) return;
   engine::trace(world(), "pickup", {{"team", unit->team()}, {"kind", kind()}, {"value", grantedValue(*unit)}, {"view", unit->GetView().viewId()}});

@@ -46,7 +46,7 @@ void ObjectSpawner::registerCalls() {
 
 // As if this peer had just become master.
 void ObjectSpawner::onStart() {
-  if (connection::isMasterClient()) onMasterSwitched(connection::localPeer());
+  if (connection::localPeerIsMaster()) onMasterSwitched(connection::localPeer());
 }
 
 void ObjectSpawner::onMasterSwitched(net::PeerNumber master) {
@@ -106,7 +106,7 @@ void ObjectSpawner::Instantiate(int32_t index) {
 void ObjectSpawner::Destroy() {
   if (obj) scene::PoolManager::Despawn(*obj, 0);  // its despawn notice sets the next due time
   obj.reset();
-  if (connection::isMasterClient() && respawn) startRoutine(SpawnRoutine());
+  if (connection::localPeerIsMaster() && respawn) startRoutine(SpawnRoutine());
 }
 
 void ObjectSpawner::SetRespawn(float time) {
@@ -116,7 +116,7 @@ void ObjectSpawner::SetRespawn(float time) {
 void ObjectSpawner::SendDestroy() { net::send(view(), pickup_calls::kDestroy); }
 
 void ObjectSpawner::onPeerEntered(net::PeerNumber peer) {
-  if (!connection::isMasterClient() || peer == connection::localPeer()) return;
+  if (!connection::localPeerIsMaster() || peer == connection::localPeer()) return;
   bool shown = obj && obj->activeInTree();
   // The newcomer sees the object every other peer sees, not a fresh draw.
   if (shown) net::sendTo(view(), peer, pickup_calls::kInstantiate, int32_t{placedIndex_});
@@ -138,7 +138,7 @@ void ObjectSpawner::Pickup(int16_t viewId) {
     c->carrierId = viewId;
     c->OnPickup();
   }
-  if (connection::isMasterClient()) stopAllRoutines();
+  if (connection::localPeerIsMaster()) stopAllRoutines();
 }
 
 void ObjectSpawner::Drop(glm::vec3 position) {
@@ -149,7 +149,7 @@ void ObjectSpawner::Drop(glm::vec3 position) {
     c->OnDrop();
   }
   SetRespawn(0);
-  if (connection::isMasterClient() && respawn) {
+  if (connection::localPeerIsMaster() && respawn) {
     stopAllRoutines();
     startRoutine(SpawnRoutine());  // sends "Return" once the respawn time has passed
   }
@@ -162,7 +162,7 @@ void ObjectSpawner::Return() {
     c->carrierId = -1;
     c->OnReturn();
   }
-  if (connection::isMasterClient()) stopAllRoutines();
+  if (connection::localPeerIsMaster()) stopAllRoutines();
 }
 
 }  // namespace pickups

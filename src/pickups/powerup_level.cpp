@@ -73,7 +73,7 @@ void PowerupLevel::collect(combat::Player* collector) {
   // The spawner's own copy goes at once on every peer when the master says so.
   ObjectSpawner& from = *spawner;
   from.SetRespawn(0);
-  if (connection::isMasterClient()) from.SendDestroy();
+  if (connection::localPeerIsMaster()) from.SendDestroy();
 }
 
 // Nothing else can take it while it goes, and it flies where it is put.

@@ -44,7 +44,7 @@ class Shooting : public OfflineMatch {
     for (int frame = 0; frame < 60 * 30 && shots.shots.size() < count; ++frame) {
       {
         engine::World::Scope in(w());
-        shooting(unit).Shoot({0, 0});
+        shooting(unit).Shoot();
       }
       s.stepOnly({0});
     }
@@ -201,7 +201,7 @@ TEST_F(Shooting, ShootingSetsTheShootingSpeedOnEveryCall) {
     engine::World::Scope in(w());
     unit.nextFire = w().time().time() + 10;  // not due
     unit.motion.moveSpeed = 9;
-    shooting(unit).Shoot({0, 0});
+    shooting(unit).Shoot();
     EXPECT_EQ(unit.motion.moveSpeed, c.speed) << c.shield;
     EXPECT_TRUE(shots.shots.empty());
     EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(30)->value(), c.focusLight);

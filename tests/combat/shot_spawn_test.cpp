@@ -110,7 +110,7 @@ TEST_F(ThreePeers, EveryPeerSpawnsTheSameProjectilesFromOneCall) {
   {
     engine::World::Scope in(s.peer(1));
     shooter->nextFire = -1;
-    shooter->sceneObject().component<combat::Shooting>()->Shoot({0, 0});
+    shooter->sceneObject().component<combat::Shooting>()->Shoot();
   }
   auto spawned = spawnsOnEveryPeer("Thunder", 3);
   for (size_t i = 0; i < 3; ++i) {
@@ -165,7 +165,7 @@ TEST_F(ThreePeers, OnlyTheMasterJudgesAHit) {
   {
     engine::World::Scope in(s.peer(1));
     shooter->nextFire = -1;
-    shooter->sceneObject().component<combat::Shooting>()->Shoot({0, 0});
+    shooter->sceneObject().component<combat::Shooting>()->Shoot();
   }
   s.run(0.5);
   EXPECT_EQ(traces[0]->events("hit").size(), 1u);

@@ -103,7 +103,7 @@ TEST_F(Sound, AShotIsHeardAtItsMuzzleAndAProjectileWhereItEnds) {
   {
     engine::World::Scope in(w());
     unit.nextFire = -1;
-    shooting.Shoot({0, 0});
+    shooting.Shoot();
   }
   auto shots = played("shot2");
   ASSERT_EQ(shots.size(), 1u);
