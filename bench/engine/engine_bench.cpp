@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/world.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ void BM_PooledSpawnAndDespawn(benchmark::State& state) {
   engine::World world;
   engine::World::Scope scope(world);
   world.registerTemplate("Bullet", [](engine::SceneObject& root) { root.addComponent<Spinner>(); });
-  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  world.createObject("PoolManager").addComponent<scene::PoolManager>();
   engine::SceneObject& bullet = *world.templateObject("Bullet");
-  pickups::PoolManager::CreatePool(bullet, 64, false, 0);
+  scene::PoolManager::CreatePool(bullet, 64, false, 0);
   const glm::quat identity(1, 0, 0, 0);
   for (auto _ : state) {
-    engine::SceneObject* copy = pickups::PoolManager::Spawn(bullet, {1, 2, 3}, identity);
-    pickups::PoolManager::Despawn(*copy);
+    engine::SceneObject* copy = scene::PoolManager::Spawn(bullet, {1, 2, 3}, identity);
+    scene::PoolManager::Despawn(*copy);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -45,7 +45,7 @@ class FireDriver : public engine::Behaviour {
       ++n;
       if (!unit || !shooting) continue;
       if (unit->isAi) unit->RotateTurret(static_cast<float>(unit->netState.turretRotation + 1 + n % 3));
-      shooting->Shoot({0, 0});
+      shooting->Shoot();
     }
   }
 

@@ -130,8 +130,7 @@ void Autopilot::drive(combat::Player& unit) {
   to.y = 0;
   // The stick is relative to the camera's yaw; with no camera turn it is world space.
   glm::vec2 direction = glm::length(to) > 0 ? glm::normalize(glm::vec2(to.x, to.z)) : glm::vec2(0);
-  float cameraYaw = unit.camFollow ? unit.camFollow->yaw() : 0.0f;
-  glm::vec3 local = glm::inverse(engine::eulerDegrees(0, cameraYaw, 0)) * glm::vec3(direction.x, 0, direction.y);
+  glm::vec3 local = glm::inverse(engine::eulerDegrees(0, unit.motion.viewYaw, 0)) * glm::vec3(direction.x, 0, direction.y);
   glm::vec2 offset = glm::vec2(local.x, local.z) * stick.radius;
   if (!stick.isDragging) stick.BeginDrag();
   stick.Drag(offset);
@@ -144,7 +143,7 @@ void Autopilot::aimAndFire(combat::Player& unit) {
   auto* gm = connection::GameManager::GetInstance();
   if (!aimArea_) aimArea_ = engine::Ref<frontend::UIAimArea>(world().findFirst<frontend::UIAimArea>());
   frontend::UIAimArea* area = aimArea_.get();
-  frontend::FollowTarget* camera = unit.camFollow.get();
+  frontend::FollowTarget* camera = world().findFirst<frontend::FollowTarget>();
   if (!area || !camera || camera->Sensitivity == 0) return;
   if (world().time().timeExact() >= nextScan_) {
     lookRound(unit);

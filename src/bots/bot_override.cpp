@@ -37,6 +37,7 @@ const glm::vec3 kAboveTheFloor{0, 0.1f, 0};
 void BotOverride::onWake() {
   if (!player) player = engine::Ref<combat::Player>(sceneObject().component<combat::Player>());
   if (!agent) agent = engine::Ref<navigation::NavAgent>(sceneObject().component<navigation::NavAgent>());
+  watchUnit();
   if (connection::UnitSeat* s = seat()) removalAsked_ = s->removalAsked.subscribe([this](bool respawn) { KillBot(respawn); });
 }
 
@@ -48,6 +49,22 @@ bool BotOverride::removed() const {
 int BotOverride::botNumber() const {
   const connection::UnitSeat* s = seat();
   return s ? s->botNumber() : 0;
+}
+
+// For as long as the bot exists, dead (and so switched off) or alive.
+void BotOverride::watchUnit() {
+  if (!player) return;
+  combat::UnitEvents& events = player->events;
+  // Half health ends a scan burst.
+  unitEvents_.push_back(events.hitTaken.subscribe([this](const combat::HitTaken& hit) {
+    if (hit.healthAfter <= player->savedMaxHP / 2) scanCycles = 0;
+  }));
+  unitEvents_.push_back(events.died.subscribe([this](const combat::UnitDied& died) {
+    if (died.replaceHere) KillBot(true);
+  }));
+  unitEvents_.push_back(events.assembled.subscribe([this](const garage::Assembly& made) {
+    if (made.complete && made.leg) anim = engine::Ref<engine::Animator>(made.leg->componentInTree<engine::Animator>());
+  }));
 }
 
 // A brain that is switched off hears nothing of the room: no grants, no take-over.
@@ -121,7 +138,7 @@ bool BotOverride::engageFirstInSight() {
     if (physics::linecast(world(), from + kAboveTheFloor, at + kAboveTheFloor, kSightBlockers)) continue;
     int yaw = static_cast<int>(glm::degrees(std::atan2(at.x - from.x, at.z - from.z)));
     player->RotateTurret(static_cast<float>(yaw));
-    if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot({at.x - from.x, at.z - from.z});
+    if (auto* shooting = sceneObject().component<combat::Shooting>()) shooting->Shoot();
     if (agent) agent->speed = kShootingSpeed;
     return true;
   }

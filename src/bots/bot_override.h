@@ -84,6 +84,7 @@ class BotOverride : public engine::Behaviour {
  private:
   bool owned() const;
   int team() const;
+  void watchUnit();
   void startBrain();
   void engage();
   bool engageFirstInSight();
@@ -104,6 +105,7 @@ class BotOverride : public engine::Behaviour {
 
   std::vector<engine::Subscription> subscriptions_;
   engine::Subscription removalAsked_;  // kept while switched off: a held bot still goes when asked
+  std::vector<engine::Subscription> unitEvents_;
 };
 
 }  // namespace bots

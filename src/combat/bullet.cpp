@@ -8,11 +8,11 @@
 #include "combat/player.h"
 #include "connection/game_manager.h"
 #include "connection/net_access.h"
-#include "frontend/audio_manager.h"
+#include "audio/sound_cues.h"
 #include "physics/collider.h"
 #include "physics/queries.h"
 #include "physics/rigidbody.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace combat {
 
@@ -32,12 +32,12 @@ void Bullet::onWake() {
 
 void Bullet::OnSpawn() {
   if (myRigidbody) myRigidbody->setVelocity(transform().forward() * speed);
-  pickups::PoolManager::Despawn(sceneObject(), despawnDelay);
+  scene::PoolManager::Despawn(sceneObject(), despawnDelay);
 }
 
 void Bullet::onDespawned() {
-  if (explosionFX) pickups::PoolManager::Spawn(*explosionFX, transform().position(), transform().rotation());
-  frontend::AudioManager::Play3D(explosionClip, transform().position(), kNoPitchSpread, kSoundVolume);
+  if (explosionFX) scene::PoolManager::Spawn(*explosionFX, transform().position(), transform().rotation());
+  audio::cueSound(world(), explosionClip, transform().position(), kNoPitchSpread, kSoundVolume);
   if (myRigidbody) {
     myRigidbody->setVelocity(glm::vec3(0));
     myRigidbody->setAngularVelocity(glm::vec3(0));
@@ -69,8 +69,8 @@ void Bullet::onTriggerEntered(physics::Collider& other) {
 }
 
 void Bullet::showUnitHit() {
-  if (hitFX) pickups::PoolManager::Spawn(*hitFX, transform().position(), glm::quat(1, 0, 0, 0));
-  frontend::AudioManager::Play3D(hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
+  if (hitFX) scene::PoolManager::Spawn(*hitFX, transform().position(), glm::quat(1, 0, 0, 0));
+  audio::cueSound(world(), hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
 }
 
 // Off scenery on layer 0 only: a probe from just behind finds the surface
@@ -83,7 +83,7 @@ bool Bullet::tryBounce() {
   if (!hit) return false;
   transform().setRotation(engine::lookRotation(glm::reflect(forward, hit->normal)));
   OnSpawn();
-  frontend::AudioManager::Play3D(hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
+  audio::cueSound(world(), hitClip, transform().position(), kNoPitchSpread, kSoundVolume);
   bounce -= 1;
   damage += damagePerBounce;
   return true;
@@ -92,8 +92,8 @@ bool Bullet::tryBounce() {
 // The master judges the hit while the projectile still carries the damage of
 // this flight; its return to the pool then restores the configured damage.
 void Bullet::impact(Player* target) {
-  if (connection::isMasterClient()) damageUnitsHit(target);
-  if (sceneObject().activeInTree()) pickups::PoolManager::Despawn(sceneObject(), 0);
+  if (connection::localPeerIsMaster()) damageUnitsHit(target);
+  if (sceneObject().activeInTree()) scene::PoolManager::Despawn(sceneObject(), 0);
 }
 
 void Bullet::damageUnitsHit(Player* target) {

@@ -6,7 +6,7 @@
 // damage, so peers never disagree about a hit.
 
 #include "engine/world.h"
-#include "frontend/sound_clip.h"
+#include "audio/sound_clip.h"
 #include "physics/layers.h"
 
 namespace physics {
@@ -32,8 +32,8 @@ class Bullet : public engine::Behaviour {
   int damagePerBounce = 0;
   int maxTargets = 1;  // more than one makes the impact an area hit
   float explosionRange = 1;
-  frontend::SoundClip hitClip;        // at a unit hit and at each bounce
-  frontend::SoundClip explosionClip;  // where the projectile ends
+  audio::SoundClip hitClip;        // at a unit hit and at each bounce
+  audio::SoundClip explosionClip;  // where the projectile ends
   engine::Ref<engine::SceneObject> hitFX;
   engine::Ref<engine::SceneObject> explosionFX;
   engine::Ref<physics::Rigidbody> myRigidbody;

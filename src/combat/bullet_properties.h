@@ -3,12 +3,12 @@
 // every unit template, one entry per kind 0..8.
 
 #include "engine/world.h"
-#include "frontend/sound_clip.h"
+#include "audio/sound_clip.h"
 
 namespace combat {
 
 struct bulletProperties {
-  frontend::SoundClip shotClip;                  // played at the muzzle; may be empty
+  audio::SoundClip shotClip;                  // played at the muzzle; may be empty
   engine::Ref<engine::SceneObject> muzzleFlash;  // effect template spawned at the muzzle; may be empty
   engine::Ref<engine::SceneObject> bullet;       // projectile template, carrying a Bullet
 };

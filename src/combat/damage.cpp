@@ -4,14 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "bots/bot_override.h"
 #include "combat/bullet.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
 #include "connection/net_access.h"
 #include "connection/player_extensions.h"
 #include "engine/trace.h"
-#include "frontend/ui_game.h"
 #include "net/net_view.h"
 
 namespace combat {
@@ -49,12 +47,6 @@ void traceHeal(Player& unit, const char* upgrade) {
 }
 
 namespace {
-// The master holds a human's upgrades only when that human's own peer is the
-// master; its display shows them only then too.
-frontend::UIGame* ownDisplay(Player& unit) {
-  return !unit.isAi && unit.GetView().isMine() ? unit.ui.get() : nullptr;
-}
-
 // "Timed Contract" and "Ogre" turn every hit into one point, and the
 // contract bills a hundred more from its 101st hit on.
 int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
@@ -62,8 +54,7 @@ int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
   if (!contract && !unit.hasUpgrade("Ogre")) return health - bullet.damage;
   if (contract) {
     ++unit.timedContractHitCount;
-    if (frontend::UIGame* ui = ownDisplay(unit))
-      ui->setIndicator(kTimedContractIndicator, static_cast<float>(unit.timedContractHitCount));
+    unit.events.upgradeShown.raise({kTimedContractIndicator, static_cast<float>(unit.timedContractHitCount)});
     if (unit.timedContractHitCount > kTimedContractCharge) health -= kTimedContractBill;
   }
   return health - 1;
@@ -74,9 +65,7 @@ bool reroutePower(Player& unit, int health, int shield) {
   if (shield != 0 || health < 1 || health > kRerouteBelow || !unit.hasUpgrade("Power Rerouting")) return false;
   PlayerExtensions::SetShield(unit.GetView(), kReroutedShield);
   std::erase(unit.upgrades, std::string("Power Rerouting"));
-  frontend::UIGame* ui = ownDisplay(unit);
-  if (ui && kPowerReroutingIndicator < static_cast<int>(ui->upgradeProgress.size()))
-    if (auto& indicator = ui->upgradeProgress[kPowerReroutingIndicator]) indicator->setActive(false);
+  unit.events.upgradeShown.raise({kPowerReroutingIndicator, 0, true});
   return true;
 }
 
@@ -117,14 +106,13 @@ void TakeDamage(Player& unit, const Bullet& bullet) {
   if (shield >= 1) {
     traceHit(unit, bullet, health, shield, health, shield - 1);
     PlayerExtensions::SetShield(view, shield - 1);
+    unit.events.shieldSpent.raise(shield - 1);
     return;
   }
   int left = healthAfterHit(unit, bullet, health);
   int shieldAfter = reroutePower(unit, left, shield) ? kReroutedShield : shield;
   healShooter(unit, bullet);
-  // Half health ends a bot's scan burst.
-  if (unit.isAi && left <= unit.savedMaxHP / 2)
-    if (auto* brain = unit.sceneObject().component<bots::BotOverride>()) brain->scanCycles = 0;
+  unit.events.hitTaken.raise({health, left, shieldAfter});
   traceHit(unit, bullet, health, shield, left, shieldAfter);
   // A killing hit writes nothing: the shared health keeps its last value above 0.
   if (left > 0) {

@@ -3,15 +3,12 @@
 
 #include <cmath>
 
-#include "combat/orb_drops.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
 #include "connection/unit_seat.h"
 #include "engine/trace.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
 
@@ -47,19 +44,17 @@ void Player::onWake() {
   // before. The peer that makes it writes them (a human's own peer, the
   // master for a bot), and the master as the unit reaches it: the master of
   // that moment may be leaving, and its successor may have met the unit first.
-  if (!connection::isMasterClient() && !view.isMine()) return;
+  if (!connection::localPeerIsMaster() && !view.isMine()) return;
   netState.setHealth(maxHealth);
   netState.setShield(kStartShield);
 }
 
 void Player::onDestroyed() {
-  motion.letGoOfStick();
   sharedValues.stop();
   watchdog.stop();
 }
 
 void Player::onStart() {
-  if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui;
   display.writeLabel();
   motion.rb = engine::Ref<physics::Rigidbody>(sceneObject().component<physics::Rigidbody>());
   traceArrival();
@@ -82,12 +77,9 @@ void Player::traceArrival() {
 
 void Player::startAsOwner() {
   if (auto* gm = connection::GameManager::GetInstance()) gm->localPlayer = engine::Ref<Player>(this);
-  camFollow = engine::Ref<frontend::FollowTarget>(world().findFirst<frontend::FollowTarget>());
-  if (ui && ui->moveControl) motion.followStick(*ui->moveControl);
-  display.moveToLocalDisplay(ui.get());
+  display.hideOwnLabel();
+  localUnitStarted(world()).raise(*this);
 }
-
-std::array<int, 3> Player::PowerupIndex() const { return combat::PowerupIndex(level()); }
 
 void Player::CmdPlayerDead() {
   net::send(GetView(), net::CallTarget::AllViaServer, unit_calls::kRpcPlayerDead, int16_t{0}, int16_t{-1}, int32_t{0},

@@ -13,23 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_clip.h"
 #include "combat/shared_value_handlers.h"
 #include "combat/unit_assembly.h"
 #include "combat/unit_death.h"
 #include "combat/unit_display.h"
+#include "combat/unit_events.h"
 #include "combat/unit_motion.h"
 #include "combat/unit_net_state.h"
 #include "connection/master_watchdog.h"
 #include "engine/world.h"
-#include "frontend/sound_clip.h"
 
 namespace net {
 class NetView;
 }
-namespace frontend {
-class FollowTarget;
-class UIGame;
-}  // namespace frontend
 
 namespace combat {
 
@@ -50,17 +47,18 @@ class Player : public engine::Behaviour {
   // Held upgrade names, by exact name. Never sent: each peer holds its own list.
   std::vector<std::string> upgrades;
   engine::Ref<engine::SceneObject> killedBy;
-  engine::Ref<frontend::FollowTarget> camFollow;  // only on the local human's own unit
   bool isAlive = true;
   float nextFire = 0;
   // Orb templates; entry k stands for the level component 2^(k+3).
   std::vector<engine::Ref<engine::SceneObject>> powerupDrops;
   engine::Ref<engine::SceneObject> explosionFX;  // where the unit dies
-  frontend::SoundClip explosionClip;
+  audio::SoundClip explosionClip;
   int timedContractHitCount = 0;
   bool isAi = false;
   bool assembled = false;
-  engine::Ref<frontend::UIGame> ui;
+
+  // What happens to the unit, for whoever watches it.
+  UnitEvents events;
 
   // ---- the unit's parts ----
   UnitMotion motion{*this};
@@ -86,8 +84,6 @@ class Player : public engine::Behaviour {
   // "RpcPlayerDead" on this peer: the killer's view number, 0 or below for none.
   // A unit class with a life of its own after death answers it itself.
   virtual void RpcPlayerDead(int16_t senderId) { death.RpcPlayerDead(senderId); }
-  // The three orb templates that the unit's level drops (-1: none).
-  std::array<int, 3> PowerupIndex() const;
 
   void onWake() override;
   void onStart() override;

@@ -9,7 +9,6 @@
 #include "combat/player.h"
 #include "combat/shot_wire.h"
 #include "connection/player_extensions.h"
-#include "frontend/ui_game.h"
 #include "net/net_view.h"
 
 namespace combat {
@@ -27,7 +26,7 @@ Player& Shooting::unit() const {
 
 bool Shooting::isLocalHuman() const { return !unit().isAi && unit().GetView().isMine(); }
 
-void Shooting::Shoot(glm::vec2 /*direction*/) {
+void Shooting::Shoot() {
   applyShootingSpeed();
   Player& p = unit();
   if (!(world().time().time() > p.nextFire)) return;
@@ -50,7 +49,7 @@ void Shooting::applyShootingSpeed() {
   if (p.hasUpgrade("Focus")) {
     bool shielded = PlayerExtensions::GetShield(p.GetView()) >= 1;
     if (shielded) speed = kFocusedShootingSpeed;
-    if (isLocalHuman() && p.ui) p.ui->setIndicator(kFocusIndicator, shielded ? 1.0f : 0.0f);
+    if (isLocalHuman()) p.events.upgradeShown.raise({kFocusIndicator, shielded ? 1.0f : 0.0f});
   }
   p.motion.moveSpeed = speed;
 }
@@ -123,9 +122,8 @@ void Shooting::sendShot() {
 
 void Shooting::showCounters() {
   Player& p = unit();
-  if (!p.ui) return;
   for (int i = 0; i < kCounterRows; ++i)
-    p.ui->setIndicator(i, static_cast<float>(UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(i)]));
+    p.events.upgradeShown.raise({i, static_cast<float>(UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(i)])});
 }
 
 void Shooting::ShootBegin() {

@@ -9,7 +9,6 @@
 // Sits on every unit template beside its Player, whose shared fields
 // (fire rate, speed, muzzles, turret, upgrades) it reads and writes.
 
-#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -30,7 +29,7 @@ class Shooting : public engine::Behaviour {
   int currentAmmo = 0;  // shots left in the burst in progress
 
   // Called every frame while firing (fire control, bot brains); fires when due.
-  void Shoot(glm::vec2 direction);
+  void Shoot();
   // Called when the fire control is pressed anew.
   void ShootBegin();
   // Muzzle flash and shot sound of a spawned shot, on this peer only.

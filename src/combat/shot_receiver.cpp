@@ -8,9 +8,9 @@
 #include "combat/shooting.h"
 #include "combat/shot_wire.h"
 #include "engine/trace.h"
-#include "frontend/audio_manager.h"
+#include "audio/sound_cues.h"
 #include "net/net_view.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace combat {
 
@@ -65,7 +65,7 @@ void Shooting::CmdShoot(net::PeerNumber sender, const std::vector<int16_t>& posi
   if (props.bullet) {
     for (int i = 0; i < projectilesPerShot(shotTurn); ++i) {
       glm::quat heading = engine::eulerDegrees(0, static_cast<float>(angle + kFanTurns[i]), 0);
-      engine::SceneObject* copy = pickups::PoolManager::Spawn(*props.bullet, at, heading);
+      engine::SceneObject* copy = scene::PoolManager::Spawn(*props.bullet, at, heading);
       if (Bullet* b = copy ? copy->component<Bullet>() : nullptr) {
         b->owner = engine::Ref<engine::SceneObject>(sceneObject());
         b->ownerTeam = p.team();
@@ -81,8 +81,8 @@ void Shooting::RpcOnShot(int currentBullet, int spos) {
   engine::SceneObject* muzzle = muzzles[static_cast<size_t>(spos)].get();
   glm::vec3 at = muzzle ? muzzle->transform().position() : transform().position();
   glm::quat turn = muzzle ? muzzle->transform().rotation() : transform().rotation();
-  if (props.muzzleFlash) pickups::PoolManager::Spawn(*props.muzzleFlash, at, turn);
-  frontend::AudioManager::Play3D(props.shotClip, at, kShotPitchSpread, kShotVolume);
+  if (props.muzzleFlash) scene::PoolManager::Spawn(*props.muzzleFlash, at, turn);
+  audio::cueSound(world(), props.shotClip, at, kShotPitchSpread, kShotVolume);
 }
 
 }  // namespace combat

@@ -1,12 +1,9 @@
 #include "combat/unit_assembly.h"
 
-#include "bots/bot_override.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
 #include "connection/game_manager.h"
 #include "engine/trace.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
 #include "garage/part.h"
 #include "garage/torvane_builder.h"
 
@@ -28,24 +25,21 @@ void UnitAssembly::announce() {
 
 void UnitAssembly::AssembleTorvane(int32_t leg, int32_t shoulder, int32_t cockpit, int32_t weapon, int32_t back) {
   if (unit_.assembled) return;  // buffered copies arrive again for late joiners
+  garage::Assembly made;
   if (auto* builder = unit_.sceneObject().component<garage::TorvaneBuilder>()) {
-    garage::Assembly made = builder->assembleParts(leg, shoulder, cockpit, weapon, back);
+    made = builder->assembleParts(leg, shoulder, cockpit, weapon, back);
     if (made.complete) wire(made);
   }
   engine::trace(unit_.world(), "assemble", {{"team", unit_.team()}, {"parts", {leg, shoulder, cockpit, weapon, back}}});
   if (auto* gm = connection::GameManager::GetInstance()) gm->updateRank();
-  if (unit_.GetView().isMine() && !unit_.isAi && unit_.ui) unit_.ui->HideLoadingScreen();
   unit_.assembled = true;
+  unit_.events.assembled.raise(made);
   unit_.motion.OnTurretRotation();
 }
 
 void UnitAssembly::wire(const garage::Assembly& made) {
   unit_.turret = made.turret;
   for (size_t i = 0; i < made.shotPos.size() && i < unit_.shotPos.size(); ++i) unit_.shotPos[i] = made.shotPos[i];
-  if (unit_.camFollow) unit_.camFollow->target = made.cameraTarget;
-  if (!unit_.isAi || !made.leg) return;
-  if (auto* bot = unit_.sceneObject().component<bots::BotOverride>())
-    bot->anim = engine::Ref<engine::Animator>(made.leg->componentInTree<engine::Animator>());
 }
 
 }  // namespace combat

@@ -1,20 +1,17 @@
 #include "combat/unit_death.h"
 
 #include "combat/death_news.h"
-#include "combat/orb_drops.h"
 #include "combat/player.h"
 #include "combat/unit_calls.h"
+#include "combat/wreck_news.h"
 #include "connection/game_manager.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
-#include "connection/unit_seat.h"
 #include "engine/trace.h"
-#include "frontend/audio_manager.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
+#include "audio/sound_cues.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace combat {
 
@@ -60,7 +57,7 @@ void UnitDeath::hideOnceOwnerLeaves() {
 void UnitDeath::dropIfMadeByADeposedMaster() {
   if (!unit_.isAi || unit_.GetView().madeByMaster()) return;
   leaveUnseen();
-  if (!connection::isMasterClient()) return;
+  if (!connection::localPeerIsMaster()) return;
   engine::trace(unit_.world(), "removed", {{"team", unit_.team()}, {"view", unit_.GetView().viewId()}, {"why", "deposed"}});
   connection::netDestroy(unit_.sceneObject());
 }
@@ -99,15 +96,13 @@ void UnitDeath::firstCall(int16_t senderId) {
                  {"moment", judgedMoment_}});
   deathNews(unit_.world()).raise(death);
   engine::Transform& body = unit_.transform();
-  scatterOrbs(unit_.world(), unit_.powerupDrops, level, body.position(), body.rotation(),
-              {unit_.GetView().viewId(), judgedMoment_, 0});
+  wreckNews(unit_.world()).raise({level, body.position(), body.rotation(), unit_.powerupDrops, unit_.GetView().viewId(), judgedMoment_});
   showExplosion();
-  bool master = connection::isMasterClient();
+  bool master = connection::localPeerIsMaster();
   // Only the master that announced the death replaces the bot: a peer that
   // took the role a moment ago may still hear that announcement after its
   // claim, with the replacement already on its way.
-  if (unit_.isAi && master && announcedHere_)
-    if (auto* seat = unit_.sceneObject().component<connection::UnitSeat>()) seat->removeBot(true);
+  unit_.events.died.raise({death, unit_.killedBy.get(), unit_.isAi && master && announcedHere_});
   if (!unit_.GetView().isMine()) return;
   if (!unit_.isAi) watchTheKiller();
   if (master) resetPlacement();
@@ -115,13 +110,8 @@ void UnitDeath::firstCall(int16_t senderId) {
 
 void UnitDeath::secondCall() {
   if (!unit_.GetView().isMine()) return;
-  if (!unit_.isAi) {
-    frontend::UIGame* ui = unit_.ui.get();
-    if (!ui)
-      if (auto* gm = connection::GameManager::GetInstance()) ui = gm->ui.get();
-    if (ui) ui->Disconnect();
-  }
-  if (connection::isMasterClient()) resetPlacement();
+  if (!unit_.isAi) unit_.events.deathOver.raise();
+  if (connection::localPeerIsMaster()) resetPlacement();
 }
 
 // The killer's number travels in 16 bits: 0 or below names nobody.
@@ -138,15 +128,13 @@ int UnitDeath::killerSeat() const {
 
 void UnitDeath::showExplosion() {
   engine::Transform& body = unit_.transform();
-  if (unit_.explosionFX) pickups::PoolManager::Spawn(*unit_.explosionFX, body.position(), body.rotation());
-  frontend::AudioManager::Play3D(unit_.explosionClip, body.position(), kNoPitchSpread, kExplosionVolume);
+  if (unit_.explosionFX) scene::PoolManager::Spawn(*unit_.explosionFX, body.position(), body.rotation());
+  audio::cueSound(unit_.world(), unit_.explosionClip, body.position(), kNoPitchSpread, kExplosionVolume);
 }
 
-// The dead player sees who did it, and the camera stays on the killer.
+// The dead player sees who did it; the camera, told of the death, stays on the killer.
 void UnitDeath::watchTheKiller() {
-  if (unit_.camFollow) unit_.camFollow->HideMask(true);
   if (auto* gm = connection::GameManager::GetInstance()) gm->DisplayDeath();
-  if (unit_.killedBy && unit_.camFollow) unit_.camFollow->target = unit_.killedBy;
 }
 
 // As if the seat's spawn point had just been received at rest, so that the

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "combat/player.h"
-#include "frontend/ui_game.h"
 
 namespace combat {
 
@@ -25,12 +24,13 @@ void UnitDisplay::showShield(int shield) {
   if (shieldFrefab) shieldFrefab->setActive(shield > 0);
 }
 
-void UnitDisplay::moveToLocalDisplay(frontend::UIGame* ui) {
-  if (ui && ui->LocalPlayerHealthSlider) {
-    if (healthSlider) unit_.world().destroy(healthSlider->sceneObject());
-    healthSlider = ui->LocalPlayerHealthSlider;
-  }
-  // The local player never sees its own label.
+void UnitDisplay::useHealthBar(engine::Slider& bar) {
+  if (healthSlider) unit_.world().destroy(healthSlider->sceneObject());
+  healthSlider = engine::Ref<engine::Slider>(bar);
+}
+
+// The local player never sees its own label.
+void UnitDisplay::hideOwnLabel() {
   if (label) unit_.world().destroy(label->sceneObject());
   label.reset();
 }

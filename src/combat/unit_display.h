@@ -6,10 +6,6 @@
 
 #include "engine/widgets.h"
 
-namespace frontend {
-class UIGame;
-}
-
 namespace combat {
 
 class Player;
@@ -31,9 +27,10 @@ class UnitDisplay {
   // Show these values (a unit class may keep values of its own).
   void showHealth(int health);
   void showShield(int shield);
-  // For the local player's own unit: the match display's health bar (if
-  // there is one) replaces the unit's own, and the label goes.
-  void moveToLocalDisplay(frontend::UIGame* ui);
+  // For the local player's own unit: the match display's health bar
+  // replaces the unit's own, and the label goes.
+  void useHealthBar(engine::Slider& bar);
+  void hideOwnLabel();
 
  private:
   Player& unit_;

@@ -4,9 +4,6 @@
 
 #include "combat/player.h"
 #include "connection/game_manager.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
-#include "frontend/ui_joystick.h"
 #include "navigation/nav_agent.h"
 #include "net/net_view.h"
 #include "physics/rigidbody.h"
@@ -17,8 +14,7 @@ void UnitMotion::Move(glm::vec2 direction) {
   if (!rb) return;
   engine::Transform& body = unit_.transform();
   if (direction.x != 0 || direction.y != 0) {
-    float cameraYaw = unit_.camFollow ? unit_.camFollow->yaw() : 0.0f;
-    glm::quat heading = engine::eulerDegrees(0, cameraYaw, 0) * engine::lookRotation({direction.x, 0, direction.y});
+    glm::quat heading = engine::eulerDegrees(0, viewYaw, 0) * engine::lookRotation({direction.x, 0, direction.y});
     body.setRotation(heading);
   }
   glm::vec3 step = body.forward() * moveSpeed * unit_.world().time().delta();
@@ -33,15 +29,10 @@ void UnitMotion::MoveEnd() {
   rb->setAngularVelocity(glm::vec3(0));
 }
 
-void UnitMotion::followStick(frontend::UIJoystick& stick) {
-  stick_.push_back(stick.onDrag.subscribe([this](glm::vec2 d) { Move(d); }));
-  stick_.push_back(stick.onDragEnd.subscribe([this] { MoveEnd(); }));
-}
-
 void UnitMotion::RotateTurret(float rot) {
   unit_.netState.turretRotation = static_cast<int16_t>(static_cast<int>(std::trunc(rot)));
   OnTurretRotation();
-  if (unit_.camFollow) unit_.camFollow->lookAtRot = unit_.netState.turretRotation;
+  unit_.events.turretTurned.raise(unit_.netState.turretRotation);
 }
 
 // The turret's heading is world space: it turns independently of the body.
@@ -50,10 +41,7 @@ void UnitMotion::OnTurretRotation() {
 }
 
 void UnitMotion::ResetPosition() {
-  if (unit_.camFollow) {
-    unit_.camFollow->target = unit_.turret;
-    unit_.camFollow->HideMask(false);
-  }
+  unit_.events.respawned.raise();
   if (auto* gm = connection::GameManager::GetInstance()) unit_.transform().setPosition(gm->GetSpawnPosition(unit_.team()));
   MoveEnd();
   unit_.transform().setRotation(glm::quat(1, 0, 0, 0));
@@ -88,11 +76,11 @@ void UnitMotion::recoverSpeed(float dt) {
 
 // The local player's own indicators light while "Edgy" and "Overclocked" act.
 void UnitMotion::showSpeedUpgrades() {
-  frontend::UIGame* ui = unit_.ui.get();
-  if (!ui || unit_.isAi || !unit_.GetView().isMine()) return;
-  if (unit_.hasUpgrade("Edgy")) ui->setIndicator(kEdgyIndicator, acceleration() == kEdgyAcceleration ? 1.0f : 0.0f);
+  if (unit_.isAi || !unit_.GetView().isMine()) return;
+  if (unit_.hasUpgrade("Edgy"))
+    unit_.events.upgradeShown.raise({kEdgyIndicator, acceleration() == kEdgyAcceleration ? 1.0f : 0.0f});
   if (unit_.hasUpgrade("Overclocked"))
-    ui->setIndicator(kOverclockedIndicator, unit_.netState.shield() >= 1 ? 1.0f : 0.0f);
+    unit_.events.upgradeShown.raise({kOverclockedIndicator, unit_.netState.shield() >= 1 ? 1.0f : 0.0f});
 }
 
 }  // namespace combat

@@ -13,9 +13,6 @@
 namespace physics {
 class Rigidbody;
 }
-namespace frontend {
-class UIJoystick;
-}
 
 namespace combat {
 
@@ -39,18 +36,18 @@ class UnitMotion {
   // Current forward speed, units per second; shooting lowers it.
   float moveSpeed = 9;
   engine::Ref<physics::Rigidbody> rb;
+  // Degrees of yaw that the owner's stick is relative to: the follow camera's,
+  // which the camera writes for the local unit; 0 for every other.
+  float viewYaw = 0;
 
-  // The owner's stick: a direction relative to the camera's yaw.
+  // The owner's stick: a direction relative to viewYaw.
   void Move(glm::vec2 direction);
   void MoveEnd();
-  // Drives Move and MoveEnd from the stick's drag and release, until let go.
-  void followStick(frontend::UIJoystick& stick);
-  void letGoOfStick() { stick_.clear(); }
   // Whole degrees, truncated toward zero and kept in 16 bits.
   void RotateTurret(float rot);
   // Applies the heading in the unit's net state to the turret.
   void OnTurretRotation();
-  // Back to the seat's spawn point, at rest, with the camera on the turret again.
+  // Back to the seat's spawn point, at rest; watchers hear that it respawned.
   void ResetPosition();
 
   // Only the owner simulates the body, and only while no navigation agent
@@ -66,7 +63,6 @@ class UnitMotion {
   static constexpr int kOverclockedIndicator = 27;
 
   Player& unit_;
-  std::vector<engine::Subscription> stick_;
 };
 
 }  // namespace combat

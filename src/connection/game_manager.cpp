@@ -18,7 +18,7 @@ GameManager* GameManager::GetInstance() { return engine::World::currentOrDie().s
 
 void GameManager::onWake() { world().statics<Statics>().instance = engine::Ref<GameManager>(this); }
 
-bool GameManager::isMaster() { return isMasterClient(); }
+bool GameManager::isMaster() { return localPeerIsMaster(); }
 
 // The seating watch: a peer still without a unit after a while takes the master role and seats itself.
 void GameManager::onStart() {

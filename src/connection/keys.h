@@ -36,6 +36,8 @@ struct PrefsKeys {
   static inline const std::string gameMode = "VRK_gameMode";
   static inline const std::string serverAddress = "VRK_serverAddress";
   static inline const std::string serverPort = "VRK_serverPort";
+  // The remote configuration's address, when the player sets one.
+  static inline const std::string configUrl = "VRK_configUrl";
   static inline const std::string playMusic = "VRK_playMusic";
   static inline const std::string appVolume = "VRK_appVolume";
   static inline const std::string sensitivity = "Sensitivity";

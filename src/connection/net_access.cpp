@@ -14,7 +14,7 @@ net::Network& network() { return engine::World::currentOrDie().system<net::Netwo
 }  // namespace
 
 net::RoomClient& room() { return network().client(); }
-bool isMasterClient() { return room().isMaster(); }
+bool localPeerIsMaster() { return room().isMaster(); }
 net::PeerNumber localPeer() { return room().localPeer(); }
 net::PeerNumber masterPeer() { return room().masterPeer(); }
 bool peerInRoom(net::PeerNumber peer) {
@@ -34,7 +34,7 @@ engine::SceneObject* netInstantiate(const std::string& templateName, glm::vec3 p
 void netDestroy(engine::SceneObject& object) { network().destroy(object); }
 void netLoadScene(int buildIndex) { network().loadScene(buildIndex); }
 net::NetView* findView(net::ViewId viewId) { return network().findView(viewId); }
-void setAutomaticallySyncScene(bool sync) { network().automaticallySyncScene = sync; }
+void setFollowMastersScene(bool sync) { network().followMastersScene = sync; }
 // A stored port out of range means the default one.
 ServerSetting storedServer(const engine::Prefs& prefs) {
   std::string host = prefs.getString(PrefsKeys::serverAddress, kDefaultServerAddress);
@@ -43,7 +43,7 @@ ServerSetting storedServer(const engine::Prefs& prefs) {
   return {host, static_cast<uint16_t>(port)};
 }
 
-void connectUsingSettings() {
+void connectToStoredServer() {
   const ServerSetting server = storedServer(engine::World::currentOrDie().prefs());
   network().connect(server.host, server.port);
 }

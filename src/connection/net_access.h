@@ -18,7 +18,7 @@ class NetView;
 
 namespace connection {
 
-bool isMasterClient();
+bool localPeerIsMaster();
 net::PeerNumber localPeer();
 net::PeerNumber masterPeer();
 // Whether the peer is one of the room's now.
@@ -49,7 +49,7 @@ net::NetView* findView(net::ViewId viewId);
 
 namespace connection {
 // Peers that join a room load the scene its master loaded.
-void setAutomaticallySyncScene(bool sync);
+void setFollowMastersScene(bool sync);
 // The room server the stored settings name (PrefsKeys::serverAddress, serverPort).
 struct ServerSetting {
   std::string host;
@@ -57,5 +57,5 @@ struct ServerSetting {
 };
 ServerSetting storedServer(const engine::Prefs& prefs);
 // Connects to the room server named by the stored settings.
-void connectUsingSettings();
+void connectToStoredServer();
 }  // namespace connection

@@ -66,8 +66,6 @@ void NetworkManagerCustom::subscribe() {
   subscriptions_.push_back(ev.connected.subscribe([this] { onConnected(); }));
   subscriptions_.push_back(ev.lobbyJoined.subscribe([this] { findOrMakeRoom(); }));
   subscriptions_.push_back(
-      ev.joinRandomFailed.subscribe([this](net::Refusal, const std::string&) { onJoinRandomFailed(); }));
-  subscriptions_.push_back(
       ev.createRoomFailed.subscribe([](net::Refusal, const std::string&) { connectionFailedEvent().raise(); }));
   subscriptions_.push_back(ev.roomCreated.subscribe([this] { onRoomCreated(); }));
   subscriptions_.push_back(ev.roomJoined.subscribe([this] { onRoomJoined(); }));
@@ -90,7 +88,7 @@ void NetworkManagerCustom::subscribe() {
 }
 
 void NetworkManagerCustom::StartMatch(NetworkMode mode, bool onlinePlayUnlocked) {
-  setAutomaticallySyncScene(true);
+  setFollowMastersScene(true);
   room().setNickname(storedNickname());
   PlayerExtensions::ForgetTeam();  // a seat belongs to one room: the next is entered with none
   if (mode == NetworkMode::Offline) {
@@ -100,7 +98,7 @@ void NetworkManagerCustom::StartMatch(NetworkMode mode, bool onlinePlayUnlocked)
   if (mode != NetworkMode::Online) return;
   if (onlinePlayUnlocked) {
     if (auto* manager = GetInstance()) manager->joining_ = true;
-    connectUsingSettings();
+    connectToStoredServer();
   } else {
     room().startOffline();
   }
@@ -115,8 +113,6 @@ void NetworkManagerCustom::onConnected() {
 // asked one after the other, two players pressing Play at once would make a
 // room each.
 void NetworkManagerCustom::findOrMakeRoom() { room().joinOrCreateRoom(matchRoomOptions(), passedBy_); }
-
-void NetworkManagerCustom::onJoinRandomFailed() { room().createRoom("", matchRoomOptions()); }
 
 net::RoomOptions NetworkManagerCustom::matchRoomOptions() const {
   net::RoomOptions options;

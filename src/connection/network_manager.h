@@ -88,7 +88,6 @@ class NetworkManagerCustom : public engine::Behaviour {
  private:
   void subscribe();
   void onConnected();
-  void onJoinRandomFailed();
   void findOrMakeRoom();
   net::RoomOptions matchRoomOptions() const;
   void onRoomCreated();

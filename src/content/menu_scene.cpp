@@ -14,7 +14,7 @@
 #include "frontend/tutorial_text.h"
 #include "frontend/menu_screen.h"
 #include "frontend/ui_main.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 #include "progression/experience_bank.h"
 
 namespace content {
@@ -184,7 +184,7 @@ void buildMenu(engine::World& world) {
   engine::SceneObject& camera = buildMainCamera(world);
   camera.transform().setPosition(kMenuCameraPlace);
   camera.transform().lookAt(kMenuCameraLooksAt);
-  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  world.createObject("PoolManager").addComponent<scene::PoolManager>();
   buildConnection(world);
   buildAudio(world);
   // The menu's controller comes first, so its defaults are stored before any screen reads them.

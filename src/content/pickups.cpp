@@ -11,7 +11,7 @@
 #include "physics/rigidbody.h"
 #include "pickups/object_spawner.h"
 #include "pickups/orb_judge.h"
-#include "pickups/pool.h"
+#include "scene/pool.h"
 #include "pickups/powerup_level.h"
 #include "pickups/powerups.h"
 #include "scene/particle_color.h"
@@ -134,7 +134,7 @@ void buildOrbPools(engine::World& world) {
   world.system<physics::PhysicsWorld>().ignoreLayerCollision(physics::kIgnoreRaycastLayer,
                                                              physics::kIgnoreRaycastLayer);
   for (int tier = 0; tier < kOrbPreloadTiers; ++tier) {
-    auto& pool = world.createObject("Pool " + orbTemplate(tier)).addComponent<pickups::Pool>();
+    auto& pool = world.createObject("Pool " + orbTemplate(tier)).addComponent<scene::Pool>();
     pool.template_ = engine::Ref<engine::SceneObject>(world.templateObject(orbTemplate(tier)));
     pool.preLoad = kOrbPreload;
   }

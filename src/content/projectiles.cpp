@@ -11,8 +11,8 @@
 #include "physics/layers.h"
 #include "physics/physics_world.h"
 #include "physics/rigidbody.h"
-#include "pickups/pool.h"
-#include "pickups/pool_particle.h"
+#include "scene/pool.h"
+#include "scene/pool_particle.h"
 
 namespace content {
 
@@ -57,7 +57,7 @@ void effect(engine::SceneObject& root, float duration, glm::vec4 colour, float s
   particles.main.duration = duration;
   particles.main.startColor = colour;
   particles.main.startSize = size;
-  root.addComponent<pickups::PoolParticle>();
+  root.addComponent<scene::PoolParticle>();
 }
 
 void registerEffects(engine::World& world) {
@@ -117,7 +117,7 @@ std::vector<combat::bulletProperties> unitBullets(engine::World& world) {
 
 void buildProjectilePools(engine::World& world) {
   auto pool = [&world](const std::string& name, int preLoad) {
-    auto& p = world.createObject("Pool " + name).addComponent<pickups::Pool>();
+    auto& p = world.createObject("Pool " + name).addComponent<scene::Pool>();
     p.template_ = templateRef(world, name);
     p.preLoad = preLoad;
   };

@@ -15,7 +15,8 @@
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 #include "physics/layers.h"
-#include "pickups/pool_manager.h"
+#include "pickups/orb_scatter.h"
+#include "scene/pool_manager.h"
 
 namespace content {
 
@@ -24,7 +25,7 @@ void buildMatch(engine::World& world) {
   engine::SceneObject& camera = buildMainCamera(world);
   auto& follow = camera.addComponent<frontend::FollowTarget>();
   follow.respawnMask = physics::layerBit(kOverheadLayer);
-  world.createObject("PoolManager").addComponent<pickups::PoolManager>();
+  world.createObject("PoolManager").addComponent<scene::PoolManager>();
   buildArena(world);
   setProjectileCollisions(world);
   buildProjectilePools(world);
@@ -38,6 +39,7 @@ void buildMatch(engine::World& world) {
   watchMatchManager(gm);
   buildPickupSpawners(world);
   buildOrbPools(world);
+  world.createObject("OrbScatter").addComponent<pickups::OrbScatter>();
   buildArenaProps(world);
 }
 }  // namespace

@@ -4,7 +4,7 @@
 #include "audio/sound_player.h"
 #include "engine/camera.h"
 #include "frontend/audio_manager.h"
-#include "pickups/pool.h"
+#include "scene/pool.h"
 
 namespace content {
 
@@ -46,7 +46,7 @@ void registerSoundTemplates(engine::World& world) {
 
 void buildSoundPool(engine::World& world) {
   constexpr int kEmitterPreload = 32;
-  auto& pool = world.createObject("Pool " + kOneShotSound).addComponent<pickups::Pool>();
+  auto& pool = world.createObject("Pool " + kOneShotSound).addComponent<scene::Pool>();
   pool.template_ = engine::Ref<engine::SceneObject>(world.templateObject(kOneShotSound));
   pool.preLoad = kEmitterPreload;
 }

@@ -19,7 +19,7 @@
 #include "physics/collider.h"
 #include "physics/layers.h"
 #include "physics/rigidbody.h"
-#include "pickups/pool_particle.h"
+#include "scene/pool_particle.h"
 
 namespace content {
 
@@ -39,7 +39,7 @@ void registerWreckBlast(engine::World& world) {
     particles.main.duration = 1.2f;
     particles.main.startColor = {1, 0.35f, 0.05f, 1};
     particles.main.startSize = 1.4f;
-    root.addComponent<pickups::PoolParticle>();
+    root.addComponent<scene::PoolParticle>();
   });
 }
 

@@ -12,7 +12,7 @@ namespace content {
 
 // The layer of the names and bars that float over machines: a dead player's
 // camera hides it and watches the killer's machine bare.
-constexpr int kOverheadLayer = physics::kUILayer;
+constexpr int kOverheadLayer = physics::kOverheadLayer;
 
 inline const std::string kPlayerTemplate = "Player";
 // "Bot0" .. "Bot11"; entry i carries bot number i.

@@ -20,39 +20,9 @@ Behaviour::~Behaviour() = default;
 
 void Behaviour::markBehaviour() { static_cast<Component*>(this)->isBehaviour_ = true; }
 
-bool Behaviour::receive(std::string_view message) {
-  if (message == "OnSpawn") {
-    onSpawned();
-    return true;
-  }
-  if (message == "OnDespawn") {
-    onDespawned();
-    return true;
-  }
-  bool received = false;
-  // A handler may register others; walk by index.
-  for (size_t i = 0; i < handlers_.size(); ++i) {
-    if (handlers_[i].first == message) {
-      auto handler = handlers_[i].second;
-      handler();
-      received = true;
-    }
-  }
-  return received;
-}
-
-void Behaviour::onMessage(std::string name, std::function<void()> handler) {
-  handlers_.emplace_back(std::move(name), std::move(handler));
-}
-
 RoutineId Behaviour::startRoutine(Routine routine) { return world().startRoutine(*this, std::move(routine)); }
 void Behaviour::stopRoutine(RoutineId id) { world().stopRoutine(*this, id); }
 void Behaviour::stopAllRoutines() { world().stopAllRoutines(*this); }
-void Behaviour::callLater(std::string message, float delay, float repeat) {
-  world().callLater(*this, std::move(message), delay, repeat);
-}
-void Behaviour::cancelCallLater(std::string_view message) { world().cancelCallLater(*this, message); }
-bool Behaviour::isCallPending(std::string_view message) const { return world().isCallPending(*this, message); }
 
 SceneObject::SceneObject(World& world, std::string name)
     : world_(&world), name_(std::move(name)), transform_(*this) {}
@@ -67,23 +37,24 @@ void SceneObject::attach(std::unique_ptr<Component> component) { world_->attachC
 
 SceneObject* SceneObject::parentObject() const { return transform_.parent_; }
 
-void SceneObject::notify(std::string_view message) {
+// A hook may remove behaviours, so each is held by a weak reference.
+void SceneObject::callHook(BehaviourHook hook) {
   if (!activeInTree_) return;
   std::vector<Ref<Behaviour>> receivers;
   for (auto& c : components_)
     if (c->isBehaviour_) receivers.emplace_back(static_cast<Behaviour*>(c.get()));
   for (auto& r : receivers)
-    if (Behaviour* b = r.get()) b->receive(message);
+    if (Behaviour* b = r.get()) (b->*hook)();
 }
 
-void SceneObject::notifyTree(std::string_view message) {
+void SceneObject::callHookInTree(BehaviourHook hook) {
   std::vector<Ref<SceneObject>> targets;
   visit(false, [&](const SceneObject& o) {
     targets.emplace_back(const_cast<SceneObject*>(&o));
     return true;
   });
   for (auto& t : targets)
-    if (SceneObject* o = t.get()) o->notify(message);
+    if (SceneObject* o = t.get()) o->callHook(hook);
 }
 
 }  // namespace engine

@@ -101,25 +101,14 @@ class Behaviour : public Component {
   virtual void onTriggerLeft(physics::Collider&) {}
   virtual void onFocusChanged(bool) {}
   virtual void onPauseChanged(bool) {}
-  // Pool notifications.
+  // A pool took the object out for use, or put it back.
   virtual void onSpawned() {}
   virtual void onDespawned() {}
-
-  // Named messages: "OnSpawn" and "OnDespawn" reach the entry points above;
-  // other names reach handlers registered with onMessage. Returns whether
-  // anything received it.
-  bool receive(std::string_view message);
-  void onMessage(std::string name, std::function<void()> handler);
 
   // Starts a routine on this behaviour; it runs to its first wait at once.
   RoutineId startRoutine(Routine routine);
   void stopRoutine(RoutineId id);
   void stopAllRoutines();
-  // Calls the named message on this behaviour after delay seconds of game time
-  // (and every repeat seconds after that when repeat > 0).
-  void callLater(std::string message, float delay, float repeat = 0);
-  void cancelCallLater(std::string_view message = {});
-  bool isCallPending(std::string_view message) const;
 
   bool started() const { return started_; }
 
@@ -130,7 +119,6 @@ class Behaviour : public Component {
   bool started_ = false;
   uint8_t phases_ = kEveryPhase;  // narrowed by addComponent to the hooks its type overrides
   size_t slot_ = 0;  // index in the world's behaviour list
-  std::vector<std::pair<std::string, std::function<void()>>> handlers_;
 };
 
 // The passes a behaviour type needs: a hook it (or a class between it and
@@ -237,10 +225,12 @@ class SceneObject : public Object {
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // Delivers a named message to every behaviour on this object.
-  void notify(std::string_view message);
-  // Delivers a named message to every behaviour on this object and its descendants.
-  void notifyTree(std::string_view message);
+  // Calls one of Behaviour's hooks (onSpawned, onDespawned) on every behaviour
+  // of this object, while the object is active.
+  using BehaviourHook = void (Behaviour::*)();
+  void callHook(BehaviourHook hook);
+  // The same on this object and on every active descendant.
+  void callHookInTree(BehaviourHook hook);
 
   SceneObject* parentObject() const;
 

@@ -183,9 +183,6 @@ class World {
   void stopAllRoutines(Behaviour& owner);
   bool routineRunning(RoutineId id) const;
   size_t routineCount() const;
-  void callLater(Behaviour& owner, std::string message, float delay, float repeat);
-  void cancelCallLater(Behaviour& owner, std::string_view message);
-  bool isCallPending(const Behaviour& owner, std::string_view message) const;
   void behaviourDestroyed(Behaviour& behaviour);
 
   // Builds objects with their wake-up held back until the outermost build
@@ -221,13 +218,6 @@ class World {
     Behaviour* owner;
     bool dead = false;
     bool running = false;
-  };
-  struct LaterCall {
-    Ref<Behaviour> owner;
-    std::string message;
-    double due;
-    double repeat;
-    bool cancelled = false;
   };
   struct DelayedDestroy {
     Ref<SceneObject> object;
@@ -265,7 +255,6 @@ class World {
   bool waitOver(const RoutineWait& wait, bool endOfFrame) const;
   void resumeSlot(size_t index);
   void sweepRoutines();
-  void runLaterCalls();
   void processDestroyQueue();
   void destroyTree(SceneObject& object);
   void forgetObject(SceneObject& object);
@@ -304,7 +293,6 @@ class World {
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<RoutineSlot> routines_;
-  std::vector<LaterCall> laterCalls_;
   std::map<int, SceneInfo> scenes_;
   Event<int> sceneLoaded_;
   std::map<std::string, TemplateBuilder, std::less<>> templates_;

@@ -50,7 +50,6 @@ void World::framePhase() {
   forEachRunning(true, kFramePhase, [](Behaviour& b) { b.onFrame(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterUpdate();
   resumeRoutines(false);
-  runLaterCalls();
   forEachRunning(true, kLateFramePhase, [](Behaviour& b) { b.onLateFrame(); });
   resumeRoutines(true);
   sweepRoutines();

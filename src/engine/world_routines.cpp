@@ -1,4 +1,4 @@
-// World: stepwise routines and delayed invocations.
+// World: stepwise routines.
 #include <algorithm>
 #include <exception>
 
@@ -119,41 +119,6 @@ bool World::routineRunning(RoutineId id) const {
 size_t World::routineCount() const {
   return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
                                            [](const RoutineSlot& s) { return !s.dead && s.handle && !s.handle.done(); }));
-}
-
-void World::callLater(Behaviour& owner, std::string message, float delay, float repeat) {
-  laterCalls_.push_back({Ref<Behaviour>(&owner), std::move(message), time_.timeExact() + delay, repeat});
-}
-
-void World::cancelCallLater(Behaviour& owner, std::string_view message) {
-  for (auto& inv : laterCalls_)
-    if (inv.owner.raw() == &owner && (message.empty() || inv.message == message)) inv.cancelled = true;
-}
-
-bool World::isCallPending(const Behaviour& owner, std::string_view message) const {
-  return std::any_of(laterCalls_.begin(), laterCalls_.end(), [&](const LaterCall& inv) {
-    return !inv.cancelled && inv.owner.get() == &owner && (message.empty() || inv.message == message);
-  });
-}
-
-void World::runLaterCalls() {
-  double now = time_.timeExact();
-  size_t n = laterCalls_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (laterCalls_[i].cancelled || laterCalls_[i].due > now + kTimeEpsilon) continue;
-    Behaviour* owner = laterCalls_[i].owner.get();
-    if (!owner) {
-      laterCalls_[i].cancelled = true;
-      continue;
-    }
-    if (laterCalls_[i].repeat > 0)
-      laterCalls_[i].due += laterCalls_[i].repeat;
-    else
-      laterCalls_[i].cancelled = true;
-    std::string message = laterCalls_[i].message;  // the handler may add more
-    owner->receive(message);
-  }
-  std::erase_if(laterCalls_, [](const LaterCall& inv) { return inv.cancelled || !inv.owner; });
 }
 
 }  // namespace engine

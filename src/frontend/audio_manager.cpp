@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "audio/audio_system.h"
+#include "audio/sound_cues.h"
 #include "audio/sound_library.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace frontend {
 
@@ -21,6 +22,8 @@ void AudioManager::onWake() {
   statics.instance = engine::Ref<AudioManager>(this);
   world().keepAcrossLoads(sceneObject());
   loadSounds();
+  cues_ = audio::soundCues(world()).subscribe(
+      [](const audio::SoundCue& cue) { Play3D(cue.clip, cue.position, cue.pitchSpread, cue.volume); });
   // Every scene starts its own track; until it does, it is silent.
   loaded_ = world().sceneLoaded().subscribe([this](int) {
     if (musicSource) musicSource->stop();
@@ -33,7 +36,7 @@ void AudioManager::loadSounds() {
   if (!server.findClip(kLibraryProbe)) audio::loadSoundLibrary(server);
 }
 
-audio::ClipId AudioManager::find(const SoundClip& clip) const {
+audio::ClipId AudioManager::find(const audio::SoundClip& clip) const {
   if (!clip) return {};
   return world().system<audio::AudioSystem>().server().findClip(clip.name);
 }
@@ -45,20 +48,20 @@ void AudioManager::PlayMusic(int index) {
   self->musicSource->play();  // silent while the music setting has the player disabled
 }
 
-void AudioManager::Play2D(const SoundClip& clip) {
+void AudioManager::Play2D(const audio::SoundClip& clip) {
   AudioManager* self = GetInstance();
   if (!self || !self->audioSource) return;
   if (audio::ClipId id = self->find(clip)) self->audioSource->playOneShot(id);
 }
 
-void AudioManager::Play3D(const SoundClip& clip, glm::vec3 position, float pitch, float volume) {
+void AudioManager::Play3D(const audio::SoundClip& clip, glm::vec3 position, float pitch, float volume) {
   AudioManager* self = GetInstance();
   if (!self || !self->oneShotTemplate) return;
   audio::ClipId id = self->find(clip);
   if (!id) return;
   engine::World& world = self->world();
   float p = world.random().range(1 - pitch, 1 + pitch);
-  engine::SceneObject* emitter = pickups::PoolManager::Spawn(*self->oneShotTemplate, position, glm::quat(1, 0, 0, 0));
+  engine::SceneObject* emitter = scene::PoolManager::Spawn(*self->oneShotTemplate, position, glm::quat(1, 0, 0, 0));
   auto* player = emitter ? emitter->component<audio::SoundPlayer>() : nullptr;
   if (!player) return;
   player->volume = volume;
@@ -67,7 +70,7 @@ void AudioManager::Play3D(const SoundClip& clip, glm::vec3 position, float pitch
   player->play();
   // Back to the pool once the voice has ended: a lower pitch plays longer.
   float seconds = world.system<audio::AudioSystem>().server().clipLength(id) / std::max(p, audio::kMinPitch);
-  pickups::PoolManager::Despawn(*emitter, seconds);
+  scene::PoolManager::Despawn(*emitter, seconds);
 }
 
 }  // namespace frontend

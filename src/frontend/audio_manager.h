@@ -11,7 +11,7 @@
 #include "audio/ids.h"
 #include "audio/sound_player.h"
 #include "engine/world.h"
-#include "frontend/sound_clip.h"
+#include "audio/sound_clip.h"
 
 namespace frontend {
 
@@ -25,20 +25,21 @@ class AudioManager : public engine::Behaviour {
   engine::Ref<audio::SoundPlayer> musicSource;  // loops; the music setting enables it
   engine::Ref<audio::SoundPlayer> audioSource;  // flat one-shots
   engine::Ref<engine::SceneObject> oneShotTemplate;  // carries the sound player of positioned one-shots
-  std::vector<SoundClip> musicClips;                 // 0: the menu's track, 1: the match's
+  std::vector<audio::SoundClip> musicClips;                 // 0: the menu's track, 1: the match's
 
   // Sets the track even while music is off, so switching it on later plays the right one.
   static void PlayMusic(int index);
-  static void Play2D(const SoundClip& clip);
+  static void Play2D(const audio::SoundClip& clip);
   // A positioned one-shot; `pitch` is the spread around normal pitch (0 plays it at exactly 1).
-  static void Play3D(const SoundClip& clip, glm::vec3 position, float pitch, float volume);
+  static void Play3D(const audio::SoundClip& clip, glm::vec3 position, float pitch, float volume);
 
   void onWake() override;
 
  private:
-  audio::ClipId find(const SoundClip& clip) const;
+  audio::ClipId find(const audio::SoundClip& clip) const;
   void loadSounds();
   engine::Subscription loaded_;
+  engine::Subscription cues_;  // what the rules cue, played positioned
 };
 
 }  // namespace frontend

@@ -22,6 +22,29 @@ void FollowTarget::onStart() {
     listener->transform().setPosition(transform().position() + transform().forward() * distance);
 }
 
+void FollowTarget::onWake() {
+  localUnit_ = combat::localUnitStarted(world()).subscribe([this](combat::Player& unit) { attach(unit); });
+}
+
+void FollowTarget::attach(combat::Player& unit) {
+  unitWatch_.clear();
+  unit_ = engine::Ref<combat::Player>(unit);
+  unit.motion.viewYaw = yaw();
+  combat::UnitEvents& events = unit.events;
+  unitWatch_.push_back(events.turretTurned.subscribe([this](float heading) { lookAtRot = heading; }));
+  unitWatch_.push_back(events.assembled.subscribe([this](const garage::Assembly& made) {
+    if (made.complete) target = made.cameraTarget;
+  }));
+  unitWatch_.push_back(events.died.subscribe([this](const combat::UnitDied& died) {
+    HideMask(true);
+    if (died.killer) target = engine::Ref<engine::SceneObject>(*died.killer);
+  }));
+  unitWatch_.push_back(events.respawned.subscribe([this] {
+    if (unit_) target = unit_->turret;
+    HideMask(false);
+  }));
+}
+
 void FollowTarget::HideMask(bool shouldHide) {
   auto* camera = sceneObject().component<engine::Camera>();
   if (!camera) return;
@@ -47,6 +70,7 @@ void FollowTarget::onLateFrame() {
   aimLocalTurret();
   follow(target->transform().position());
   keepInSight(target->transform().position());
+  if (unit_) unit_->motion.viewYaw = yaw();
 }
 
 // Only the local player's own unit is aimed; following a killer keeps the last heading.

@@ -14,6 +14,10 @@
 #include "engine/widgets.h"
 #include "engine/world.h"
 
+namespace combat {
+class Player;
+}
+
 namespace frontend {
 
 class FollowTarget : public engine::Behaviour {
@@ -44,13 +48,20 @@ class FollowTarget : public engine::Behaviour {
   static constexpr float kNearest = 1.5f;
   static constexpr float kMargin = 0.4f;
 
+  void onWake() override;
   void onStart() override;
   void onLateFrame() override;
 
  private:
+  // Follows the local unit as it lives, dies (watching the killer) and respawns.
+  void attach(combat::Player& unit);
   void aimLocalTurret();
   void follow(glm::vec3 at);
   void keepInSight(glm::vec3 at);
+
+  engine::Subscription localUnit_;
+  engine::Ref<combat::Player> unit_;  // the local unit, whose stick is relative to this camera
+  std::vector<engine::Subscription> unitWatch_;
 };
 
 }  // namespace frontend

@@ -70,7 +70,7 @@ void UIGame::onFrame() {
     if (auto* gm = connection::GameManager::GetInstance()) p = gm->localPlayer;
   minShootTime += world().time().delta();
   if ((minShootTime < kFireWindow || isFirePressed) && p)
-    if (auto* shooting = p->sceneObject().component<combat::Shooting>()) shooting->Shoot(glm::vec2(0));
+    if (auto* shooting = p->sceneObject().component<combat::Shooting>()) shooting->Shoot();
 }
 
 engine::Slider* UIGame::indicatorSlider(int index) const {

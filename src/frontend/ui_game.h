@@ -16,6 +16,7 @@
 
 namespace combat {
 class Player;
+struct UpgradeShown;
 }
 
 namespace frontend {
@@ -60,15 +61,22 @@ class UIGame : public engine::Behaviour {
   engine::Slider* indicatorSlider(int index) const;
   void setIndicator(int index, float value);
 
+  void onWake() override;
   void onStart() override;
   void onFrame() override;
 
  private:
+  // The local unit's display: its health on the bar, its upgrades'
+  // indicators, the stick driving it, the loading cover until it is built.
+  void attach(combat::Player& unit);
+  void showUpgrade(const combat::UpgradeShown& shown);
   void grantNextUpgrade();
   void showIndicator(const std::string& upgrade);
   void showLevel(int level);
   engine::Routine clearNoticeLater();
   std::vector<engine::Subscription> subscriptions_;
+  engine::Subscription localUnit_;
+  std::vector<engine::Subscription> unitWatch_;  // of the latest local unit
 };
 
 }  // namespace frontend

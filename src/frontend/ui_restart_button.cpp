@@ -5,8 +5,12 @@
 namespace frontend {
 
 void UIRestartButton::onWake() {
-  onMessage(kEnterPlay, [this] { EnterPlay(); });
-  sceneLoaded_ = world().sceneLoaded().subscribe([this](int) { callLater(kEnterPlay, kPlayDelay); });
+  sceneLoaded_ = world().sceneLoaded().subscribe([this](int) { startRoutine(enterPlayShortly()); });
+}
+
+engine::Routine UIRestartButton::enterPlayShortly() {
+  co_await engine::WaitForSeconds(kPlayDelay);
+  EnterPlay();
 }
 
 // Without a menu nothing starts, and the request still goes.

@@ -9,8 +9,7 @@ namespace frontend {
 
 class UIRestartButton : public engine::Behaviour {
  public:
-  static constexpr float kPlayDelay = 0.5f;
-  static constexpr const char* kEnterPlay = "EnterPlay";
+  static constexpr double kPlayDelay = 0.5;
 
   void EnterPlay();
 
@@ -18,6 +17,7 @@ class UIRestartButton : public engine::Behaviour {
   void onDestroyed() override { sceneLoaded_.reset(); }
 
  private:
+  engine::Routine enterPlayShortly();
   engine::Subscription sceneLoaded_;
 };
 

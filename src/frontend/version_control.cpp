@@ -1,5 +1,7 @@
 #include "frontend/version_control.h"
 
+#include "connection/keys.h"
+#include "connection/net_access.h"
 #include "engine/application.h"
 #include "services/platform_services.h"
 
@@ -26,6 +28,11 @@ std::vector<std::string> splitVersions(const std::string& list, char separator) 
     entries.push_back(list.substr(start, end - start));
   entries.push_back(list.substr(start));
   return entries;
+}
+
+std::string configAddress(const engine::Prefs& prefs) {
+  if (prefs.hasKey(connection::PrefsKeys::configUrl)) return prefs.getString(connection::PrefsKeys::configUrl);
+  return services::configAddressOn(connection::storedServer(prefs).host);
 }
 
 services::RemoteConfig& VersionControl::config() { return world().system<services::RemoteConfig>(); }
@@ -57,7 +64,7 @@ void VersionControl::bindControls() {
 
 engine::Routine VersionControl::queuedVersionCheck() {
   co_await engine::WaitForSeconds(kFirstCheckDelay);
-  config().fetch();
+  config().fetch(configAddress(world().prefs()));
   co_await engine::WaitForSeconds(kAnswerWait);
   show(restartButton, true);
 }

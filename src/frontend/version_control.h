@@ -49,6 +49,10 @@ class VersionControl : public engine::Behaviour {
   std::vector<engine::Subscription> subscriptions_;
 };
 
+// Where the gate asks: the stored configuration address, else the stored
+// room server's configuration port.
+std::string configAddress(const engine::Prefs& prefs);
+
 // "1.3;1.4;" -> {"1.3", "1.4", ""}: every separator splits, empty entries stay.
 std::vector<std::string> splitVersions(const std::string& list, char separator);
 

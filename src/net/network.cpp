@@ -29,7 +29,7 @@ void Network::subscribeToRoom() {
   subs.push_back(events.destroyed.subscribe([this](const ev::Destroyed& d) { onDestroyed(d); }));
   subs.push_back(events.stream.subscribe([this](const ev::Stream& s) { onStream(s); }));
   subs.push_back(events.sceneLoaded.subscribe([this](int32_t scene) {
-    if (automaticallySyncScene) followScene(scene);
+    if (followMastersScene) followScene(scene);
   }));
   subs.push_back(events.disconnected.subscribe([this](const std::string& reason) { onDisconnected(reason); }));
 }
@@ -138,7 +138,7 @@ void Network::sendStreams() {
 
 // Before the game hears of the join, so that it already finds the room's scene loading.
 void Network::onRoomJoined() {
-  if (automaticallySyncScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
+  if (followMastersScene && client_.sceneIndex() >= 0) followScene(client_.sceneIndex());
 }
 
 void Network::onCall(const ev::Call& call) {

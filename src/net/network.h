@@ -35,7 +35,7 @@ class Network : public engine::WorldSystem {
   RoomEvents& events() { return client_.events(); }
   void setTransportFactory(TransportFactory factory) { factory_ = std::move(factory); }
   // Peers that join a room load the scene its master loaded.
-  bool automaticallySyncScene = false;
+  bool followMastersScene = false;
 
   // Connects to the room server at host:port.
   void connect(const std::string& host, uint16_t port);

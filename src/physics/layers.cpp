@@ -7,7 +7,7 @@ namespace physics {
 namespace {
 // The project's layer names; read-only, so every world shares them.
 constexpr std::array<std::string_view, kLayerCount> kLayerNames = {
-    "Default", "TransparentFX", "Ignore Raycast", "Obstacle", "Water", "UI", "", "", "Player", "Projectile",
+    "Default", "", "Ignore Raycast", "Obstacle", "", "Overhead", "", "", "Player", "Projectile",
 };
 }  // namespace
 

@@ -2,10 +2,10 @@
 // The 32 physics layers: each scene object sits on one (SceneObject::layer),
 // and queries and the collision matrix select layers by bit masks.
 //
-// Named layers:  0 "Default"   1 "TransparentFX"   2 "Ignore Raycast"
+// Named layers:  0 "Default"   2 "Ignore Raycast"
 //                3 "Obstacle" (blocks sight and shots)
-//                4 "Water"     5 "UI"              8 "Player" (the units)
-//                9 "Projectile" (shots in flight)
+//                5 "Overhead" (names and bars floating over the units)
+//                8 "Player" (the units)   9 "Projectile" (shots in flight)
 // Every other layer has no name until a designer gives it one here.
 
 #include <cstdint>
@@ -20,7 +20,7 @@ constexpr int kLayerCount = 32;
 constexpr int kDefaultLayer = 0;
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kObstacleLayer = 3;
-constexpr int kUILayer = 5;
+constexpr int kOverheadLayer = 5;
 constexpr int kPlayerLayer = 8;
 constexpr int kProjectileLayer = 9;
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frontend/sound_clip.h"
+#include "audio/sound_clip.h"
 #include "pickups/spawner_item.h"
 
 namespace combat {
@@ -22,7 +22,7 @@ class Collectible : public SpawnerItem {
  public:
   static constexpr float kUseVolume = 0.1f;
 
-  frontend::SoundClip useClip;  // played where it is used; unset for none
+  audio::SoundClip useClip;  // played where it is used; unset for none
   int carrierId = -1;           // view id of the unit carrying it, -1 for none
 
   // Grants the power-up to the unit; false (and nothing changes) when it

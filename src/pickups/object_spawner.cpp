@@ -6,9 +6,11 @@
 #include "net/net_view.h"
 #include "pickups/collectible.h"
 #include "pickups/pickup_calls.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace pickups {
+
+using engine::SceneObject;
 
 namespace {
 const glm::vec3 kCarriedOffset{0, 2, 0};  // above the carrier's head
@@ -44,7 +46,7 @@ void ObjectSpawner::registerCalls() {
 
 // As if this peer had just become master.
 void ObjectSpawner::onStart() {
-  if (connection::isMasterClient()) onMasterSwitched(connection::localPeer());
+  if (connection::localPeerIsMaster()) onMasterSwitched(connection::localPeer());
 }
 
 void ObjectSpawner::onMasterSwitched(net::PeerNumber master) {
@@ -61,7 +63,7 @@ bool ObjectSpawner::inPlace() const {
 }
 
 bool ObjectSpawner::onItsPool() const {
-  Pool* pool = obj ? PoolManager::GetPool(*obj) : nullptr;
+  scene::Pool* pool = obj ? scene::PoolManager::GetPool(*obj) : nullptr;
   return pool && obj->parentObject() == &pool->sceneObject();
 }
 
@@ -72,7 +74,7 @@ engine::Routine ObjectSpawner::SpawnRoutine() {
   double wait = std::clamp(static_cast<double>(nextSpawn) - now(), 0.0, static_cast<double>(respawnTime));
   co_await engine::WaitForSeconds(wait);
   // The role may have moved on during the wait; the new master has its own routine.
-  if (!connection::isConnected() || !connection::isMasterClient()) co_return;
+  if (!connection::isConnected() || !connection::localPeerIsMaster()) co_return;
   if (colType == CollectionType::Pickup && obj) {
     view().removeBufferedCalls();
     net::send(view(), pickup_calls::kReturn);
@@ -89,7 +91,7 @@ void ObjectSpawner::Instantiate(int32_t index) {
     world().log().warning("spawner " + name() + ": no template " + std::to_string(index) + " to place");
     return;
   }
-  SceneObject* placed = PoolManager::Spawn(*templates[static_cast<size_t>(index)], transform().position(),
+  SceneObject* placed = scene::PoolManager::Spawn(*templates[static_cast<size_t>(index)], transform().position(),
                                            transform().rotation());
   if (!placed) return;
   obj = engine::Ref<SceneObject>(placed);
@@ -101,9 +103,9 @@ void ObjectSpawner::Instantiate(int32_t index) {
 }
 
 void ObjectSpawner::Destroy() {
-  if (obj) PoolManager::Despawn(*obj, 0);  // its despawn notice sets the next due time
+  if (obj) scene::PoolManager::Despawn(*obj, 0);  // its despawn notice sets the next due time
   obj.reset();
-  if (connection::isMasterClient() && respawn) startRoutine(SpawnRoutine());
+  if (connection::localPeerIsMaster() && respawn) startRoutine(SpawnRoutine());
 }
 
 void ObjectSpawner::SetRespawn(float time) {
@@ -113,7 +115,7 @@ void ObjectSpawner::SetRespawn(float time) {
 void ObjectSpawner::SendDestroy() { net::send(view(), pickup_calls::kDestroy); }
 
 void ObjectSpawner::onPeerEntered(net::PeerNumber peer) {
-  if (!connection::isMasterClient() || peer == connection::localPeer()) return;
+  if (!connection::localPeerIsMaster() || peer == connection::localPeer()) return;
   bool shown = obj && obj->activeInTree();
   // The newcomer sees the object every other peer sees, not a fresh draw.
   if (shown) net::sendTo(view(), peer, pickup_calls::kInstantiate, int32_t{placedIndex_});
@@ -122,7 +124,7 @@ void ObjectSpawner::onPeerEntered(net::PeerNumber peer) {
 }
 
 void ObjectSpawner::putOnPool(glm::vec3 position) {
-  if (Pool* pool = PoolManager::GetPool(*obj)) obj->transform().setParent(&pool->sceneObject().transform(), true);
+  if (scene::Pool* pool = scene::PoolManager::GetPool(*obj)) obj->transform().setParent(&pool->sceneObject().transform(), true);
   obj->transform().setPosition(position);
 }
 
@@ -135,7 +137,7 @@ void ObjectSpawner::Pickup(int16_t viewId) {
     c->carrierId = viewId;
     c->OnPickup();
   }
-  if (connection::isMasterClient()) stopAllRoutines();
+  if (connection::localPeerIsMaster()) stopAllRoutines();
 }
 
 void ObjectSpawner::Drop(glm::vec3 position) {
@@ -146,7 +148,7 @@ void ObjectSpawner::Drop(glm::vec3 position) {
     c->OnDrop();
   }
   SetRespawn(0);
-  if (connection::isMasterClient() && respawn) {
+  if (connection::localPeerIsMaster() && respawn) {
     stopAllRoutines();
     startRoutine(SpawnRoutine());  // sends "Return" once the respawn time has passed
   }
@@ -159,7 +161,7 @@ void ObjectSpawner::Return() {
     c->carrierId = -1;
     c->OnReturn();
   }
-  if (connection::isMasterClient()) stopAllRoutines();
+  if (connection::localPeerIsMaster()) stopAllRoutines();
 }
 
 }  // namespace pickups

@@ -26,7 +26,7 @@ void OrbJudge::onWake() {
 }
 
 void OrbJudge::claim(PowerupLevel& orb, combat::Player& unit) {
-  if (connection::isMasterClient()) {
+  if (connection::localPeerIsMaster()) {
     decide(orb, unit);
     return;
   }
@@ -56,7 +56,7 @@ void OrbJudge::grant(const OrbTag& tag, int32_t unitView) {
 }
 
 void OrbJudge::onClaim(const OrbTag& tag, int32_t unitView) {
-  if (!connection::isMasterClient()) return;  // sent to a master that has handed the role on: the claimant asks again
+  if (!connection::localPeerIsMaster()) return;  // sent to a master that has handed the role on: the claimant asks again
   PowerupLevel* orb = copyOf(tag);
   combat::Player* unit = unitOf(unitView);
   if (orb && unit) decide(*orb, *unit);

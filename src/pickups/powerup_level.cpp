@@ -4,13 +4,13 @@
 
 #include "combat/player.h"
 #include "connection/net_access.h"
-#include "frontend/audio_manager.h"
+#include "audio/sound_cues.h"
 #include "net/net_view.h"
 #include "physics/collider.h"
 #include "physics/rigidbody.h"
 #include "pickups/object_spawner.h"
 #include "pickups/orb_judge.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace pickups {
 
@@ -64,8 +64,8 @@ void PowerupLevel::collect(combat::Player* collector) {
   target = collector ? collector->transform().position() : at;
   pos = at;
   stopSensing();
-  frontend::AudioManager::Play3D(useClip, at, kNoPitchSpread, kUseVolume);
-  PoolManager::Despawn(sceneObject(), kDespawnDelay);
+  audio::cueSound(world(), useClip, at, kNoPitchSpread, kUseVolume);
+  scene::PoolManager::Despawn(sceneObject(), kDespawnDelay);
   if (!spawner) {
     triggered = true;
     return;
@@ -73,7 +73,7 @@ void PowerupLevel::collect(combat::Player* collector) {
   // The spawner's own copy goes at once on every peer when the master says so.
   ObjectSpawner& from = *spawner;
   from.SetRespawn(0);
-  if (connection::isMasterClient()) from.SendDestroy();
+  if (connection::localPeerIsMaster()) from.SendDestroy();
 }
 
 // Nothing else can take it while it goes, and it flies where it is put.

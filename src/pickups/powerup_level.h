@@ -12,7 +12,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "frontend/sound_clip.h"
+#include "audio/sound_clip.h"
 #include "pickups/orb_tag.h"
 #include "pickups/spawner_item.h"
 
@@ -42,7 +42,7 @@ class PowerupLevel : public SpawnerItem {
   glm::vec3 target{0};  // where the collector stood at the touch
   glm::vec3 pos{0};     // where the orb was at the touch
   float lerp = 0;
-  frontend::SoundClip useClip;
+  audio::SoundClip useClip;
   int amount = 1;
   bool triggered = false;  // flying to its collector
   OrbTag tag;              // given by a death's scatter, the same on every peer

@@ -13,8 +13,6 @@
 namespace services {
 
 namespace {
-constexpr const char* kServerAddressSetting = "VRK_serverAddress";
-constexpr const char* kDefaultServerAddress = "127.0.0.1";
 constexpr const char* kConfigPath = "/config";
 constexpr int kHttpOk = 200;
 
@@ -110,17 +108,14 @@ RemoteConfig::~RemoteConfig() {
     worker_.detach();
 }
 
-std::string RemoteConfig::url() const {
-  const engine::Prefs& prefs = world_.prefs();
-  if (prefs.hasKey(kConfigUrlSetting)) return prefs.getString(kConfigUrlSetting);
-  const std::string host = prefs.getString(kServerAddressSetting, kDefaultServerAddress);
+std::string configAddressOn(const std::string& host) {
   return "http://" + host + ":" + std::to_string(kConfigHttpPort) + kConfigPath;
 }
 
-void RemoteConfig::fetch() {
+void RemoteConfig::fetch(const std::string& url) {
   if (job_) return;
   job_ = std::make_shared<Job>();
-  job_->url = url();
+  job_->url = url;
   job_->timeout = timeoutSeconds;
   askedInFrame_ = world_.time().frameCount();
   worker_ = std::thread([job = job_] { job->run(); });

@@ -19,9 +19,10 @@ namespace services {
 // Where a completed fetch's values came from; the numbers are the game's.
 enum class ConfigOrigin { Default = 0, Cached = 1, Remote = 2 };
 
-// The stored setting naming the configuration's address, when the player sets one.
-inline const std::string kConfigUrlSetting = "VRK_configUrl";
+// A room server also serves the configuration, on this port.
 constexpr int kConfigHttpPort = 27016;
+// The address of the configuration a room server on `host` serves.
+std::string configAddressOn(const std::string& host);
 
 class RemoteConfig : public engine::WorldSystem {
  public:
@@ -31,10 +32,8 @@ class RemoteConfig : public engine::WorldSystem {
   explicit RemoteConfig(engine::World& world);
   ~RemoteConfig() override;
 
-  // The stored "VRK_configUrl", else the room server's address on the configuration port.
-  std::string url() const;
-  // Starts a fetch unless one is under way; that one's completion answers both.
-  void fetch();
+  // Starts a fetch from `url` unless one is under way; that one's completion answers both.
+  void fetch(const std::string& url);
   bool fetching() const { return static_cast<bool>(job_); }
   // Raised on the main thread when a fetch completes.
   engine::Event<ConfigOrigin> fetchCompleted;

@@ -44,7 +44,7 @@ struct Peer {
     world.registerScene(0, "menu", [](engine::World& w) { w.createObject("Menu"); });
     world.registerScene(1, "match", [](engine::World& w) { w.createObject("Arena"); });
     world.loadSceneNow(0);
-    network.automaticallySyncScene = true;
+    network.followMastersScene = true;
     network.setTransportFactory([this](const std::string&, uint16_t) { return loopback.makeClient(); });
     network.connect("host", 1);
   }

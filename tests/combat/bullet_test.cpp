@@ -11,8 +11,8 @@
 #include "physics/collider.h"
 #include "physics/layers.h"
 #include "physics/rigidbody.h"
-#include "pickups/pool_manager.h"
-#include "pickups/pool_particle.h"
+#include "scene/pool_manager.h"
+#include "scene/pool_particle.h"
 
 using namespace combat_test;
 
@@ -28,7 +28,7 @@ class Projectiles : public OfflineMatch {
     block("Range Floor", {kRangeX, -0.5f, 0}, {60, 1, 60}, physics::kObstacleLayer);
     w().registerTemplate("Test Blast", [](engine::SceneObject& root) {
       root.addComponent<engine::ParticleSystem>();
-      root.addComponent<pickups::PoolParticle>().delay = 10;  // stays where it went off
+      root.addComponent<scene::PoolParticle>().delay = 10;  // stays where it went off
     });
   }
   void block(const std::string& name, glm::vec3 at, glm::vec3 size, int layer) {
@@ -54,7 +54,7 @@ class Projectiles : public OfflineMatch {
   }
   combat::Bullet& fire(engine::SceneObject& kind, combat::Player& from, glm::vec3 at, float yaw) {
     engine::World::Scope in(w());
-    engine::SceneObject* copy = pickups::PoolManager::Spawn(kind, at, engine::eulerDegrees(0, yaw, 0));
+    engine::SceneObject* copy = scene::PoolManager::Spawn(kind, at, engine::eulerDegrees(0, yaw, 0));
     auto* b = copy->component<combat::Bullet>();
     b->owner = engine::Ref<engine::SceneObject>(from.sceneObject());
     return *b;
@@ -73,7 +73,7 @@ class Projectiles : public OfflineMatch {
   }
   engine::SceneObject* blastNear(glm::vec3 at, float within) {
     engine::World::Scope in(w());
-    for (auto* p : w().findAll<pickups::PoolParticle>())
+    for (auto* p : w().findAll<scene::PoolParticle>())
       if (glm::length(p->transform().position() - at) < within) return &p->sceneObject();
     return nullptr;
   }

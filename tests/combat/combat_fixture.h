@@ -65,7 +65,7 @@ class OfflineMatch : public ::testing::Test {
   void shootNow(combat::Player& p) {
     engine::World::Scope in(w());
     p.nextFire = w().time().time() - 1;
-    shooting(p).Shoot({0, 0});
+    shooting(p).Shoot();
   }
   app::Session s;
 };

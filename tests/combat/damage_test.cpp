@@ -10,7 +10,7 @@
 #include "combat_fixture.h"
 #include "connection/net_access.h"
 #include "frontend/ui_game.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 using namespace combat_test;
 
@@ -21,7 +21,7 @@ class Damage : public OfflineMatch {
   // A plain shot from `shooter` (none: its unit is gone), high above the arena.
   combat::Bullet& shot(combat::Player* shooter, int damage) {
     engine::World::Scope in(w());
-    engine::SceneObject* copy = pickups::PoolManager::Spawn(*w().templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+    engine::SceneObject* copy = scene::PoolManager::Spawn(*w().templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
     auto& bullet = *copy->component<combat::Bullet>();
     bullet.owner = shooter ? engine::Ref<engine::SceneObject>(shooter->sceneObject()) : engine::Ref<engine::SceneObject>();
     bullet.damage = damage;
@@ -83,7 +83,7 @@ TEST_F(Damage, ShieldFirstThenHealthWithTheDamageUpgrades) {
 // The master holds the local human's upgrades only offline, and shows them on its own display.
 TEST_F(Damage, TheLocalPlayersContractAndReroutingShowOnItsIndicators) {
   combat::Player& me = local();
-  auto* ui = me.ui.get();
+  auto* ui = me.world().findFirst<frontend::UIGame>();
   ASSERT_NE(ui, nullptr);
   me.upgrades = {"Timed Contract", "Power Rerouting"};
   ui->upgradeProgress[combat::kPowerReroutingIndicator]->setActive(true);

@@ -21,8 +21,8 @@
 #include "content/scenes.h"
 #include "frontend/follow_target.h"
 #include "match/match_fixture.h"
-#include "pickups/pool_manager.h"
-#include "pickups/pool_particle.h"
+#include "scene/pool_manager.h"
+#include "scene/pool_particle.h"
 #include "pickups/powerup_level.h"
 
 using namespace match_test;
@@ -89,7 +89,7 @@ class ThreePeerDeaths : public ::testing::Test {
   Shown shown(size_t i) {
     return {activeCopies<pickups::PowerupLevel>(s.peer(i), content::orbTemplate(1)),
             activeCopies<pickups::PowerupLevel>(s.peer(i), content::orbTemplate(0)),
-            activeCopies<pickups::PoolParticle>(s.peer(i), "Wreck Blast"), heardClip(s.peer(i), "explosion").size()};
+            activeCopies<scene::PoolParticle>(s.peer(i), "Wreck Blast"), heardClip(s.peer(i), "explosion").size()};
   }
   // Since `before`: a death at level 24 (16 + 8) shows eight orbs of each tier, one wreck and one explosion.
   void expectALevel24Death(size_t i, const Shown& before) {
@@ -215,8 +215,8 @@ TEST_F(ThreePeerDeaths, ADeadHumanWatchesItsKillerForFiveSecondsThenGoesBackToTh
     auto* gm = connection::GameManager::GetInstance();
     EXPECT_EQ(gm->ui->deathText->text,
               "KILLED BY\n" + connection::PlayerExtensions::GetName(killerThere.GetView()) + "\n");
-    ASSERT_TRUE(unitThere.camFollow);
-    EXPECT_EQ(unitThere.camFollow->target.get(), &killerThere.sceneObject());
+    ASSERT_TRUE(unitThere.world().findFirst<frontend::FollowTarget>());
+    EXPECT_EQ(unitThere.world().findFirst<frontend::FollowTarget>()->target.get(), &killerThere.sceneObject());
   }
   for (size_t i = 0; i < kPeers; ++i) EXPECT_FALSE(unitSeated(s.peer(i), seat)->sceneObject().activeFlag());
   s.run(4.6);
@@ -257,7 +257,7 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
   int seat = localSeat(s.peer(1));
   engine::World& dead = s.peer(1);
   combat::Player& unit = *unitInSeat(dead, seat);
-  engine::SceneObject* watched = unit.camFollow ? unit.camFollow->target.get() : nullptr;
+  engine::SceneObject* watched = unit.world().findFirst<frontend::FollowTarget>()->target.get();
   {
     engine::World::Scope in(master());
     net::send(unitInSeat(master(), seat)->GetView(), unit_calls::kRpcPlayerDead, combat::deathCallSender(40000),
@@ -268,7 +268,7 @@ TEST_F(ThreePeerDeaths, WithoutAKillerTheDeadHumanReadsYourself) {
     engine::World::Scope in(dead);
     EXPECT_EQ(connection::GameManager::GetInstance()->ui->deathText->text, "KILLED BY\nYOURSELF\n");
   }
-  EXPECT_EQ(unit.camFollow ? unit.camFollow->target.get() : nullptr, watched);
+  EXPECT_EQ(unit.world().findFirst<frontend::FollowTarget>()->target.get(), watched);
   EXPECT_FALSE(unit.killedBy);
   for (size_t i = 0; i < kPeers; ++i) EXPECT_EQ(traces[i]->events("death").back()["by"], -1);
 }

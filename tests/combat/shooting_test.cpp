@@ -25,7 +25,7 @@ class Shooting : public OfflineMatch {
   }
   // Turns the turret as the player does, through the aim area; the camera applies it every frame.
   void aim(float degrees) {
-    frontend::FollowTarget& camera = *unit.camFollow;
+    frontend::FollowTarget& camera = *unit.world().findFirst<frontend::FollowTarget>();
     camera.aimContent[0]->rect.x = degrees / camera.Sensitivity;
     camera.aimContent[1]->rect.x = 0;
     engine::World::Scope in(w());
@@ -44,7 +44,7 @@ class Shooting : public OfflineMatch {
     for (int frame = 0; frame < 60 * 30 && shots.shots.size() < count; ++frame) {
       {
         engine::World::Scope in(w());
-        shooting(unit).Shoot({0, 0});
+        shooting(unit).Shoot();
       }
       s.stepOnly({0});
     }
@@ -98,7 +98,7 @@ TEST_F(Shooting, NormalShotsAlternateBarrelsTurnedOutwardsAtTheFireRate) {
     for (int row = 0; row < combat::kCounterRows; ++row) EXPECT_EQ(counter(row), 6) << "row " << row;
   }
   engine::World::Scope in(w());
-  EXPECT_EQ(unit.ui->indicatorSlider(4)->value(), 6) << "the charge bars show the counters";
+  EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(4)->value(), 6) << "the charge bars show the counters";
 }
 
 TEST_F(Shooting, ReadyRowsFireOneAfterAnotherInRowOrder) {
@@ -201,10 +201,10 @@ TEST_F(Shooting, ShootingSetsTheShootingSpeedOnEveryCall) {
     engine::World::Scope in(w());
     unit.nextFire = w().time().time() + 10;  // not due
     unit.motion.moveSpeed = 9;
-    shooting(unit).Shoot({0, 0});
+    shooting(unit).Shoot();
     EXPECT_EQ(unit.motion.moveSpeed, c.speed) << c.shield;
     EXPECT_TRUE(shots.shots.empty());
-    EXPECT_EQ(unit.ui->indicatorSlider(30)->value(), c.focusLight);
+    EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(30)->value(), c.focusLight);
   }
 }
 

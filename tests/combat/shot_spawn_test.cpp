@@ -10,7 +10,7 @@
 #include "common/trace_capture.h"
 #include "connection/net_access.h"
 #include "match/match_fixture.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 using namespace combat_test;
 
@@ -20,7 +20,7 @@ namespace {
 std::vector<engine::SceneObject*> flying(engine::World& world, const std::string& templateName) {
   engine::World::Scope in(world);
   std::vector<engine::SceneObject*> out;
-  if (pickups::Pool* pool = pickups::PoolManager::PoolFor(*world.templateObject(templateName)))
+  if (scene::Pool* pool = scene::PoolManager::PoolFor(*world.templateObject(templateName)))
     for (auto& copy : pool->active)
       if (copy) out.push_back(copy.get());
   return out;
@@ -110,7 +110,7 @@ TEST_F(ThreePeers, EveryPeerSpawnsTheSameProjectilesFromOneCall) {
   {
     engine::World::Scope in(s.peer(1));
     shooter->nextFire = -1;
-    shooter->sceneObject().component<combat::Shooting>()->Shoot({0, 0});
+    shooter->sceneObject().component<combat::Shooting>()->Shoot();
   }
   auto spawned = spawnsOnEveryPeer("Thunder", 3);
   for (size_t i = 0; i < 3; ++i) {
@@ -165,7 +165,7 @@ TEST_F(ThreePeers, OnlyTheMasterJudgesAHit) {
   {
     engine::World::Scope in(s.peer(1));
     shooter->nextFire = -1;
-    shooter->sceneObject().component<combat::Shooting>()->Shoot({0, 0});
+    shooter->sceneObject().component<combat::Shooting>()->Shoot();
   }
   s.run(0.5);
   EXPECT_EQ(traces[0]->events("hit").size(), 1u);

@@ -160,21 +160,17 @@ TEST(Lifecycle, DisablingABehaviourStopsItsFramesAndReenablingResumesThem) {
   EXPECT_EQ(j.lines, (std::vector<std::string>{"r.enable", "r.update", "r.late"}));
 }
 
-TEST(Lifecycle, MessagesReachEveryBehaviourOfAnObjectAndItsDescendants) {
+TEST(Lifecycle, AHookReachesEveryBehaviourOfAnObjectAndItsDescendants) {
   Journal j;
   World world;
   SceneObject& root = world.createObject("root");
   SceneObject& child = world.createObject("child", &root.transform());
   root.addComponent<Recorder>(j, "root");
   child.addComponent<Recorder>(j, "child");
-  int named = 0;
-  child.component<Recorder>()->onMessage("Ping", [&] { ++named; });
   j.lines.clear();
-  root.notifyTree("OnSpawn");
-  root.notifyTree("Ping");
-  root.notify("OnDespawn");
+  root.callHookInTree(&engine::Behaviour::onSpawned);
+  root.callHook(&engine::Behaviour::onDespawned);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"root.spawn", "child.spawn", "root.despawn"}));
-  EXPECT_EQ(named, 1);
 }
 
 // The frame's passes reach every behaviour that declares the hook, whether

@@ -164,22 +164,3 @@ TEST(Routines, AFailingRoutineIsLoggedAndTheGameGoesOn) {
   world.step(kFrame);
   EXPECT_TRUE(world.log().contains(engine::LogLevel::Error, "A routine failed: bad index"));
 }
-
-TEST(Routines, CallLaterCallsANamedMessageAfterItsDelay) {
-  World world;
-  struct Named : engine::Behaviour {
-    std::vector<int> frames;
-    void onWake() override {
-      onMessage("Fire", [this] { frames.push_back(world().time().frameCount()); });
-    }
-  };
-  auto& n = world.createObject("n").addComponent<Named>();
-  n.callLater("Fire", 0.5f);
-  n.callLater("Fire", 1.0f, 1.0f);
-  world.run(2.5);
-  EXPECT_EQ(n.frames, (std::vector<int>{30, 60, 120}));
-  EXPECT_TRUE(n.isCallPending("Fire"));
-  n.cancelCallLater("Fire");
-  world.run(2);
-  EXPECT_EQ(n.frames.size(), 3u);
-}

@@ -15,7 +15,7 @@
 #include "frontend/audio_manager.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_main.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 using namespace display_test;
 using frontend::AudioManager;
@@ -39,9 +39,9 @@ class Sound : public MatchScreen {
     engine::World::Scope in(w());
     AudioManager::Play3D({clip}, at, pitch, volume);
   }
-  pickups::Pool* emitters() {
+  scene::Pool* emitters() {
     engine::World::Scope in(w());
-    return pickups::PoolManager::PoolFor(*manager().oneShotTemplate);
+    return scene::PoolManager::PoolFor(*manager().oneShotTemplate);
   }
 };
 
@@ -79,7 +79,7 @@ TEST_F(Sound, EmittersComeFromAPoolAndReturnWhenTheirClipHasPlayed) {
   test_support::holdBots(w());  // no shots, hits or wrecks heard meanwhile
   recorder().addClip({"two seconds", audio::kDefaultSampleRate, std::vector<float>(2 * audio::kDefaultSampleRate)});
   play3D("two seconds", {0, 0, 0}, 0, 1);
-  pickups::Pool& pool = *emitters();
+  scene::Pool& pool = *emitters();
   size_t busy = pool.active.size();
   engine::SceneObject* emitter = pool.active.back().get();
   s.run(1.95);
@@ -103,7 +103,7 @@ TEST_F(Sound, AShotIsHeardAtItsMuzzleAndAProjectileWhereItEnds) {
   {
     engine::World::Scope in(w());
     unit.nextFire = -1;
-    shooting.Shoot({0, 0});
+    shooting.Shoot();
   }
   auto shots = played("shot2");
   ASSERT_EQ(shots.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(Sound, EachSceneStartsItsOwnTrackAndMusicOffLeavesItSet) {
 }
 
 TEST_F(Sound, TheMatchIsHeardFromInFrontOfTheCamera) {
-  frontend::FollowTarget& camera = *local().camFollow;
+  frontend::FollowTarget& camera = *local().world().findFirst<frontend::FollowTarget>();
   auto* listener = camera.sceneObject().componentInTree<audio::AudioListener>();
   ASSERT_TRUE(listener);
   EXPECT_NEAR(glm::length(listener->transform().localPosition() - glm::vec3(0, 0, camera.distance)), 0, 1e-3f);

@@ -73,7 +73,7 @@ TEST_F(Camera, HidingTheRespawnLayersAndShowingThemAgain) {
 // The aim area's two halves add up, times the sensitivity, to the turret's heading.
 TEST_F(MatchScreen, DraggingTheAimAreaTurnsTheLocalTurret) {
   combat::Player& unit = local();
-  frontend::FollowTarget& camera = *unit.camFollow;
+  frontend::FollowTarget& camera = *unit.world().findFirst<frontend::FollowTarget>();
   auto areas = w().findAll<frontend::UIAimArea>();
   ASSERT_EQ(areas.size(), 2u);
   ASSERT_EQ(camera.aimContent.size(), 2u);
@@ -94,7 +94,7 @@ TEST_F(MatchScreen, DraggingTheAimAreaTurnsTheLocalTurret) {
 
 TEST_F(MatchScreen, FollowingAnotherUnitLeavesItsTurretAlone) {
   combat::Player& unit = local();
-  frontend::FollowTarget& camera = *unit.camFollow;
+  frontend::FollowTarget& camera = *unit.world().findFirst<frontend::FollowTarget>();
   combat::Player* other = nullptr;
   for (combat::Player* p : w().findAll<combat::Player>())
     if (p != &unit) other = p;
@@ -116,7 +116,7 @@ TEST_F(MatchScreen, ManyTurnsInOneDirectionLeaveTheTurretWhereTheLastTurnPointsI
   };
   const Case cases[] = {{0, 82, 20}, {91, 82, 20}, {92, 82, 20}, {-91, -82, 340}, {1000, 362, 90}};
   combat::Player& unit = local();
-  frontend::FollowTarget& camera = *unit.camFollow;
+  frontend::FollowTarget& camera = *unit.world().findFirst<frontend::FollowTarget>();
   ASSERT_EQ(camera.aimContent.size(), 2u);
   camera.Sensitivity = 0.25f;
   auto degrees = [](float d) { return ((static_cast<int>(std::lround(d)) % 360) + 360) % 360; };
@@ -133,7 +133,7 @@ TEST_F(MatchScreen, ManyTurnsInOneDirectionLeaveTheTurretWhereTheLastTurnPointsI
 // A dead player watches the killer's machine without the names and bars that
 // float over the machines; they come back with the camera mask.
 TEST_F(MatchScreen, AtDeathTheNamesAndBarsOverTheMachinesAreHiddenButNotTheMachines) {
-  frontend::FollowTarget& camera = *local().camFollow;
+  frontend::FollowTarget& camera = *local().world().findFirst<frontend::FollowTarget>();
   auto* cam = camera.sceneObject().component<engine::Camera>();
   ASSERT_NE(cam, nullptr);
   combat::Player* bot = nullptr;

@@ -2,6 +2,7 @@
 // after a match, the back key, the reminders and the social links.
 #include <gtest/gtest.h>
 
+#include "connection/keys.h"
 #include "content/scenes.h"
 #include "engine/application.h"
 #include "engine/input.h"
@@ -13,7 +14,6 @@
 #include "frontend/ui_restart_button.h"
 #include "services/platform_services.h"
 #include "services/recording_services.h"
-#include "services/remote_config.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class Shell : public ::testing::Test {
     platform.install(std::unique_ptr<services::LocalNotifications>(std::move(n)));
     platform.install(std::unique_ptr<services::SocialSdk>(std::move(s)));
     platform.install(std::unique_ptr<services::UrlOpener>(std::move(u)));
-    world.prefs().setString(services::kConfigUrlSetting, "http://127.0.0.1:1/config");  // no configuration here
+    world.prefs().setString(connection::PrefsKeys::configUrl, "http://127.0.0.1:1/config");  // no configuration here
     content::registerContent(world);
     world.registerScene(kEmptyScene, "Empty", [](engine::World& w) { w.createObject("Nothing"); });
     world.loadSceneNow(content::kMenuScene);

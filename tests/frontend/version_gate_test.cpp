@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "common/config_server.h"
+#include "connection/keys.h"
 #include "content/scenes.h"
 #include "engine/application.h"
 #include "engine/ref.h"
@@ -54,7 +55,7 @@ class Gate : public ::testing::Test {
     scope = std::make_unique<engine::World::Scope>(*world);
     engine::Prefs prefs(dir.file("prefs.json"));
     prefs.load(world->log());
-    prefs.setString(services::kConfigUrlSetting, url);
+    prefs.setString(connection::PrefsKeys::configUrl, url);
     world->setPrefs(std::move(prefs));
     world->system<services::PlatformServices>().installRecorders();
     world->system<services::RemoteConfig>().answerInNextFrame = answerInNextFrame;
@@ -182,6 +183,26 @@ TEST_F(Gate, WhenNoAnswerComesTheRetryShowsSevenAndAHalfSecondsAfterStart) {
   EXPECT_EQ(title(), "Checking version") << "the texts stay as the scene set them";
   EXPECT_EQ(shown(), (Shown{true, false, true, false, true}));
   server->process().signal(SIGCONT);
+}
+
+// The gate asks the configuration port of the stored room server, unless a
+// configuration address is stored.
+TEST(GateAddress, TheStoredAddressElseTheStoredServersConfigurationPort) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> stored;
+    std::string url;
+  };
+  const Case cases[] = {
+      {{}, "http://127.0.0.1:27016/config"},
+      {{{"VRK_serverAddress", "10.1.2.3"}}, "http://10.1.2.3:27016/config"},
+      {{{"VRK_serverAddress", "10.1.2.3"}, {"VRK_configUrl", "https://config.example/torvane"}},
+       "https://config.example/torvane"},
+  };
+  for (const Case& c : cases) {
+    engine::Prefs prefs;
+    for (auto& [key, value] : c.stored) prefs.setString(key, value);
+    EXPECT_EQ(frontend::configAddress(prefs), c.url);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "combat/bullet.h"
 #include "combat/damage.h"
 #include "connection/connection_calls.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 #include "match_fixture.h"
 
 using namespace match_test;
@@ -193,7 +193,7 @@ TEST(LateJoiner, HearsADeathAnnouncedByAMasterThatHasLeft) {
     connection::PlayerExtensions::SetHealth(unit.GetView(), 1);
     connection::PlayerExtensions::SetShield(unit.GetView(), 0);
     engine::SceneObject* shot =
-        pickups::PoolManager::Spawn(*s.peer(master).templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+        scene::PoolManager::Spawn(*s.peer(master).templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
     combat::TakeDamage(unit, *shot->component<combat::Bullet>());
     return unit.GetView().viewId();
   }();

@@ -21,7 +21,7 @@
 #include "connection/room_extensions.h"
 #include "net/net_view.h"
 #include "net/room_recorder.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace match_test {
 
@@ -169,7 +169,7 @@ inline void killWithAShot(engine::World& master, combat::Player& victim, combat:
   connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
   connection::PlayerExtensions::SetShield(victim.GetView(), 0);
   engine::SceneObject* shot =
-      pickups::PoolManager::Spawn(*master.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+      scene::PoolManager::Spawn(*master.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
   auto& bullet = *shot->component<combat::Bullet>();
   if (shooter) bullet.owner = engine::Ref<engine::SceneObject>(shooter->sceneObject());
   combat::TakeDamage(victim, bullet);

@@ -80,8 +80,8 @@ TEST_F(UnitTest, TheTurretHeadingIsAWholeDegreeInSixteenBits) {
     float yaw = engine::toEulerDegrees(p.turret->transform().rotation()).y;
     float expected = std::fmod(static_cast<float>(stored) + 360.0f * 200, 360.0f);
     EXPECT_NEAR(yaw, expected, 0.01f) << rot;
-    ASSERT_TRUE(p.camFollow);
-    EXPECT_EQ(p.camFollow->lookAtRot, static_cast<float>(stored));
+    ASSERT_TRUE(p.world().findFirst<frontend::FollowTarget>());
+    EXPECT_EQ(p.world().findFirst<frontend::FollowTarget>()->lookAtRot, static_cast<float>(stored));
   }
 }
 
@@ -91,8 +91,8 @@ TEST_F(UnitTest, AssemblyWiresTurretMuzzlesAndCameraTarget) {
   ASSERT_TRUE(p.turret);
   for (auto& muzzle : p.shotPos) EXPECT_TRUE(muzzle);
   EXPECT_NE(p.shotPos[0].get(), p.shotPos[1].get()) << "one muzzle per weapon copy";
-  ASSERT_TRUE(p.camFollow);
-  EXPECT_EQ(p.camFollow->target.get(), p.turret.get()) << "the camera follows the upper body";
+  ASSERT_TRUE(p.world().findFirst<frontend::FollowTarget>());
+  EXPECT_EQ(p.world().findFirst<frontend::FollowTarget>()->target.get(), p.turret.get()) << "the camera follows the upper body";
   EXPECT_TRUE(p.turret->transform().isChildOf(p.transform()));
   EXPECT_FALSE(p.display.label) << "the local player never sees its own label";
   combat::Player& b = bot(5);

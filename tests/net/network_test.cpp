@@ -88,7 +88,7 @@ class Room : public ::testing::Test {
   Peer& addPeer() {
     peers.push_back(std::make_unique<Peer>(peers.size() + 1));
     Peer& p = *peers.back();
-    p.network.automaticallySyncScene = true;
+    p.network.followMastersScene = true;
     p.network.setTransportFactory([this](const std::string&, uint16_t) { return loopback.makeClient(); });
     return p;
   }

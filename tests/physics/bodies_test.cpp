@@ -246,8 +246,8 @@ TEST(Layers, NamesAndNumbers) {
     const char* name;
     int layer;
   };
-  for (Case c : {Case{"Default", 0}, Case{"Ignore Raycast", 2}, Case{"Obstacle", 3}, Case{"Player", 8},
-                 Case{"player", -1}, Case{"", -1}, Case{"Nowhere", -1}}) {
+  for (Case c : {Case{"Default", 0}, Case{"Ignore Raycast", 2}, Case{"Obstacle", 3}, Case{"Overhead", 5},
+                 Case{"Player", 8}, Case{"Projectile", 9}, Case{"player", -1}, Case{"", -1}, Case{"Nowhere", -1}}) {
     EXPECT_EQ(physics::nameToLayer(c.name), c.layer) << c.name;
     if (c.layer >= 0) {
       EXPECT_EQ(physics::layerToName(c.layer), c.name);

@@ -17,7 +17,7 @@
 #include "common/trace_capture.h"
 #include "content/pickups.h"
 #include "match/match_fixture.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 #include "pickups/powerup_level.h"
 
 using namespace match_test;
@@ -46,7 +46,7 @@ class Orbs : public ::testing::Test {
       engine::World& w = s.peer(i);
       engine::World::Scope in(w);
       glm::vec3 at = unitInSeat(w, seat)->transform().position() + kBesideTheUnit;
-      engine::SceneObject* copy = pickups::PoolManager::Spawn(*w.templateObject(content::orbTemplate(0)), at, glm::quat(1, 0, 0, 0));
+      engine::SceneObject* copy = scene::PoolManager::Spawn(*w.templateObject(content::orbTemplate(0)), at, glm::quat(1, 0, 0, 0));
       orbs.push_back(copy->component<pickups::PowerupLevel>());
       orbs.back()->tag = {kDroppedBy, 1, 0};
     }

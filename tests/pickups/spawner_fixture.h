@@ -11,7 +11,7 @@
 #include "common/held_bots.h"
 #include "match/match_fixture.h"
 #include "pickups/object_spawner.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 namespace spawner_test {
 
@@ -49,7 +49,7 @@ inline bool holds(const ObjectSpawner& s) { return s.obj && s.obj->activeInTree(
 inline size_t shownCopies(engine::World& world, const std::string& templateName) {
   engine::World::Scope in(world);
   engine::SceneObject* t = world.templateObject(templateName);
-  pickups::Pool* pool = t ? pickups::PoolManager::PoolFor(*t) : nullptr;
+  scene::Pool* pool = t ? scene::PoolManager::PoolFor(*t) : nullptr;
   if (!pool) return 0;
   return static_cast<size_t>(std::count_if(pool->active.begin(), pool->active.end(),
                                            [](auto& r) { return r && r->activeInTree(); }));

@@ -19,19 +19,18 @@ constexpr double kFrame = 1.0 / 60.0;
 struct Session {
   engine::World world;
   RemoteConfig& config;
+  std::string url;
   std::vector<ConfigOrigin> completions;
   engine::Subscription heard;
 
-  Session(const std::filesystem::path& folder, const std::string& url)
-      : config(world.system<RemoteConfig>()) {
-    engine::Prefs prefs(folder / "prefs.json");
-    if (!url.empty()) prefs.setString(services::kConfigUrlSetting, url);
-    world.setPrefs(std::move(prefs));
+  Session(const std::filesystem::path& folder, std::string url)
+      : config(world.system<RemoteConfig>()), url(std::move(url)) {
+    world.setPrefs(engine::Prefs(folder / "prefs.json"));
     heard = config.fetchCompleted.subscribe([this](ConfigOrigin o) { completions.push_back(o); });
   }
   // Fetches and steps the frame that hands the answer over.
   ConfigOrigin fetchNow() {
-    config.fetch();
+    config.fetch(url);
     EXPECT_TRUE(config.waitForAnswer(10));
     size_t before = completions.size();
     world.step(kFrame);
@@ -46,7 +45,7 @@ TEST(RemoteConfig, TheAnswerArrivesInAFrameNotOnTheWorkerThread) {
   ConfigServer server(TORVANE_SERVER_BIN, dir.file("cfg.json"));
   ASSERT_TRUE(server.ready()) << server.process().transcript();
   Session s(dir.path(), server.url());
-  s.config.fetch();
+  s.config.fetch(s.url);
   ASSERT_TRUE(s.config.waitForAnswer(10));
   EXPECT_TRUE(s.completions.empty()) << "nothing is handed over between frames";
   EXPECT_EQ(s.config.getString("live_version"), "") << "values change only with the completion";
@@ -97,24 +96,6 @@ TEST(RemoteConfig, AnAnswerThatIsNoConfigurationCountsAsAFailedFetch) {
     EXPECT_EQ(s.fetchNow(), ConfigOrigin::Default) << c.url;
     EXPECT_TRUE(s.world.log().contains(engine::LogLevel::Info, "remote config: fetch from " + c.url + " failed: " + c.reason))
         << c.url;
-  }
-}
-
-TEST(RemoteConfig, TheAddressIsTheStoredOneElseTheServersConfigurationPort) {
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> stored;
-    std::string url;
-  };
-  const Case cases[] = {
-      {{}, "http://127.0.0.1:27016/config"},
-      {{{"VRK_serverAddress", "10.1.2.3"}}, "http://10.1.2.3:27016/config"},
-      {{{"VRK_serverAddress", "10.1.2.3"}, {"VRK_configUrl", "https://config.example/torvane"}},
-       "https://config.example/torvane"},
-  };
-  for (const Case& c : cases) {
-    engine::World world;
-    for (auto& [key, value] : c.stored) world.prefs().setString(key, value);
-    EXPECT_EQ(world.system<RemoteConfig>().url(), c.url);
   }
 }
 

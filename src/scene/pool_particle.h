@@ -8,7 +8,7 @@
 #include "engine/particles.h"
 #include "engine/world.h"
 
-namespace pickups {
+namespace scene {
 
 class PoolParticle : public engine::Behaviour {
  public:
@@ -20,4 +20,4 @@ class PoolParticle : public engine::Behaviour {
   void onSpawned() override;
 };
 
-}  // namespace pickups
+}  // namespace scene

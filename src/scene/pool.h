@@ -9,7 +9,7 @@
 
 #include "engine/world.h"
 
-namespace pickups {
+namespace scene {
 
 using engine::SceneObject;
 using engine::Ref;
@@ -53,4 +53,4 @@ class Pool : public engine::Behaviour {
   bool Holds(const std::vector<Ref<SceneObject>>& list, const SceneObject& copy) const;
 };
 
-}  // namespace pickups
+}  // namespace scene

@@ -1,12 +1,12 @@
-#include "combat/orb_drops.h"
+#include "pickups/orb_drops.h"
 
 #include <algorithm>
 
 #include "physics/rigidbody.h"
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 #include "pickups/powerup_level.h"
 
-namespace combat {
+namespace pickups {
 
 namespace {
 constexpr int kLowestComponent = 8;
@@ -48,9 +48,9 @@ std::array<int, 3> PowerupIndex(int level) {
 }
 
 void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::SceneObject>>& powerupDrops, int level,
-                 glm::vec3 at, glm::quat rotation, pickups::OrbTag first) {
+                 glm::vec3 at, glm::quat rotation, OrbTag first) {
   engine::Random& random = world.random();
-  pickups::OrbTag tag = first;
+  OrbTag tag = first;
   for (int k : PowerupIndex(level)) {
     if (k < 0 || k >= static_cast<int>(powerupDrops.size()) || !powerupDrops[static_cast<size_t>(k)]) continue;
     engine::SceneObject& orb = *powerupDrops[static_cast<size_t>(k)];
@@ -59,8 +59,8 @@ void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::Sce
       float x = random.range(-kOrbScatter, kOrbScatter);
       float y = random.range(kOrbLowest, kOrbHighest);
       float z = random.range(-kOrbScatter, kOrbScatter);
-      engine::SceneObject* copy = pickups::PoolManager::Spawn(orb, at + glm::vec3(x, y, z), rotation);
-      if (auto* named = copy && first.named() ? copy->component<pickups::PowerupLevel>() : nullptr) named->tag = tag;
+      engine::SceneObject* copy = scene::PoolManager::Spawn(orb, at + glm::vec3(x, y, z), rotation);
+      if (auto* named = copy && first.named() ? copy->component<PowerupLevel>() : nullptr) named->tag = tag;
       ++tag.index;
       if (auto* body = copy ? copy->component<physics::Rigidbody>() : nullptr)
         body->addExplosionForce(kOrbBlast, at, kOrbBlastRadius);
@@ -68,4 +68,4 @@ void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::Sce
   }
 }
 
-}  // namespace combat
+}  // namespace pickups

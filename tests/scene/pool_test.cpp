@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/particles.h"
-#include "pickups/pool_manager.h"
-#include "pickups/pool_particle.h"
+#include "scene/pool_manager.h"
+#include "scene/pool_particle.h"
 
 using engine::SceneObject;
 using engine::LogLevel;
 using engine::Ref;
 using engine::World;
-using pickups::Pool;
-using pickups::PoolManager;
+using scene::Pool;
+using scene::PoolManager;
 
 namespace {
 constexpr double kFrame = engine::Time::kFixedFrame;
@@ -259,10 +259,10 @@ TEST_F(Pools, ParticleEffectsDespawnWhenTheirLongestSystemEnds) {
       root.addComponent<engine::ParticleSystem>().main.duration = 1.5f;
       SceneObject& child = world.createObject("trail", &root.transform());
       child.addComponent<engine::ParticleSystem>().main.duration = 2.0f;
-      root.addComponent<pickups::PoolParticle>().delay = delay;
+      root.addComponent<scene::PoolParticle>().delay = delay;
     });
     SceneObject* effect = PoolManager::Spawn(*world.templateObject(name), {}, kIdentity);
-    auto* particle = effect->component<pickups::PoolParticle>();
+    auto* particle = effect->component<scene::PoolParticle>();
     EXPECT_FLOAT_EQ(particle->delay, static_cast<float>(c.expectGone));
     EXPECT_TRUE(particle->pSystems[1]->isPlaying());
     world.run(c.expectGone - 0.05);

@@ -1,10 +1,10 @@
-#include "pickups/pool_particle.h"
+#include "scene/pool_particle.h"
 
 #include <algorithm>
 
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
-namespace pickups {
+namespace scene {
 
 // Runs once per copy, when it is made.
 void PoolParticle::onWake() {
@@ -28,4 +28,4 @@ void PoolParticle::onSpawned() {
   PoolManager::Despawn(sceneObject(), delay);
 }
 
-}  // namespace pickups
+}  // namespace scene

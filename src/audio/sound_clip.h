@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace frontend {
+namespace audio {
 
 struct SoundClip {
   std::string name;
   explicit operator bool() const { return !name.empty(); }
 };
 
-}  // namespace frontend
+}  // namespace audio

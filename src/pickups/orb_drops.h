@@ -13,7 +13,7 @@
 #include "engine/world.h"
 #include "pickups/orb_tag.h"
 
-namespace combat {
+namespace pickups {
 
 constexpr int kOrbsPerComponent = 8;
 constexpr int kHighestOrbTemplate = 9;  // components beyond 2^12 still drop template 9
@@ -29,6 +29,6 @@ std::array<int, 3> PowerupIndex(int level);
 // Spawns and blasts this peer's own copies of the orbs for a level, naming
 // them `first` and on (index 0, 1, ... in scatter order), as every peer does.
 void scatterOrbs(engine::World& world, const std::vector<engine::Ref<engine::SceneObject>>& powerupDrops, int level,
-                 glm::vec3 at, glm::quat rotation, pickups::OrbTag first = {});
+                 glm::vec3 at, glm::quat rotation, OrbTag first = {});
 
-}  // namespace combat
+}  // namespace pickups

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/world.h"
-#include "pickups/pool.h"
+#include "scene/pool.h"
 
-namespace pickups {
+namespace scene {
 
 class PoolManager : public engine::Behaviour {
  public:
@@ -40,4 +40,4 @@ class PoolManager : public engine::Behaviour {
   void onDestroyed() override;
 };
 
-}  // namespace pickups
+}  // namespace scene

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "combat/orb_drops.h"
+#include "pickups/orb_drops.h"
 
 TEST(PowerupIndex, ALevelBreaksIntoItsThreeHighestComponentsFromEight) {
   struct Case {
@@ -18,5 +18,5 @@ TEST(PowerupIndex, ALevelBreaksIntoItsThreeHighestComponentsFromEight) {
       {4096, {9, -1, -1}},  {8192 + 4096 + 2048, {9, 9, 8}},         // capped at 9
       {INT_MAX, {9, 9, 9}},
   };
-  for (const Case& c : cases) EXPECT_EQ(combat::PowerupIndex(c.level), c.templates) << c.level;
+  for (const Case& c : cases) EXPECT_EQ(pickups::PowerupIndex(c.level), c.templates) << c.level;
 }

@@ -1,8 +1,8 @@
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
 #include <algorithm>
 
-namespace pickups {
+namespace scene {
 
 namespace {
 engine::World& peer() { return engine::World::currentOrDie(); }
@@ -119,4 +119,4 @@ void PoolManager::DestroyAllPools() {
 
 void PoolManager::onDestroyed() { world().statics<Registry>().Pools.clear(); }
 
-}  // namespace pickups
+}  // namespace scene

@@ -1,11 +1,11 @@
-#include "pickups/pool.h"
+#include "scene/pool.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "pickups/pool_manager.h"
+#include "scene/pool_manager.h"
 
-namespace pickups {
+namespace scene {
 
 void Pool::StartUp() {
   if (!template_) return;
@@ -68,7 +68,7 @@ SceneObject* Pool::Spawn(glm::vec3 position, glm::quat rotation) {
   AdoptAsChild(*copy);
   if (!reused) active.emplace_back(*copy);
   copy->setActive(true);
-  copy->notifyTree("OnSpawn");
+  copy->callHookInTree(&engine::Behaviour::onSpawned);
   return copy;
 }
 
@@ -80,7 +80,7 @@ void Pool::Despawn(SceneObject& copy) {
   AdoptAsChild(copy);
   std::erase_if(active, [&](const Ref<SceneObject>& r) { return r.get() == &copy; });
   inactive.emplace_back(copy);
-  copy.notifyTree("OnDespawn");
+  copy.callHookInTree(&engine::Behaviour::onDespawned);
   copy.setActive(false);
 }
 
@@ -128,4 +128,4 @@ void Pool::onDestroyed() {
   inactive.clear();
 }
 
-}  // namespace pickups
+}  // namespace scene
