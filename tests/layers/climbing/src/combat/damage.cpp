@@ -1,0 +1,1 @@
+#include "frontend/ui_game.h"

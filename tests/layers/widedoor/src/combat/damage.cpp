@@ -1,0 +1,1 @@
+#include "connection/room_door.h"
