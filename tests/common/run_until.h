@@ -1,6 +1,9 @@
 #pragma once
-// Stepping a simulation until something holds, at the fixed frame: a
-// session (every peer and the network between them) or a single world.
+// Running until something holds: a simulation (a session, with every peer
+// and the network between them, or a single world) frame by fixed frame,
+// or real sockets on the wall clock.
+
+#include <chrono>
 
 #include "engine/time.h"
 
@@ -16,6 +19,19 @@ bool runUntil(Simulation& simulation, double seconds, F condition) {
     simulation.step(engine::Time::kFixedFrame);
   }
   return condition();
+}
+
+// Real time: calls tick until the condition holds or the seconds have passed;
+// returns whether it held.
+template <class Tick, class F>
+bool tickUntil(Tick tick, double seconds, F condition) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    tick();
+  }
+  return true;
 }
 
 }  // namespace test_support
