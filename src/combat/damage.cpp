@@ -64,7 +64,8 @@ int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
   if (contract) {
     ++unit.timedContractHitCount;
     if (frontend::UIGame* ui = ownDisplay(unit))
-      ui->setIndicator(progression::indicatorOf(UpgradeId::TimedContract), static_cast<float>(unit.timedContractHitCount));
+      ui->setIndicator(progression::indicatorOf(UpgradeId::TimedContract),
+                       static_cast<float>(unit.timedContractHitCount));
     if (unit.timedContractHitCount > kTimedContractCharge) health -= kTimedContractBill;
   }
   return health - 1;

@@ -35,7 +35,8 @@ constexpr int projectilesPerShot(int kind) { return kind <= kLastSingleShot ? 1 
 using CounterRow = progression::UpgradeRow;
 using progression::UpgradeId;
 
-constexpr int kCounterRows = progression::countRows(progression::rows::kStandard, progression::IndicatorKind::ChargeBar);
+constexpr int kCounterRows =
+    progression::countRows(progression::rows::kStandard, progression::IndicatorKind::ChargeBar);
 // The rows that fire are chosen when a shot is due; the others act on every shot.
 constexpr int kFiringRows =
     progression::countRows(progression::rows::kStandard, progression::IndicatorKind::ChargeBar, true);

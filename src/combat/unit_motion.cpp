@@ -92,7 +92,8 @@ void UnitMotion::recoverSpeed(float dt) {
 void UnitMotion::showSpeedUpgrades() {
   frontend::UIGame* ui = unit_.ui.get();
   if (!ui || unit_.isAi || !unit_.GetView().isMine()) return;
-  if (unit_.hasUpgrade(UpgradeId::Edgy)) ui->setIndicator(progression::indicatorOf(UpgradeId::Edgy), acceleration() == kEdgyAcceleration ? 1.0f : 0.0f);
+  if (unit_.hasUpgrade(UpgradeId::Edgy))
+    ui->setIndicator(progression::indicatorOf(UpgradeId::Edgy), acceleration() == kEdgyAcceleration ? 1.0f : 0.0f);
   if (unit_.hasUpgrade(UpgradeId::Overclocked))
     ui->setIndicator(progression::indicatorOf(UpgradeId::Overclocked), unit_.netState.shield() >= 1 ? 1.0f : 0.0f);
 }

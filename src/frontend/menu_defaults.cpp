@@ -50,7 +50,8 @@ std::string freshPlayerName(engine::Random& random) {
   return formatPlayerName(random.range(kFirstNameNumber, kLastNameNumber + 1));
 }
 
-void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random, const progression::UpgradeCatalogue& catalogue) {
+void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random,
+                          const progression::UpgradeCatalogue& catalogue) {
   if (!prefs.hasKey(PrefsKeys::playerName)) prefs.setString(PrefsKeys::playerName, freshPlayerName(random));
   setIfMissing(prefs, PrefsKeys::networkMode, 0);
   setIfMissing(prefs, PrefsKeys::gameMode, 0);
