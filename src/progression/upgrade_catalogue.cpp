@@ -29,6 +29,9 @@ const UpgradeRow* UpgradeCatalogue::find(std::string_view name) const {
 }
 
 const UpgradeRow* UpgradeCatalogue::find(UpgradeId id) const {
+  // Asked on every shot and frame: an id is mostly its row's position.
+  const auto at = static_cast<size_t>(id);
+  if (at < rows_.size() && rows_[at].id == id) return &rows_[at];
   for (const UpgradeRow& r : rows_)
     if (r.id == id) return &r;
   return nullptr;
