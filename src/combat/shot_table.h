@@ -32,6 +32,7 @@ constexpr int projectilesPerShot(int kind) { return kind <= kLastSingleShot ? 1 
 
 // The counter table: the catalogue's charge bars, one counter each, in the
 // catalogue's order, which is the order a due shot tries them in.
+// Only the standard catalogue's bars have counters; a catalogue a test hands a world adds none.
 using CounterRow = progression::UpgradeRow;
 using progression::UpgradeId;
 
