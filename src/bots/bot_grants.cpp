@@ -28,6 +28,12 @@ int thresholdsReached(int level) {
 }
 }  // namespace
 
+std::vector<std::string> freshBotPool() {
+  std::vector<std::string> pool;
+  for (progression::UpgradeId id : kBotUpgrades) pool.emplace_back(progression::nameOf(id));
+  return pool;
+}
+
 void BotOverride::grantOne() {
   if (upgradePool.empty()) return;
   auto pick = static_cast<size_t>(world().random().range(0, static_cast<int>(upgradePool.size())));

@@ -21,6 +21,7 @@
 #include "engine/animator.h"
 #include "engine/world.h"
 #include "net/ids.h"
+#include "progression/upgrade_catalogue.h"
 
 namespace combat {
 class Player;
@@ -35,9 +36,14 @@ class NavAgent;
 namespace bots {
 
 // What a bot may be granted, in the order the pool starts with.
-inline const std::array<const char*, 10> kBotUpgrades = {
-    "Rocket", "Lightning", "Red Matter", "Sonic Wave", "Railgun",
-    "Plasma", "Thunder",   "Rocket x3",  "Lightning x3", "Red Matter x3"};
+inline constexpr std::array<progression::UpgradeId, 10> kBotUpgrades = {
+    progression::UpgradeId::Rocket,     progression::UpgradeId::Lightning, progression::UpgradeId::RedMatter,
+    progression::UpgradeId::SonicWave,  progression::UpgradeId::Railgun,   progression::UpgradeId::Plasma,
+    progression::UpgradeId::Thunder,    progression::UpgradeId::RocketX3,  progression::UpgradeId::LightningX3,
+    progression::UpgradeId::RedMatterX3};
+
+// A fresh bot's pool: the names of kBotUpgrades, as grants trace them.
+std::vector<std::string> freshBotPool();
 
 class BotOverride : public engine::Behaviour {
  public:
@@ -56,7 +62,7 @@ class BotOverride : public engine::Behaviour {
   std::vector<engine::Ref<engine::SceneObject>> inRange;  // enemies of the latest scan
   float DetectRange = 9;  // scan radius, and radius of roaming destinations
   float idleTimer = 0;
-  std::vector<std::string> upgradePool{kBotUpgrades.begin(), kBotUpgrades.end()};
+  std::vector<std::string> upgradePool = freshBotPool();
   // The score array as of the bot's last grant.
   std::vector<int32_t> internalScore = std::vector<int32_t>(connection::keys::kSeats, 0);
   int scanCycles = 0;  // scans in the current burst; 0 ends it

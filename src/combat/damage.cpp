@@ -15,6 +15,7 @@
 namespace combat {
 
 using connection::PlayerExtensions;
+using progression::UpgradeId;
 
 namespace {
 constexpr int kNoShooter = -1;
@@ -36,12 +37,12 @@ void traceHit(Player& unit, const Bullet& bullet, int health, int shield, int he
 
 }  // namespace
 
-void traceHeal(Player& unit, const char* upgrade) {
+void traceHeal(Player& unit, progression::UpgradeId upgrade) {
   const net::NetView& view = unit.GetView();
   engine::trace(unit.world(), "heal",
                 {{"team", unit.team()},
                  {"view", view.viewId()},
-                 {"upgrade", upgrade},
+                 {"upgrade", std::string(progression::nameOf(upgrade))},
                  {"health", PlayerExtensions::GetHealth(view)},
                  {"shield", PlayerExtensions::GetShield(view)}});
 }
@@ -50,11 +51,11 @@ namespace {
 // "Timed Contract" and "Ogre" turn every hit into one point, and the
 // contract bills a hundred more from its 101st hit on.
 int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
-  bool contract = unit.hasUpgrade("Timed Contract");
-  if (!contract && !unit.hasUpgrade("Ogre")) return health - bullet.damage;
+  bool contract = unit.hasUpgrade(UpgradeId::TimedContract);
+  if (!contract && !unit.hasUpgrade(UpgradeId::Ogre)) return health - bullet.damage;
   if (contract) {
     ++unit.timedContractHitCount;
-    unit.events.upgradeShown.raise({kTimedContractIndicator, static_cast<float>(unit.timedContractHitCount)});
+    unit.events.upgradeShown.raise({UpgradeId::TimedContract, static_cast<float>(unit.timedContractHitCount)});
     if (unit.timedContractHitCount > kTimedContractCharge) health -= kTimedContractBill;
   }
   return health - 1;
@@ -62,22 +63,25 @@ int healthAfterHit(Player& unit, const Bullet& bullet, int health) {
 
 // Acts once: the upgrade is used up.
 bool reroutePower(Player& unit, int health, int shield) {
-  if (shield != 0 || health < 1 || health > kRerouteBelow || !unit.hasUpgrade("Power Rerouting")) return false;
+  if (shield != 0 || health < 1 || health > kRerouteBelow || !unit.hasUpgrade(UpgradeId::PowerRerouting)) return false;
   PlayerExtensions::SetShield(unit.GetView(), kReroutedShield);
-  std::erase(unit.upgrades, std::string("Power Rerouting"));
-  unit.events.upgradeShown.raise({kPowerReroutingIndicator, 0, true});
+  std::erase(unit.upgrades, progression::nameOf(UpgradeId::PowerRerouting));
+  unit.events.upgradeShown.raise({UpgradeId::PowerRerouting, 0, true});
   return true;
 }
 
 // The victim's upgrades heal whoever hit it, up to the victim's own cap.
 void healShooter(Player& unit, const Bullet& bullet) {
-  if (!unit.hasUpgrade("Goblin") && !unit.hasUpgrade("Troll") && !unit.hasUpgrade("Ogre")) return;
+  const UpgradeId healers[] = {UpgradeId::Goblin, UpgradeId::Troll, UpgradeId::Ogre};
+  const UpgradeId* healer =
+      std::find_if(std::begin(healers), std::end(healers), [&](UpgradeId id) { return unit.hasUpgrade(id); });
+  if (healer == std::end(healers)) return;
   Player* shooter = shooterOf(bullet);
   if (!shooter) return;  // a shot whose unit is gone heals nobody
   int health = PlayerExtensions::GetHealth(shooter->GetView());
   if (health < unit.savedMaxHP) {
     PlayerExtensions::SetHealth(shooter->GetView(), health + 1);
-    traceHeal(*shooter, unit.hasUpgrade("Goblin") ? "Goblin" : unit.hasUpgrade("Troll") ? "Troll" : "Ogre");
+    traceHeal(*shooter, *healer);
   }
 }
 

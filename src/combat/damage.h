@@ -6,17 +6,18 @@
 
 #include <cstdint>
 
+#include "progression/upgrade_catalogue.h"
+
 namespace combat {
 
 class Bullet;
 class Player;
 
-constexpr int kTimedContractCharge = 100;  // hits that reach the health before the contract's bill
+// The contract's bill comes due after as many hits that reach the health as its catalogue row counts.
+constexpr int kTimedContractCharge = progression::upgradeRow(progression::UpgradeId::TimedContract).threshold;
 constexpr int kTimedContractBill = 100;
 constexpr int kRerouteBelow = 3;   // health 1 to this, with no shield left, reroutes power once
 constexpr int kReroutedShield = 10;
-constexpr int kTimedContractIndicator = 33;
-constexpr int kPowerReroutingIndicator = 31;
 
 // Called by the master once for every unit that a projectile hits.
 void TakeDamage(Player& unit, const Bullet& bullet);
@@ -24,7 +25,7 @@ void TakeDamage(Player& unit, const Bullet& bullet);
 // An upgrade has just raised the unit's health or shield on this peer: the
 // trace's "heal" line, so that a reader of the hits knows why the next one
 // finds more than the last one left.
-void traceHeal(Player& unit, const char* upgrade);
+void traceHeal(Player& unit, progression::UpgradeId upgrade);
 
 // A view number as the death call carries it: its low 16 bits, so a number
 // above 32767 may come out 0 or below, which names nobody.

@@ -14,7 +14,9 @@
 
 namespace combat {
 
-bool Player::hasUpgrade(const std::string& name) const {
+// Held upgrades stay names, as grants store and trace them; the world's catalogue spells the id.
+bool Player::hasUpgrade(progression::UpgradeId id) const {
+  const std::string_view name = progression::catalogue(world()).nameOf(id);
   for (auto& u : upgrades)
     if (u == name) return true;
   return false;

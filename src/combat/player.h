@@ -23,6 +23,7 @@
 #include "combat/unit_net_state.h"
 #include "connection/master_watchdog.h"
 #include "engine/world.h"
+#include "progression/upgrade_catalogue.h"
 
 namespace net {
 class NetView;
@@ -73,7 +74,7 @@ class Player : public engine::Behaviour {
   // The unit's team index and level, from the shared state.
   int team() const { return netState.team(); }
   int level() const { return netState.level(); }
-  bool hasUpgrade(const std::string& name) const;
+  bool hasUpgrade(progression::UpgradeId id) const;
 
   void Move(glm::vec2 direction) { motion.Move(direction); }
   void MoveEnd() { motion.MoveEnd(); }

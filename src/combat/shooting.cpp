@@ -14,10 +14,7 @@
 namespace combat {
 
 using connection::PlayerExtensions;
-
-namespace {
-constexpr int kFocusIndicator = 30;
-}  // namespace
+using progression::UpgradeId;
 
 Player& Shooting::unit() const {
   if (!unit_) unit_ = engine::Ref<Player>(sceneObject().component<Player>());
@@ -46,10 +43,10 @@ void Shooting::Shoot() {
 void Shooting::applyShootingSpeed() {
   Player& p = unit();
   float speed = kShootingSpeed;
-  if (p.hasUpgrade("Focus")) {
+  if (p.hasUpgrade(UpgradeId::Focus)) {
     bool shielded = PlayerExtensions::GetShield(p.GetView()) >= 1;
     if (shielded) speed = kFocusedShootingSpeed;
-    if (isLocalHuman()) p.events.upgradeShown.raise({kFocusIndicator, shielded ? 1.0f : 0.0f});
+    if (isLocalHuman()) p.events.upgradeShown.raise({UpgradeId::Focus, shielded ? 1.0f : 0.0f});
   }
   p.motion.moveSpeed = speed;
 }
@@ -59,11 +56,11 @@ void Shooting::applyShootingSpeed() {
 bool Shooting::chooseShot() {
   Player& p = unit();
   p.shotPosTurn = p.shotPosTurn + 1 < 2 ? p.shotPosTurn + 1 : 0;  // a special kind gives way to barrel 0
-  p.fireRate = p.hasUpgrade("Troll") || p.hasUpgrade("Overloaded") ? kQuickFireRate : kFireRate;
+  p.fireRate = p.hasUpgrade(UpgradeId::Troll) || p.hasUpgrade(UpgradeId::Overloaded) ? kQuickFireRate : kFireRate;
   auto& counters = UpgradeShotTurn.upgradeShotTurn;
   for (int row = 0; row < kFiringRows; ++row) {
     const CounterRow& r = kCounterTable[static_cast<size_t>(row)];
-    if (counters[static_cast<size_t>(row)] < r.threshold || !p.hasUpgrade(std::string(r.upgrade))) continue;
+    if (counters[static_cast<size_t>(row)] < r.threshold || !p.hasUpgrade(r.id)) continue;
     if (row == kFrenzyRow)
       p.fireRate = kFrenzyFireRate;  // normal shots from the barrel just chosen
     else
@@ -90,18 +87,18 @@ void Shooting::applyShotUpgrades() {
   auto& counters = UpgradeShotTurn.upgradeShotTurn;
   auto ready = [&](int row) {
     const CounterRow& r = kCounterTable[static_cast<size_t>(row)];
-    return p.hasUpgrade(std::string(r.upgrade)) && counters[static_cast<size_t>(row)] >= r.threshold;
+    return p.hasUpgrade(r.id) && counters[static_cast<size_t>(row)] >= r.threshold;
   };
   if (ready(kShieldRow) && PlayerExtensions::GetShield(view) <= kShieldRaiseLimit) {
     PlayerExtensions::SetShield(view, kRaisedShield);
-    traceHeal(p, "Shield");
+    traceHeal(p, UpgradeId::Shield);
     counters[kShieldRow] = 0;
   }
   if (ready(kSelfRepairRow)) {
     int health = PlayerExtensions::GetHealth(view);
     if (health < p.savedMaxHP) {
       PlayerExtensions::SetHealth(view, std::clamp(health + kRepairAmount, 0, p.savedMaxHP));
-      traceHeal(p, "Self Repair");
+      traceHeal(p, UpgradeId::SelfRepair);
       counters[kSelfRepairRow] = 0;
     }
   }
@@ -123,16 +120,17 @@ void Shooting::sendShot() {
 void Shooting::showCounters() {
   Player& p = unit();
   for (int i = 0; i < kCounterRows; ++i)
-    p.events.upgradeShown.raise({i, static_cast<float>(UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(i)])});
+    p.events.upgradeShown.raise(
+        {kCounterTable[static_cast<size_t>(i)].id, static_cast<float>(UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(i)])});
 }
 
 void Shooting::ShootBegin() {
   Player& p = unit();
   net::NetView& view = p.GetView();
-  if (!p.hasUpgrade("Defense")) return;
+  if (!p.hasUpgrade(UpgradeId::Defense)) return;
   if (PlayerExtensions::GetShield(view) == 0 && PlayerExtensions::GetHealth(view) == p.savedMaxHP) {
     PlayerExtensions::SetShield(view, 1);
-    traceHeal(p, "Defense");
+    traceHeal(p, UpgradeId::Defense);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "progression/upgrade_catalogue.h"
+
 namespace combat {
 
 // Shot kinds, as the owner chooses them and the wire carries them.
@@ -28,48 +30,29 @@ constexpr int muzzleOf(int kind) { return kind < kCentreMuzzle ? kind : kCentreM
 constexpr int projectileOf(int kind) { return kind <= kLastSingleShot ? kind : kind - kFanKindOffset; }
 constexpr int projectilesPerShot(int kind) { return kind <= kLastSingleShot ? 1 : 3; }
 
-struct CounterRow {
-  std::string_view upgrade;
-  int threshold;  // ready when the counter is at least this
-  int kind;       // shot kind it fires; -1 for the rows that act another way
-  int shots;      // burst length when it fires; 0 for the rows that act another way
-};
+// The counter table: the catalogue's charge bars, one counter each, in the
+// catalogue's order, which is the order a due shot tries them in.
+// Only the standard catalogue's bars have counters; a catalogue a test hands a world adds none.
+using CounterRow = progression::UpgradeRow;
+using progression::UpgradeId;
 
-constexpr int kCounterRows = 25;
-// Rows 0..21 are chosen when a shot is due; 22..24 act on every shot.
-constexpr int kFiringRows = 22;
-constexpr int kFrenzyRow = 21;
-constexpr int kShieldRow = 22;
-constexpr int kSelfRepairRow = 23;
-constexpr int kMasterResetRow = 24;
+constexpr int kCounterRows =
+    progression::countRows(progression::rows::kStandard, progression::IndicatorKind::ChargeBar);
+// The rows that fire are chosen when a shot is due; the others act on every shot.
+constexpr int kFiringRows =
+    progression::countRows(progression::rows::kStandard, progression::IndicatorKind::ChargeBar, true);
+// A charge bar's indicator slot is also its row.
+constexpr int kFrenzyRow = progression::indicatorOf(UpgradeId::Frenzy);
+constexpr int kShieldRow = progression::indicatorOf(UpgradeId::Shield);
+constexpr int kSelfRepairRow = progression::indicatorOf(UpgradeId::SelfRepair);
+constexpr int kMasterResetRow = progression::indicatorOf(UpgradeId::MasterReset);
 
-inline constexpr std::array<CounterRow, kCounterRows> kCounterTable = {{
-    {"Rocket", 15, 2, 1},
-    {"Lightning", 17, 3, 1},
-    {"Red Matter", 14, 4, 1},
-    {"Sonic Wave", 15, 5, 1},
-    {"Railgun", 12, 6, 1},
-    {"Plasma", 14, 7, 1},
-    {"Thunder", 15, 8, 1},
-    {"Rocket x3", 45, 2, 3},
-    {"Lightning x3", 42, 3, 3},
-    {"Red Matter x3", 47, 4, 3},
-    {"Sonic Wave x3", 41, 5, 3},
-    {"Railgun x3", 40, 6, 3},
-    {"Plasma x3", 46, 7, 3},
-    {"Thunder x3", 42, 8, 3},
-    {"Rocket Split", 60, 9, 1},
-    {"Lightning Split", 62, 10, 1},
-    {"Red Matter Split", 67, 11, 1},
-    {"Sonic Wave Split", 61, 12, 1},
-    {"Railgun Split", 60, 13, 1},
-    {"Plasma Split", 66, 14, 1},
-    {"Thunder Split", 62, 15, 1},
-    {"Frenzy", 45, -1, 10},  // normal shots, barrel kept
-    {"Shield", 60, -1, 0},
-    {"Self Repair", 20, -1, 0},
-    {"Master Reset", 120, -1, 0},
-}};
+inline constexpr std::array<CounterRow, kCounterRows> kCounterTable = [] {
+  std::array<CounterRow, kCounterRows> table{};
+  for (const CounterRow& row : progression::rows::kStandard)
+    if (row.indicator == progression::IndicatorKind::ChargeBar) table[static_cast<size_t>(row.slot)] = row;
+  return table;
+}();
 
 // Shooting constants.
 constexpr float kShootingSpeed = 4.0f;

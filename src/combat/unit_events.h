@@ -12,6 +12,7 @@
 #include "engine/event.h"
 #include "engine/world.h"
 #include "garage/machine_assembly.h"
+#include "progression/upgrade_catalogue.h"
 
 namespace combat {
 
@@ -26,7 +27,7 @@ struct HitTaken {
 // An upgrade's own state, for its indicator: a charge, a turn, a light.
 // A spent upgrade is gone from the unit; its indicator goes dark.
 struct UpgradeShown {
-  int indicator = 0;
+  progression::UpgradeId upgrade{};
   float value = 0;
   bool spent = false;
 };

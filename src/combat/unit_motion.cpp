@@ -10,6 +10,8 @@
 
 namespace combat {
 
+using progression::UpgradeId;
+
 void UnitMotion::Move(glm::vec2 direction) {
   if (!rb) return;
   engine::Transform& body = unit_.transform();
@@ -56,15 +58,15 @@ void UnitMotion::matchBodyToOwner() {
 }
 
 float UnitMotion::acceleration() const {
-  if (unit_.hasUpgrade("Edgy") && unit_.netState.health() < unit_.savedMaxHP / 2) return kEdgyAcceleration;
+  if (unit_.hasUpgrade(UpgradeId::Edgy) && unit_.netState.health() < unit_.savedMaxHP / 2) return kEdgyAcceleration;
   return kBaseAcceleration;
 }
 
 float UnitMotion::speedCap() const {
   float cap = kBaseSpeedCap;
-  if (unit_.hasUpgrade("Overclocked") && unit_.netState.shield() >= 1) cap = kOverclockedSpeedCap;
-  if (unit_.hasUpgrade("Goblin")) cap += kGoblinCapBonus;
-  if (unit_.hasUpgrade("Ogre")) cap -= kOgreCapPenalty;
+  if (unit_.hasUpgrade(UpgradeId::Overclocked) && unit_.netState.shield() >= 1) cap = kOverclockedSpeedCap;
+  if (unit_.hasUpgrade(UpgradeId::Goblin)) cap += kGoblinCapBonus;
+  if (unit_.hasUpgrade(UpgradeId::Ogre)) cap -= kOgreCapPenalty;
   return cap;
 }
 
@@ -77,10 +79,10 @@ void UnitMotion::recoverSpeed(float dt) {
 // The local player's own indicators light while "Edgy" and "Overclocked" act.
 void UnitMotion::showSpeedUpgrades() {
   if (unit_.isAi || !unit_.GetView().isMine()) return;
-  if (unit_.hasUpgrade("Edgy"))
-    unit_.events.upgradeShown.raise({kEdgyIndicator, acceleration() == kEdgyAcceleration ? 1.0f : 0.0f});
-  if (unit_.hasUpgrade("Overclocked"))
-    unit_.events.upgradeShown.raise({kOverclockedIndicator, unit_.netState.shield() >= 1 ? 1.0f : 0.0f});
+  if (unit_.hasUpgrade(UpgradeId::Edgy))
+    unit_.events.upgradeShown.raise({UpgradeId::Edgy, acceleration() == kEdgyAcceleration ? 1.0f : 0.0f});
+  if (unit_.hasUpgrade(UpgradeId::Overclocked))
+    unit_.events.upgradeShown.raise({UpgradeId::Overclocked, unit_.netState.shield() >= 1 ? 1.0f : 0.0f});
 }
 
 }  // namespace combat

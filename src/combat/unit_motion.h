@@ -59,8 +59,6 @@ class UnitMotion {
   float acceleration() const;
   float speedCap() const;
   void showSpeedUpgrades();
-  static constexpr int kEdgyIndicator = 25;
-  static constexpr int kOverclockedIndicator = 27;
 
   Player& unit_;
 };

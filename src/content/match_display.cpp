@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "combat/shot_table.h"
 #include "content/match_exit.h"
 #include "engine/animator.h"
 #include "frontend/ui_aim_area.h"
+#include "progression/upgrade_catalogue.h"
 
 namespace content {
 
@@ -29,12 +29,6 @@ const Rect kAimLeftRect{.anchor = {0.25f, 0.5f}, .share = {0.5f, 1}};
 const Rect kAimRightRect{.anchor = {0.75f, 0.5f}, .share = {0.5f, 1}};
 constexpr glm::vec4 kUnseen{1, 1, 1, 0};  // catches pointers, shows nothing
 
-// Perks shown by a lit indicator rather than a charge bar, from index 25 on.
-// Indices 25, 27, 30, 31 and 33 are also written by position.
-const char* const kPerkIndicators[] = {"Edgy", "Defense", "Overclocked", "Goblin", "Troll", "Focus",
-                                       "Power Rerouting", "Ogre", "Timed Contract", "Overburden", "Overloaded"};
-constexpr int kTimedContractIndex = 33;
-constexpr float kTimedContractRange = 100;  // hits counted before the contract comes due
 constexpr float kIndicatorSpacing = 34;
 // Rows of indicators under the level and health, clear of the ranking board
 // in the upper right corner; upright, fewer to a row and lower down.
@@ -61,20 +55,14 @@ W& widget(engine::World& world, engine::SceneObject& parent, const std::string& 
   return w;
 }
 
-// A charge bar fills up to its row's threshold; a perk's light is 0 or 1.
-float indicatorRange(int index) {
-  if (index < combat::kCounterRows) return static_cast<float>(combat::kCounterTable[static_cast<size_t>(index)].threshold);
-  return index == kTimedContractIndex ? kTimedContractRange : 1.0f;
-}
-
 void buildIndicators(engine::World& world, engine::SceneObject& canvas, frontend::UIGame& ui) {
   engine::SceneObject& parent = child(world, canvas, "Upgrade Progress");
   ui.UpgradeProgressParent = engine::Ref<engine::SceneObject>(parent);
-  const auto& names = indicatorNames();
-  for (size_t i = 0; i < names.size(); ++i) {
-    auto& slider = widget<engine::Slider>(world, parent, names[i], indicatorRect(kIndicatorRows, i));
+  const std::vector<const progression::UpgradeRow*> rows = progression::catalogue(world).byIndicator();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto& slider = widget<engine::Slider>(world, parent, std::string(rows[i]->name), indicatorRect(kIndicatorRows, i));
     slider.portrait = indicatorRect(kPortraitIndicatorRows, i);
-    slider.maxValue = indicatorRange(static_cast<int>(i));
+    slider.maxValue = progression::indicatorRange(*rows[i]);
     slider.receivesPointer = false;  // shows progress; no player drags it
     slider.sceneObject().setActive(false);  // shown once its upgrade is granted
     ui.upgradeProgress.emplace_back(slider.sceneObject());
@@ -111,16 +99,6 @@ void buildLoadingCover(engine::World& world, engine::SceneObject& canvas, fronte
   ui.loadingScreen = engine::Ref<engine::SceneObject>(cover.sceneObject());
 }
 }  // namespace
-
-const std::vector<std::string>& indicatorNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const combat::CounterRow& row : combat::kCounterTable) out.emplace_back(row.upgrade);
-    for (const char* perk : kPerkIndicators) out.emplace_back(perk);
-    return out;
-  }();
-  return names;
-}
 
 frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget& camera) {
   engine::SceneObject& canvas = world.createObject("Game Canvas");

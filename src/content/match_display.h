@@ -9,11 +9,9 @@
 
 namespace content {
 
-// The indicators in display order; each is named after the upgrade it shows.
-// Entries 0..24 follow the rows of the counter table.
-const std::vector<std::string>& indicatorNames();
-
-// Builds the display and hands the aim area's contents to the camera.
+// Builds the display and hands the aim area's contents to the camera. The
+// upgrade indicators are the world's catalogue's, each in its slot and
+// named after its upgrade.
 frontend::UIGame& buildMatchDisplay(engine::World& world, frontend::FollowTarget& camera);
 
 }  // namespace content

@@ -4,13 +4,13 @@
 #include "content/upgrade_texts.h"
 #include "content/widget_kit.h"
 #include "frontend/ui_packed_list.h"
+#include "progression/upgrade_catalogue.h"
 #include "progression/upgrade_description.h"
 #include "progression/upgrade_manager.h"
 
 namespace content {
 
 namespace {
-using progression::upgradeManager;
 
 constexpr float kEntryHeight = 56;
 constexpr float kListHeight = 600;
@@ -71,8 +71,7 @@ void buildPriorities(engine::World& world, engine::SceneObject& canvas, MenuLink
   auto& packed = entries.addComponent<frontend::UIPackedList>();
   packed.first = {0, kFirstEntryY};
   packed.step = {0, -kEntryHeight};
-  for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kCatalogueSize; ++i)
-    buildEntry(entries, upgradeManager::upgradeList[static_cast<size_t>(i)], shared);
+  for (const progression::UpgradeRow& row : progression::catalogue(world).rows()) buildEntry(entries, row.name, shared);
   engine::Button& close =
       kit::button(screen.transform(), "Close", "DONE", {-100, -50, 160, 60, engine::anchor::kTopRight});
   kit::showOnClick(close, screen, false);

@@ -2,9 +2,15 @@
 
 #include <map>
 
+#include "progression/upgrade_catalogue.h"
+
 namespace content {
 
 namespace {
+using enum progression::UpgradeId;
+// A weapon upgrade's charge, as its catalogue row counts it.
+int chargeOf(progression::UpgradeId id) { return progression::upgradeRow(id).threshold; }
+
 std::string special(const char* shot, int charge) {
   return "Every " + std::to_string(charge) + " shots your weapons fire one " + std::string(shot) + ".";
 }
@@ -17,27 +23,27 @@ std::string fan(const char* shot, int charge) {
 
 const std::map<std::string, std::string, std::less<>>& descriptions() {
   static const std::map<std::string, std::string, std::less<>> texts = {
-      {"Rocket", special("rocket", 15)},
-      {"Lightning", special("lightning bolt", 17)},
-      {"Red Matter", special("red matter charge", 14)},
-      {"Sonic Wave", special("sonic wave", 15)},
-      {"Railgun", special("railgun slug", 12)},
-      {"Plasma", special("plasma ball", 14)},
-      {"Thunder", special("thunder strike", 15)},
-      {"Rocket x3", burst("Rocket", 45)},
-      {"Lightning x3", burst("Lightning", 42)},
-      {"Red Matter x3", burst("Red Matter", 47)},
-      {"Sonic Wave x3", burst("Sonic Wave", 41)},
-      {"Railgun x3", burst("Railgun", 40)},
-      {"Plasma x3", burst("Plasma", 46)},
-      {"Thunder x3", burst("Thunder", 42)},
-      {"Rocket Split", fan("Rocket", 60)},
-      {"Lightning Split", fan("Lightning", 62)},
-      {"Red Matter Split", fan("Red Matter", 67)},
-      {"Sonic Wave Split", fan("Sonic Wave", 61)},
-      {"Railgun Split", fan("Railgun", 60)},
-      {"Plasma Split", fan("Plasma", 66)},
-      {"Thunder Split", fan("Thunder", 62)},
+      {"Rocket", special("rocket", chargeOf(Rocket))},
+      {"Lightning", special("lightning bolt", chargeOf(Lightning))},
+      {"Red Matter", special("red matter charge", chargeOf(RedMatter))},
+      {"Sonic Wave", special("sonic wave", chargeOf(SonicWave))},
+      {"Railgun", special("railgun slug", chargeOf(Railgun))},
+      {"Plasma", special("plasma ball", chargeOf(Plasma))},
+      {"Thunder", special("thunder strike", chargeOf(Thunder))},
+      {"Rocket x3", burst("Rocket", chargeOf(RocketX3))},
+      {"Lightning x3", burst("Lightning", chargeOf(LightningX3))},
+      {"Red Matter x3", burst("Red Matter", chargeOf(RedMatterX3))},
+      {"Sonic Wave x3", burst("Sonic Wave", chargeOf(SonicWaveX3))},
+      {"Railgun x3", burst("Railgun", chargeOf(RailgunX3))},
+      {"Plasma x3", burst("Plasma", chargeOf(PlasmaX3))},
+      {"Thunder x3", burst("Thunder", chargeOf(ThunderX3))},
+      {"Rocket Split", fan("Rocket", chargeOf(RocketSplit))},
+      {"Lightning Split", fan("Lightning", chargeOf(LightningSplit))},
+      {"Red Matter Split", fan("Red Matter", chargeOf(RedMatterSplit))},
+      {"Sonic Wave Split", fan("Sonic Wave", chargeOf(SonicWaveSplit))},
+      {"Railgun Split", fan("Railgun", chargeOf(RailgunSplit))},
+      {"Plasma Split", fan("Plasma", chargeOf(PlasmaSplit))},
+      {"Thunder Split", fan("Thunder", chargeOf(ThunderSplit))},
       {"Frenzy", "Every 45 shots your machine fires ten quick shots, a quarter second apart."},
       {"Shield", "Every 60 shots your shield is raised to 3 when it has fallen to 2 or less."},
       {"Edgy", "Below half health your machine gets back to full speed ten times faster."},

@@ -9,6 +9,7 @@
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "garage/part.h"
+#include "progression/upgrade_catalogue.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
@@ -49,7 +50,8 @@ std::string freshPlayerName(engine::Random& random) {
   return formatPlayerName(random.range(kFirstNameNumber, kLastNameNumber + 1));
 }
 
-void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random) {
+void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random,
+                          const progression::UpgradeCatalogue& catalogue) {
   if (!prefs.hasKey(PrefsKeys::playerName)) prefs.setString(PrefsKeys::playerName, freshPlayerName(random));
   setIfMissing(prefs, PrefsKeys::networkMode, 0);
   setIfMissing(prefs, PrefsKeys::gameMode, 0);
@@ -59,8 +61,9 @@ void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random) {
   for (garage::Part part : garage::kParts) setIfMissing(prefs, garage::activePartKey(part), std::string(kFirstPart));
   for (const std::string& key : PrefsKeys::starterParts) setIfMissing(prefs, key, std::string());
   // The weapon upgrades every player holds, so a match's draw pools are never empty.
-  for (int i = upgradeManager::kFirstUpgrade; i < upgradeManager::kWeaponUpgradeEnd; ++i)
-    setIfMissing(prefs, std::string(upgradeManager::upgradeList[i]), upgradeManager::kUnlocked);
+  for (const progression::UpgradeRow& row : catalogue.rows())
+    if (row.pool == progression::UpgradePool::Starter)
+      setIfMissing(prefs, std::string(row.name), upgradeManager::kUnlocked);
 }
 
 bool readMusicSwitch(const engine::Prefs& prefs, engine::Log& log) {

@@ -10,6 +10,9 @@ class Log;
 class Prefs;
 class Random;
 }  // namespace engine
+namespace progression {
+class UpgradeCatalogue;
+}
 
 namespace frontend {
 
@@ -19,8 +22,9 @@ std::string formatPlayerName(int number);
 std::string freshPlayerName(engine::Random& random);
 
 // Writes each default that is missing, in the order the menu always has;
-// keys that exist keep their values, whatever their form.
-void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random);
+// keys that exist keep their values, whatever their form. The starter
+// upgrades are the catalogue's.
+void writeMissingDefaults(engine::Prefs& prefs, engine::Random& random, const progression::UpgradeCatalogue& catalogue);
 
 // The stored music switch: "true" or "false" in any case. Anything else is
 // not a switch the menu wrote; music then stays on, with a warning.

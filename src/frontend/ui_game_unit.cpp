@@ -27,13 +27,16 @@ void UIGame::attach(combat::Player& unit) {
   unitWatch_.push_back(events.deathOver.subscribe([this] { Disconnect(); }));
 }
 
+// The indicator's slot comes with the upgrade's catalogue row.
 void UIGame::showUpgrade(const combat::UpgradeShown& shown) {
+  const progression::UpgradeRow* row = progression::catalogue(world()).find(shown.upgrade);
+  if (!row) return;
   if (!shown.spent) {
-    setIndicator(shown.indicator, shown.value);
+    setIndicator(row->slot, shown.value);
     return;
   }
-  if (shown.indicator < 0 || shown.indicator >= static_cast<int>(upgradeProgress.size())) return;
-  if (auto& indicator = upgradeProgress[static_cast<size_t>(shown.indicator)]) indicator->setActive(false);
+  if (row->slot < 0 || row->slot >= static_cast<int>(upgradeProgress.size())) return;
+  if (auto& indicator = upgradeProgress[static_cast<size_t>(row->slot)]) indicator->setActive(false);
 }
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include "connection/net_access.h"
 #include "connection/network_manager.h"
 #include "frontend/menu_defaults.h"
+#include "progression/upgrade_catalogue.h"
 #include "progression/upgrade_manager.h"
 
 namespace frontend {
@@ -13,7 +14,7 @@ using connection::PrefsKeys;
 void UIMain::onStart() {
   world().time().requestFrameRate(kFrameRate);
   showHighScore();
-  writeMissingDefaults(world().prefs(), world().identityRandom());
+  writeMissingDefaults(world().prefs(), world().identityRandom(), progression::catalogue(world()));
   world().prefs().save(&world().log());
   fillSettings();
   OnMusicChanged(false);

@@ -22,8 +22,10 @@ void Leveling::onStart() {
     sceneObject().setActive(false);  // nothing to bank: the screen never shows
     return;
   }
-  for (std::string_view entry : upgradeManager::upgradeList)
+  for (std::string_view entry : kGaragePartNames)
     if (!prefs.hasKey(std::string(entry))) UpgradesPool.emplace_back(entry);
+  for (const UpgradeRow& row : catalogue(world()).rows())
+    if (!prefs.hasKey(std::string(row.name))) UpgradesPool.emplace_back(row.name);
 }
 
 void Leveling::onFrame() {

@@ -4,15 +4,16 @@
 #include <climits>
 
 #include "engine/random.h"
+#include "progression/upgrade_catalogue.h"
 #include "progression/upgrade_manager.h"
 
 namespace progression {
 
 int upgradeCapacity(const std::vector<std::string>& held) {
-  auto holds = [&](const char* name) { return std::find(held.begin(), held.end(), name) != held.end(); };
+  auto holds = [&](UpgradeId id) { return std::find(held.begin(), held.end(), nameOf(id)) != held.end(); };
   int capacity = kBaseUpgradeCapacity;
-  if (holds("Overburden")) capacity += kOverburdenExtra;
-  if (holds("Overloaded")) capacity -= kOverloadedLess;
+  if (holds(UpgradeId::Overburden)) capacity += kOverburdenExtra;
+  if (holds(UpgradeId::Overloaded)) capacity -= kOverloadedLess;
   return capacity;
 }
 

@@ -30,11 +30,11 @@ int upgradeManager::populateUpgradePool(bool withSkin) {
   priorityPool().clear();
   const auto& stored = peer().prefs().values();
   int unlocked = 0;
-  for (int i = kFirstUpgrade; i < kCatalogueSize; ++i) {
-    auto entry = stored.find(std::string(upgradeList[i]));
+  for (const UpgradeRow& row : catalogue(peer()).rows()) {
+    auto entry = stored.find(std::string(row.name));
     if (entry == stored.end()) continue;
     ++unlocked;
-    if (auto* pool = poolFor(entry->second)) pool->emplace_back(upgradeList[i]);
+    if (auto* pool = poolFor(entry->second)) pool->emplace_back(row.name);
   }
   if (withSkin) {
     for (int i = 0; i < kGaragePartCount; ++i)

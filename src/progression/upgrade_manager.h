@@ -8,20 +8,43 @@
 // device), so each peer of a multi-peer run draws from its own.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "progression/upgrade_catalogue.h"
+
 namespace progression {
+
+// garage parts: legs, shoulders, cockpits, weapons, backs (four each)
+inline constexpr std::array<std::string_view, 20> kGaragePartNames = {
+    "Trekker", "Dash", "Bipod", "Scott",                 //
+    "Hawk", "Supress", "Count", "Ghilley",               //
+    "Epoch", "Salamander", "Echo", "Hull",               //
+    "Sandstorm", "Ocean Wave", "Shock Wave", "Ten Sun",  //
+    "Square Box", "Equalizer", "PowerCase", "Heat"};
+
+// How many rows start the catalogue in the starter pool; the starters stand first.
+constexpr int countStarters(std::span<const UpgradeRow> rows) {
+  int n = 0;
+  while (n < static_cast<int>(rows.size()) && rows[static_cast<size_t>(n)].pool == UpgradePool::Starter) ++n;
+  return n;
+}
+static_assert([] {
+  int starters = 0;
+  for (const UpgradeRow& r : rows::kStandard) starters += r.pool == UpgradePool::Starter;
+  return starters == countStarters(rows::kStandard);
+}(), "the starter upgrades stand first in the catalogue");
 
 class upgradeManager {
  public:
-  static constexpr int kCatalogueSize = 56;
+  static constexpr int kGaragePartCount = static_cast<int>(kGaragePartNames.size());
+  static constexpr int kCatalogueSize = kGaragePartCount + kUpgradeCount;
   // Entries 0..19 unlock garage parts, entries 20..55 are upgrades.
-  static constexpr int kGaragePartCount = 20;
   static constexpr int kFirstUpgrade = kGaragePartCount;
   // Entries 20..40: the weapon upgrades every new player starts with.
-  static constexpr int kWeaponUpgradeEnd = 41;
+  static constexpr int kWeaponUpgradeEnd = kFirstUpgrade + countStarters(rows::kStandard);
 
   // With fewer unlocked entries (garage parts counted) a player is new: Play
   // opens the tutorial first, and the match is played offline against bots.
@@ -33,23 +56,13 @@ class upgradeManager {
   static constexpr int kPrioritised = 1;
 
   // Names are stored-preference keys and upgrade names at once: exact and
-  // case-sensitive, spaces included.
-  static constexpr std::array<std::string_view, kCatalogueSize> upgradeList = {
-      // garage parts: legs, shoulders, cockpits, weapons, backs (four each)
-      "Trekker", "Dash", "Bipod", "Scott",                          //
-      "Hawk", "Supress", "Count", "Ghilley",                        //
-      "Epoch", "Salamander", "Echo", "Hull",                        //
-      "Sandstorm", "Ocean Wave", "Shock Wave", "Ten Sun",           //
-      "Square Box", "Equalizer", "PowerCase", "Heat",               //
-      // weapon upgrades
-      "Rocket", "Lightning", "Red Matter", "Sonic Wave", "Railgun", "Plasma", "Thunder",  //
-      "Rocket x3", "Lightning x3", "Red Matter x3", "Sonic Wave x3", "Railgun x3", "Plasma x3",
-      "Thunder x3",  //
-      "Rocket Split", "Lightning Split", "Red Matter Split", "Sonic Wave Split", "Railgun Split",
-      "Plasma Split", "Thunder Split",  //
-      // perks
-      "Frenzy", "Shield", "Edgy", "Defense", "Overclocked", "Focus", "Self Repair", "Master Reset",
-      "Power Rerouting", "Goblin", "Troll", "Ogre", "Timed Contract", "Overburden", "Overloaded"};
+  // case-sensitive, spaces included. The upgrades' come from their catalogue.
+  static constexpr std::array<std::string_view, kCatalogueSize> upgradeList = [] {
+    std::array<std::string_view, kCatalogueSize> list{};
+    for (size_t i = 0; i < kGaragePartNames.size(); ++i) list[i] = kGaragePartNames[i];
+    for (size_t i = 0; i < rows::kStandard.size(); ++i) list[kGaragePartNames.size() + i] = rows::kStandard[i].name;
+    return list;
+  }();
 
   // Unlocked upgrades that are not prioritised, in catalogue order after a rebuild.
   static std::vector<std::string>& upgradePool();
@@ -57,7 +70,8 @@ class upgradeManager {
   static std::vector<std::string>& priorityPool();
 
   // Rebuilds both pools from the stored unlock state of the current world and
-  // returns the number of unlocked entries; garage parts count only withSkin.
+  // its catalogue's upgrades, and returns the number of unlocked entries;
+  // garage parts count only withSkin.
   static int populateUpgradePool(bool withSkin);
 
   // The world's own copy of the pools.

@@ -18,6 +18,11 @@ namespace {
 
 constexpr float kFrame = static_cast<float>(engine::Time::kFixedFrame);
 const glm::vec3 kBeside{1.8f, 0, 0};  // within any scan's reach, outside the bot's body
+// The brain's rhythm and speeds as the rules give them.
+constexpr double kFirstScanDelay = 2.5;     // a fresh bot's first look round
+constexpr float kRoamSpeed = 9;
+constexpr float kEngagedSpeed = 4;          // while shooting; it climbs back by one per second
+constexpr float kIdleAnimationSpeed = 0.1f; // below this the legs stand still
 
 // Seconds in a row for which a condition held, or did not, as sampled frame by frame.
 struct Runs {
@@ -75,7 +80,7 @@ TEST_F(OneBrain, AFreshBotStartsInItsSpawnAreaRoamsAtOnceAndLooksRoundAfterTwoAn
     s.step();
     if (!b.inRange.empty()) firstSeen = w().time().timeExact();
   }
-  EXPECT_NEAR(firstSeen - started, bots::kFirstScanDelay, 2 * kFrame);
+  EXPECT_NEAR(firstSeen - started, kFirstScanDelay, 2 * kFrame);
 }
 
 // The human next to the bot all along, so every scan sees it: a burst lasts
@@ -160,7 +165,7 @@ TEST_F(OneBrain, AnEnemyBehindAnObstacleIsNotEngagedOneInClearViewIs) {
     s.step();
     EXPECT_EQ(static_cast<int>(shots.shots.size() - before), c.shotsFired);
     EXPECT_EQ(std::abs(bot.netState.turretRotation), c.heading);
-    if (c.shotsFired) EXPECT_EQ(b.agent->speed, bots::BotOverride::kShootingSpeed);
+    if (c.shotsFired) EXPECT_EQ(b.agent->speed, kEngagedSpeed);
   }
 }
 
@@ -219,12 +224,12 @@ TEST_F(OneBrain, AfterShootingTheSpeedClimbsBackToNineInFiveSeconds) {
     b.stopAllRoutines();
     b.inRange.clear();
   }
-  b.agent->speed = bots::BotOverride::kShootingSpeed;
+  b.agent->speed = kEngagedSpeed;
   s.run(4.9);
-  EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed);
+  EXPECT_LT(b.agent->speed, kRoamSpeed);
   s.run(0.15);
-  EXPECT_GE(b.agent->speed, bots::BotOverride::kRoamSpeed);
-  EXPECT_LT(b.agent->speed, bots::BotOverride::kRoamSpeed + 2 * kFrame);
+  EXPECT_GE(b.agent->speed, kRoamSpeed);
+  EXPECT_LT(b.agent->speed, kRoamSpeed + 2 * kFrame);
 }
 
 // Destinations come from the upright disc round the centre: they keep the
@@ -310,11 +315,11 @@ TEST_F(OneBrain, ARoamingBotMovesOnWhenItArrivesOrStandsForASecond) {
     b.agent->resetPath();  // brakes and stands where it is
     b.targetPoint = unreached;
   }
-  ASSERT_TRUE(runUntil(s, 3, [&] { return b.anim->speed < bots::BotOverride::kIdleAnimationSpeed; }));
+  ASSERT_TRUE(runUntil(s, 3, [&] { return b.anim->speed < kIdleAnimationSpeed; }));
   b.idleTimer = 0;
   s.run(0.9);
   EXPECT_EQ(b.targetPoint, unreached) << "still standing";
-  EXPECT_LT(b.anim->speed, bots::BotOverride::kIdleAnimationSpeed);
+  EXPECT_LT(b.anim->speed, kIdleAnimationSpeed);
   s.run(0.3);
   EXPECT_NE(b.targetPoint, unreached) << "a second of standing";
 }

@@ -7,6 +7,7 @@
 
 #include "bots_fixture.h"
 #include "common/trace_capture.h"
+#include "common/upgrade_rules.h"
 
 using namespace bots_test;
 using match_test::onlinePeers;
@@ -23,7 +24,8 @@ bool fromTheBotList(const std::vector<std::string>& held) {
   std::set<std::string> distinct(held.begin(), held.end());
   if (distinct.size() != held.size()) return false;
   return std::all_of(held.begin(), held.end(), [](const std::string& u) {
-    return std::find(bots::kBotUpgrades.begin(), bots::kBotUpgrades.end(), u) != bots::kBotUpgrades.end();
+    return std::find(std::begin(test_rules::kBotUpgrades), std::end(test_rules::kBotUpgrades), u) !=
+           std::end(test_rules::kBotUpgrades);
   });
 }
 
@@ -33,6 +35,11 @@ void raiseLevel(engine::World& master, int seat, int by) {
 }
 
 }  // namespace
+
+TEST(BotPool, AFreshBotDrawsFromTheFirstTenWeaponUpgradesInOrder) {
+  EXPECT_EQ(bots::freshBotPool(),
+            std::vector<std::string>(std::begin(test_rules::kBotUpgrades), std::end(test_rules::kBotUpgrades)));
+}
 
 TEST_F(OneBrain, EachThresholdPassedGrantsOneUpgradeUntilTheBotHoldsTen) {
   struct Case {
@@ -126,7 +133,7 @@ TEST_F(ThreePeers, ANewMasterCatchesUpOnGrantsAndTakesTheBotOverWhereItStands) {
   ASSERT_EQ(upgradesOn(1).size(), 3u);
   bots::BotOverride& onSecond = brainOn(1);
   upgradesOn(1) = {"Rocket"};
-  onSecond.upgradePool.assign(bots::kBotUpgrades.begin() + 1, bots::kBotUpgrades.end());
+  onSecond.upgradePool.assign(std::begin(test_rules::kBotUpgrades) + 1, std::end(test_rules::kBotUpgrades));
   onSecond.currentLevelCap = 16;
   {
     engine::World::Scope in(s.peer(0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "common/run_until.h"
 #include "combat/bullet.h"
 #include "combat/player.h"
 #include "combat/shooting.h"
@@ -19,14 +20,7 @@
 
 namespace combat_test {
 
-template <class F>
-bool runUntil(app::Session& s, double seconds, F condition) {
-  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-    if (condition()) return true;
-    s.step();
-  }
-  return condition();
-}
+using test_support::runUntil;
 
 class OfflineMatch : public ::testing::Test {
  protected:

@@ -85,14 +85,18 @@ TEST_F(Damage, TheLocalPlayersContractAndReroutingShowOnItsIndicators) {
   combat::Player& me = local();
   auto* ui = me.world().findFirst<frontend::UIGame>();
   ASSERT_NE(ui, nullptr);
+  // The display's slots of the two indicators.
+  constexpr size_t kRerouting = 31, kContract = 33;
+  ASSERT_EQ(ui->upgradeProgress[kRerouting]->name(), "Power Rerouting");
+  ASSERT_EQ(ui->upgradeProgress[kContract]->name(), "Timed Contract");
   me.upgrades = {"Timed Contract", "Power Rerouting"};
-  ui->upgradeProgress[combat::kPowerReroutingIndicator]->setActive(true);
+  ui->upgradeProgress[kRerouting]->setActive(true);
   setShared(me, 6, 0);
   hit(me, shot(&bot(4), 3), 3);
-  EXPECT_EQ(ui->indicatorSlider(combat::kTimedContractIndicator)->value(), 3);
+  EXPECT_EQ(ui->indicatorSlider(kContract)->value(), 3);
   EXPECT_EQ(health(me), 3);
   EXPECT_EQ(shield(me), 10) << "rerouted at 3";
-  EXPECT_FALSE(ui->upgradeProgress[combat::kPowerReroutingIndicator]->activeFlag());
+  EXPECT_FALSE(ui->upgradeProgress[kRerouting]->activeFlag());
 }
 
 // The victim's upgrades heal its shooter by one, below the victim's own cap.

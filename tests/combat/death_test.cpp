@@ -139,7 +139,7 @@ TEST_F(ThreePeerDeaths, EveryPeerHidesADeadBotScattersItsOrbsAndShowsTheWreckAnd
     expectALevel24Death(i, before[i]);
     auto blasts = heardClip(s.peer(i), "explosion");
     ASSERT_FALSE(blasts.empty());
-    EXPECT_FLOAT_EQ(blasts.back().settings.volume, combat::UnitDeath::kExplosionVolume);
+    EXPECT_FLOAT_EQ(blasts.back().settings.volume, 0.1f) << "a unit blows up at a tenth of full volume";
     EXPECT_LT(glm::distance(blasts.back().settings.position, at), 0.5f);
     combat::Player* fresh = unitInSeat(s.peer(i), kBotSeat);
     ASSERT_NE(fresh, nullptr) << "a fresh bot in the seat";

@@ -5,10 +5,12 @@
 #include "combat/shot_table.h"
 #include "combat/shot_wire.h"
 #include "combat_fixture.h"
+#include "common/upgrade_rules.h"
 #include "frontend/follow_target.h"
 #include "frontend/ui_game.h"
 
 using namespace combat_test;
+using test_rules::chargeRow;
 
 namespace {
 
@@ -58,11 +60,11 @@ bool isNormal(int kind) { return kind == combat::kBarrel0Shot || kind == combat:
 
 }  // namespace
 
-// Each row charges on exactly its threshold of normal shots and then fires
-// its kind, its whole burst, and gives way to normal shots again.
+// Each weapon row charges on exactly its threshold of normal shots and then
+// fires its kind, its whole burst, and gives way to normal shots again.
 TEST_F(Shooting, EveryCounterRowChargesAndFiresItsKindAtItsCount) {
-  for (int row = 0; row < combat::kFrenzyRow; ++row) {
-    const combat::CounterRow& r = combat::kCounterTable[static_cast<size_t>(row)];
+  for (int row = 0; row < static_cast<int>(test_rules::kWeaponRows); ++row) {
+    const test_rules::ChargeRow& r = test_rules::kChargeRows[row];
     SCOPED_TRACE(std::string(r.upgrade));
     fresh({std::string(r.upgrade)});
     std::vector<int> charging = fire(r.threshold);
@@ -95,7 +97,8 @@ TEST_F(Shooting, NormalShotsAlternateBarrelsTurnedOutwardsAtTheFireRate) {
       EXPECT_GE(gap, c.interval);
       EXPECT_LE(gap, c.interval + 1.0f / 60 + 1e-4f) << "on the first frame after the interval";
     }
-    for (int row = 0; row < combat::kCounterRows; ++row) EXPECT_EQ(counter(row), 6) << "row " << row;
+    for (int row = 0; row < static_cast<int>(std::size(test_rules::kChargeRows)); ++row)
+      EXPECT_EQ(counter(row), 6) << "row " << row;
   }
   engine::World::Scope in(w());
   EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(4)->value(), 6) << "the charge bars show the counters";
@@ -112,7 +115,7 @@ TEST_F(Shooting, ReadyRowsFireOneAfterAnotherInRowOrder) {
 
   // "Master Reset" charges every row: each held one then fires, bursts included.
   fresh({"Rocket", "Rocket x3", "Master Reset"});
-  counter(combat::kMasterResetRow) = 120;
+  counter(chargeRow("Master Reset")) = 120;
   kinds = fire(6);
   EXPECT_TRUE(isNormal(kinds[0]));
   EXPECT_EQ(std::vector<int>(kinds.begin() + 1, kinds.begin() + 5), (std::vector<int>{2, 2, 2, 2}));
@@ -140,7 +143,7 @@ TEST_F(Shooting, ABurstOfThreeLeavesTheCentreMuzzleStraightOn) {
 TEST_F(Shooting, FrenzyFiresTenQuickNormalShotsKeepingTheBarrel) {
   fresh({"Frenzy"});
   fire(1);  // barrel 1
-  counter(combat::kFrenzyRow) = 45;
+  counter(chargeRow("Frenzy")) = 45;
   int rocketCharge = counter(0);
   shots.shots.clear();
   holdFire(12);
@@ -163,14 +166,14 @@ TEST_F(Shooting, ChargedPerksActOnAShotWhenTheirConditionHolds) {
     int healthAfter, shieldAfter, chargeAfter;
   };
   const Case cases[] = {
-      {"Shield", combat::kShieldRow, 60, 10, 10, 0, 10, 3, 0},
-      {"Shield", combat::kShieldRow, 60, 10, 10, 2, 10, 3, 0},
-      {"Shield", combat::kShieldRow, 60, 10, 10, 3, 10, 3, 61},  // waits, still charging
-      {"Shield", combat::kShieldRow, 59, 10, 10, 0, 10, 3, 0},   // the shot itself completes the charge
-      {"Self Repair", combat::kSelfRepairRow, 20, 10, 5, 0, 10, 0, 0},  // clamped to the maximum
-      {"Self Repair", combat::kSelfRepairRow, 20, 20, 2, 0, 12, 0, 0},
-      {"Self Repair", combat::kSelfRepairRow, 20, 10, 10, 0, 10, 0, 21},
-      {"Master Reset", combat::kMasterResetRow, 119, 10, 10, 0, 10, 0, 0},
+      {"Shield", chargeRow("Shield"), 60, 10, 10, 0, 10, 3, 0},
+      {"Shield", chargeRow("Shield"), 60, 10, 10, 2, 10, 3, 0},
+      {"Shield", chargeRow("Shield"), 60, 10, 10, 3, 10, 3, 61},  // waits, still charging
+      {"Shield", chargeRow("Shield"), 59, 10, 10, 0, 10, 3, 0},   // the shot itself completes the charge
+      {"Self Repair", chargeRow("Self Repair"), 20, 10, 5, 0, 10, 0, 0},  // clamped to the maximum
+      {"Self Repair", chargeRow("Self Repair"), 20, 20, 2, 0, 12, 0, 0},
+      {"Self Repair", chargeRow("Self Repair"), 20, 10, 10, 0, 10, 0, 21},
+      {"Master Reset", chargeRow("Master Reset"), 119, 10, 10, 0, 10, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.upgrade) + " charge " + std::to_string(c.charge));
@@ -184,7 +187,7 @@ TEST_F(Shooting, ChargedPerksActOnAShotWhenTheirConditionHolds) {
     EXPECT_EQ(counter(c.row), c.chargeAfter);
   }
   EXPECT_EQ(counter(0), 120) << "\"Master Reset\" charged every other row";
-  EXPECT_EQ(counter(combat::kShieldRow), 120);
+  EXPECT_EQ(counter(chargeRow("Shield")), 120);
 }
 
 // Every call slows the unit, due or not; "Focus" with a shield slows it less.

@@ -43,7 +43,7 @@ TEST_F(OfflineMatch, AFanSpawnsThreeProjectilesOfItsKindFromTheCentreMuzzle) {
     int row = 14 + kind - combat::kFirstFanShot;
     const std::string name = templates[kind - combat::kFirstFanShot];
     SCOPED_TRACE(name);
-    unit.upgrades = {std::string(combat::kCounterTable[static_cast<size_t>(row)].upgrade)};
+    unit.upgrades = {name + " Split"};
     shooting(unit).UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(row)] = 100;
     size_t before = flying(w(), name).size();
     shootNow(unit);

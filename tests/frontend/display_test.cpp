@@ -6,6 +6,7 @@
 #include "connection/room_door.h"
 #include "connection/network_manager.h"
 #include "content/scenes.h"
+#include "common/upgrade_rules.h"
 #include "display_fixture.h"
 #include "engine/camera.h"
 #include "engine/input.h"
@@ -121,6 +122,25 @@ TEST(Billboard, FacesTheWayTheCameraLooksAndScalesWithItsDistance) {
   board.scaleMultiplier = 3;
   world.step(1.0 / 60);
   EXPECT_NEAR(label.transform().localScale().x, 0.2f, 1e-5f) << "left as it was";
+}
+
+// The charge bars first, in counter order, each full at its threshold; then
+// the perks' lights and the contract's count.
+TEST_F(MatchScreen, EveryUpgradeHasItsIndicatorInItsSlotFullAtItsRange) {
+  struct Expected {
+    std::string_view upgrade;
+    float range;
+  };
+  std::vector<Expected> slots;
+  for (const auto& row : test_rules::kChargeRows) slots.push_back({row.upgrade, static_cast<float>(row.threshold)});
+  ASSERT_EQ(slots.size(), static_cast<size_t>(test_rules::kFirstPerkIndicator));
+  for (const auto& perk : test_rules::kPerkIndicators) slots.push_back({perk.upgrade, perk.range});
+  ASSERT_EQ(ui().upgradeProgress.size(), slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ(ui().upgradeProgress[i]->name(), slots[i].upgrade) << "slot " << i;
+    EXPECT_EQ(ui().indicatorSlider(static_cast<int>(i))->maxValue, slots[i].range) << slots[i].upgrade;
+    EXPECT_FALSE(ui().upgradeProgress[i]->activeFlag()) << slots[i].upgrade << " before any grant";
+  }
 }
 
 TEST_F(MatchScreen, TheSpeedUpgradeIndicatorsLightWhileTheyAct) {

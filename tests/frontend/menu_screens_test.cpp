@@ -127,6 +127,21 @@ TEST_F(MenuScreens, ThePrioritiesListShowsUnlockedUpgradesAndMarksTheChosenOne) 
   EXPECT_TRUE(entry("Frenzy")->highlight->activeFlag());
 }
 
+// A weapon upgrade's entry tells the player the count it charges at.
+TEST_F(MenuScreens, AChosenWeaponUpgradeTellsItsChargeOnThePanel) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Railgun", "Every 12 shots your weapons fire one railgun slug."},
+      {"Plasma x3", "Every 46 shots your weapons fire three Plasma shots in a row."},
+      {"Sonic Wave Split", "Every 61 shots your weapons fire a fan of three Sonic Wave shots."},
+  };
+  startMenu();
+  open(links().priorities);
+  for (auto [upgrade, text] : cases) {
+    ASSERT_TRUE(entry(upgrade)->sceneObject().component<engine::Button>()->click()) << upgrade;
+    EXPECT_EQ(entry(upgrade)->text->text, text);
+  }
+}
+
 // Entries unlocked here and there in the catalogue still make one unbroken
 // list: the shown ones stand one after another in catalogue order from the
 // top of the priorities list; in a garage row every part has its card,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "common/run_until.h"
 #include "bots/bot_override.h"
 #include "combat/bullet.h"
 #include "combat/damage.h"
@@ -61,15 +62,7 @@ inline int localSeat(engine::World& world) {
   return connection::PlayerExtensions::GetTeam(connection::localPeer());
 }
 
-// Steps until the condition holds or the time runs out; returns whether it held.
-template <class F>
-bool runUntil(app::Session& s, double seconds, F condition) {
-  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-    if (condition()) return true;
-    s.step();
-  }
-  return condition();
-}
+using test_support::runUntil;
 
 // Every master change each peer hears, from the moment it is made.
 struct MasterChanges {

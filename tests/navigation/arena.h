@@ -3,6 +3,7 @@
 
 #include <glm/glm.hpp>
 
+#include "common/run_until.h"
 #include "engine/world.h"
 #include "physics/collider.h"
 
@@ -23,14 +24,6 @@ inline engine::SceneObject& floor(engine::World& world, float side = 30, glm::ve
   return staticBox(world, at + glm::vec3(0, -0.5f, 0), {side, 1, side}, "floor");
 }
 
-// Steps frames until done() or the time runs out; returns whether done() came true.
-template <class F>
-bool runUntil(engine::World& world, double seconds, F done) {
-  for (double t = 0; t < seconds; t += kFrame) {
-    world.step(kFrame);
-    if (done()) return true;
-  }
-  return false;
-}
+using test_support::runUntil;
 
 }  // namespace navtest

@@ -28,6 +28,9 @@ constexpr size_t kPeers = 3;
 constexpr size_t kCollectorPeer = 1;
 constexpr double kFrame = engine::Time::kFixedFrame;
 const glm::vec3 kBesideTheUnit{0.9f, 0.2f, 0};  // within the orb's reach once it has settled
+// An orb can be collected this long after it spawned, and goes this long after the touch.
+constexpr double kSettleDelay = 1.5;
+constexpr double kDespawnDelay = 1;
 constexpr int32_t kDroppedBy = 4321;  // the view of a unit that died, as far as the orbs know
 
 class Orbs : public ::testing::Test {
@@ -70,7 +73,7 @@ TEST_F(Orbs, AnOrbTouchedOnEveryPeerCountsOnceAndOnlyTheMasterSaysSo) {
   std::vector<size_t> soundsBefore;
   for (size_t i = 0; i < kPeers; ++i) soundsBefore.push_back(orbSounds(i));
   std::vector<pickups::PowerupLevel*> orbs = dropOrbs();
-  s.run(pickups::PowerupLevel::kSettleDelay - 0.1);
+  s.run(kSettleDelay - 0.1);
   EXPECT_EQ(level(), before) << "not collectable before it has settled";
   for (auto* orb : orbs) EXPECT_FALSE(orb->triggered);
   s.run(0.5);
@@ -98,13 +101,13 @@ TEST_F(Orbs, AnOrbTouchedOnEveryPeerCountsOnceAndOnlyTheMasterSaysSo) {
 TEST_F(Orbs, ClaimsTheMasterLeftUnansweredGoToTheNextMaster) {
   const int before = level(kCollectorPeer);
   std::vector<pickups::PowerupLevel*> orbs = dropOrbs({1, 2});
-  s.run(pickups::PowerupLevel::kSettleDelay + 0.5);
+  s.run(kSettleDelay + 0.5);
   EXPECT_EQ(level(kCollectorPeer), before);
   for (auto* orb : orbs) EXPECT_FALSE(orb->triggered) << "nobody granted it";
   const net::PeerNumber gone = masterOf(s.peer(1));
   s.removePeer(0);
   ASSERT_TRUE(runUntil(s, 5, [&] { return masterOf(s.peer(1)) != gone && masterOf(s.peer(2)) != gone; }));
-  s.run(pickups::PowerupLevel::kDespawnDelay + 0.5);
+  s.run(kDespawnDelay + 0.5);
   EXPECT_EQ(level(kCollectorPeer), before + 1);
   EXPECT_EQ(level(2), before + 1);
   size_t lines = 0;
@@ -214,7 +217,7 @@ TEST_P(ContestedOrbs, EachOrbCountsForExactlyOneUnit) {
       if (lyingOrbs(i).size() != static_cast<size_t>(kBotLevel)) return false;
     return true;
   }));
-  s.run(pickups::PowerupLevel::kSettleDelay + 0.1);
+  s.run(kSettleDelay + 0.1);
   for (size_t i = 0; i < kPeers; ++i) {
     engine::World::Scope in(s.peer(i));
     glm::vec3 at = unitInSeat(s.peer(i), seats[c.meets[i]])->transform().position() + kBesideTheUnit;

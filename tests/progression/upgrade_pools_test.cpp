@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/world.h"
+#include "progression/upgrade_catalogue.h"
 #include "progression/upgrade_manager.h"
 
 using engine::World;
@@ -41,6 +42,28 @@ TEST(UpgradeCatalogue, HoldsTwentyPartsThenThirtySixUpgradesUnderDistinctNames) 
   EXPECT_EQ(list[40], "Thunder Split");
   EXPECT_EQ(list[41], "Frenzy");
   EXPECT_EQ(list[55], "Overloaded");
+}
+
+// The order is the pools' order, and with it which upgrade a seeded draw grants.
+TEST(UpgradeCatalogue, EveryEntryStandsInItsPlaceAndTheWeaponUpgradesStartEveryPlayer) {
+  const std::string_view expected[] = {
+      "Trekker", "Dash", "Bipod", "Scott", "Hawk", "Supress", "Count", "Ghilley", "Epoch", "Salamander", "Echo",
+      "Hull", "Sandstorm", "Ocean Wave", "Shock Wave", "Ten Sun", "Square Box", "Equalizer", "PowerCase", "Heat",
+      // the weapon upgrades, 20..40
+      "Rocket", "Lightning", "Red Matter", "Sonic Wave", "Railgun", "Plasma", "Thunder", "Rocket x3", "Lightning x3",
+      "Red Matter x3", "Sonic Wave x3", "Railgun x3", "Plasma x3", "Thunder x3", "Rocket Split", "Lightning Split",
+      "Red Matter Split", "Sonic Wave Split", "Railgun Split", "Plasma Split", "Thunder Split",
+      // the perks, 41..55
+      "Frenzy", "Shield", "Edgy", "Defense", "Overclocked", "Focus", "Self Repair", "Master Reset", "Power Rerouting",
+      "Goblin", "Troll", "Ogre", "Timed Contract", "Overburden", "Overloaded"};
+  ASSERT_EQ(upgradeManager::upgradeList.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(upgradeManager::upgradeList[i], expected[i]) << i;
+  EXPECT_EQ(upgradeManager::kFirstUpgrade, 20);
+  EXPECT_EQ(upgradeManager::kWeaponUpgradeEnd, 41);
+  for (const progression::UpgradeRow& row : progression::UpgradeCatalogue::standard().rows()) {
+    const auto at = std::find(std::begin(expected), std::end(expected), row.name) - std::begin(expected);
+    EXPECT_EQ(row.pool == progression::UpgradePool::Starter, at >= 20 && at < 41) << row.name;
+  }
 }
 
 TEST_F(UpgradePools, NewPlayerHasTheWeaponUpgradesUnprioritisedAndStaysOffline) {

@@ -13,6 +13,7 @@
 
 #include "common/child_process.h"
 #include "common/process_memory.h"
+#include "common/run_until.h"
 #include "raw_enet_peer.h"
 
 namespace server {
@@ -44,12 +45,7 @@ class Flood {
   double now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
   template <class F>
   bool runUntil(F done, double seconds) {
-    const double end = now() + seconds;
-    while (!done()) {
-      if (now() > end) return false;
-      tick();
-    }
-    return true;
+    return test_support::tickUntil([&] { tick(); }, seconds, done);
   }
   void tick() {
     if (victimListens) victim.service();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/run_until.h"
 #include "enet_server_thread.h"
 #include "loopback_room.h"
 #include "net/enet_client.h"
@@ -84,12 +85,7 @@ class EnetPeers {
   }
   template <class F>
   bool runUntil(F done, double seconds = 10) {
-    const double end = now() + seconds;
-    while (!done()) {
-      if (now() > end) return false;
-      tick();
-    }
-    return true;
+    return test_support::tickUntil([&] { tick(); }, seconds, done);
   }
   bool all(bool (net::RoomClient::*state)() const) const {
     for (const auto& p : peers_)
