@@ -15,6 +15,7 @@
 
 #include "combat/bullet.h"
 #include "combat/player.h"
+#include "combat/shooting.h"
 #include "connection/net_access.h"
 #include "connection/player_extensions.h"
 #include "connection/room_door.h"
@@ -88,6 +89,14 @@ class BareWorld {
     return score ? (*score)[static_cast<size_t>(seat)] : -1;
   }
 
+  static combat::Shooting& shooting(combat::Player& p) { return *p.sceneObject().component<combat::Shooting>(); }
+  // Fires the unit's next shot now, whatever its fire rate says.
+  void shootNow(combat::Player& p) {
+    engine::World::Scope in(*world_);
+    p.nextFire = world_->time().time() - 1;
+    shooting(p).Shoot();
+  }
+
   void step(int frames = 1) {
     for (int i = 0; i < frames; ++i) world_->step(kFrame);
   }
@@ -95,21 +104,32 @@ class BareWorld {
  private:
   static constexpr float kFrame = 1.0f / 60;
 
-  // A machine as the rules see it: body, view, seat and the unit's behaviours.
-  static void buildUnit(engine::SceneObject& root) {
+  // A machine as the rules see it: body, view, seat, the unit's behaviours,
+  // and the turret with its three muzzles that an assembled machine has.
+  void buildUnit(engine::SceneObject& root) {
     root.setLayer(physics::kPlayerLayer);
     root.addComponent<net::NetView>();
     auto& body = root.addComponent<physics::Rigidbody>();
     body.setFreezeRotation(true);
     root.addComponent<physics::CapsuleCollider>();
     root.addComponent<connection::UnitSeat>();
-    root.addComponent<combat::Player>();
+    auto& unit = root.addComponent<combat::Player>();
+    root.addComponent<combat::Shooting>();
+    engine::SceneObject& turret = world_->createObject("Turret", &root.transform());
+    turret.transform().setLocalPosition({0, 2, 0});
+    unit.turret = engine::Ref<engine::SceneObject>(turret);
+    const glm::vec3 muzzles[] = {{-1, 0, 1.5f}, {1, 0, 1.5f}, {0, 0.5f, 1.5f}};  // barrel 0, barrel 1, centre
+    for (size_t i = 0; i < unit.shotPos.size(); ++i) {
+      engine::SceneObject& muzzle = world_->createObject("Muzzle", &turret.transform());
+      muzzle.transform().setLocalPosition(muzzles[i]);
+      unit.shotPos[i] = engine::Ref<engine::SceneObject>(muzzle);
+    }
   }
 
   void registerUnits() {
-    world_->registerTemplate("Unit", [](engine::SceneObject& root) { buildUnit(root); });
+    world_->registerTemplate("Unit", [this](engine::SceneObject& root) { buildUnit(root); });
     for (int seat = 1; seat <= kBotSeats; ++seat)
-      world_->registerTemplate("Bot" + std::to_string(seat), [seat](engine::SceneObject& root) {
+      world_->registerTemplate("Bot" + std::to_string(seat), [this, seat](engine::SceneObject& root) {
         buildUnit(root);
         root.component<connection::UnitSeat>()->seatBot(seat);
       });

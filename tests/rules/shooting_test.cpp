@@ -1,22 +1,36 @@
 // The owner's side of shooting: counters, bursts, barrels, fire rates and the
-// upgrades that act on every shot, read off the shots the unit sends.
+// upgrades that act on every shot, read off the shots the unit sends, on a
+// bare world: the rules alone, with nothing to watch them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include "bare_world.h"
 #include "combat/shot_table.h"
 #include "combat/shot_wire.h"
-#include "combat_fixture.h"
+#include "common/shot_recorder.h"
 #include "common/upgrade_rules.h"
-#include "frontend/follow_target.h"
-#include "frontend/ui_game.h"
 
-using namespace combat_test;
+using rules_test::BareWorld;
 using test_rules::chargeRow;
+using test_support::SentShot;
+using test_support::ShotRecorder;
 
 namespace {
 
-class Shooting : public OfflineMatch {
+class Shooting : public ::testing::Test {
  protected:
-  Shooting() : unit(local()), shots(unit) { fresh({}); }
+  Shooting() : unit(bare.human()), shots(unit) {
+    shown_ = unit.events.upgradeShown.subscribe([this](const combat::UpgradeShown& s) { lastShown[s.upgrade] = s.value; });
+    fresh({});
+  }
+  engine::World& w() { return bare.world(); }
+  static combat::Shooting& shooting(combat::Player& p) { return BareWorld::shooting(p); }
+  void shootNow(combat::Player& p) { bare.shootNow(p); }
+  void setShared(combat::Player& p, int health, int shield) { bare.setShared(p, health, shield); }
+  int health(combat::Player& p) { return bare.health(p); }
+  int shield(combat::Player& p) { return bare.shield(p); }
   // A unit as made: no counters, no burst, barrel 0 last.
   void fresh(std::vector<std::string> upgrades) {
     unit.upgrades = std::move(upgrades);
@@ -25,13 +39,10 @@ class Shooting : public OfflineMatch {
     unit.shotPosTurn = 0;
     shots.shots.clear();
   }
-  // Turns the turret as the player does, through the aim area; the camera applies it every frame.
+  // Turns the turret as its owner does.
   void aim(float degrees) {
-    frontend::FollowTarget& camera = *unit.world().findFirst<frontend::FollowTarget>();
-    camera.aimContent[0]->rect.x = degrees / camera.Sensitivity;
-    camera.aimContent[1]->rect.x = 0;
     engine::World::Scope in(w());
-    unit.RotateTurret(camera.aimedHeading());
+    unit.RotateTurret(degrees);
   }
   int& counter(int row) { return shooting(unit).UpgradeShotTurn.upgradeShotTurn[static_cast<size_t>(row)]; }
   std::vector<int> fire(int count) {
@@ -48,12 +59,18 @@ class Shooting : public OfflineMatch {
         engine::World::Scope in(w());
         shooting(unit).Shoot();
       }
-      s.stepOnly({0});
+      bare.step();
     }
     ASSERT_EQ(shots.shots.size(), count);
   }
+  BareWorld bare;
   combat::Player& unit;
   ShotRecorder shots;
+  // What the unit last announced of each upgrade's state, for its indicator.
+  std::map<progression::UpgradeId, float> lastShown;
+
+ private:
+  engine::Subscription shown_;
 };
 
 bool isNormal(int kind) { return kind == combat::kBarrel0Shot || kind == combat::kBarrel1Shot; }
@@ -100,8 +117,7 @@ TEST_F(Shooting, NormalShotsAlternateBarrelsTurnedOutwardsAtTheFireRate) {
     for (int row = 0; row < static_cast<int>(std::size(test_rules::kChargeRows)); ++row)
       EXPECT_EQ(counter(row), 6) << "row " << row;
   }
-  engine::World::Scope in(w());
-  EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(4)->value(), 6) << "the charge bars show the counters";
+  EXPECT_EQ(lastShown[progression::UpgradeId::Railgun], 6) << "the counters are announced for the charge bars";
 }
 
 TEST_F(Shooting, ReadyRowsFireOneAfterAnotherInRowOrder) {
@@ -207,7 +223,7 @@ TEST_F(Shooting, ShootingSetsTheShootingSpeedOnEveryCall) {
     shooting(unit).Shoot();
     EXPECT_EQ(unit.motion.moveSpeed, c.speed) << c.shield;
     EXPECT_TRUE(shots.shots.empty());
-    EXPECT_EQ(unit.world().findFirst<frontend::UIGame>()->indicatorSlider(30)->value(), c.focusLight);
+    EXPECT_EQ(c.upgrades.empty() ? 0 : lastShown[progression::UpgradeId::Focus], c.focusLight) << "its light";
   }
 }
 
