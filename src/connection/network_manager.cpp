@@ -203,20 +203,66 @@ bool NetworkManagerCustom::isFirstSeating() const {
 }
 
 // A master without a unit takes the seat it was given, or else a free one.
+// A seat it offered itself in an earlier time as master is taken at once:
+// that call went out as the role moved away, and the server drops a
+// master's call from a peer that is no longer the master.
 void NetworkManagerCustom::seatSelf() {
   if (GetPlayerUnit(localPeer())) return;
+  forgetOfferIfTaken(localPeer());
+  const auto offered = offeredSeats_.find(localPeer());
   if (PlayerExtensions::HasTeam(localPeer()))
     spawnPrefab(localPeer(), PlayerExtensions::GetTeam(localPeer()));
+  else if (offered != offeredSeats_.end())
+    spawnPrefab(localPeer(), offered->second);
   else
     onPeerEntered(localPeer());
 }
 
-// On gaining the role: seat itself, free the seats of those who left while
-// the role was elsewhere (their leave may have reached only a master that was
-// leaving too), then seat whoever entered meanwhile.
+// Seats offered in an earlier time as master to peers that have not taken
+// them may never have reached them (the server drops a master's call from a
+// peer that has lost the role): they go out again. A peer whose unit is
+// made already ignores the second.
+void NetworkManagerCustom::offerAgain() {
+  auto* view = sceneObject().component<net::NetView>();
+  if (!view) return;
+  std::vector<net::PeerNumber> unanswered;
+  for (const auto& [peer, seat] : offeredSeats_) {
+    const net::PeerState* there = room().peer(peer);
+    if (peer != localPeer() && there && there->inRoom && !PlayerExtensions::HasTeam(peer)) unanswered.push_back(peer);
+  }
+  for (net::PeerNumber peer : unanswered) {
+    if (forgetOfferIfTaken(peer)) {
+      onPeerEntered(peer);  // a seat of its own, now
+      continue;
+    }
+    net::sendTo(*view, peer, connection_calls::kSpawnPrefab, net::PeerRef{peer}, int32_t{offeredSeats_[peer]});
+  }
+}
+
+// An offer from an earlier time as master whose seat another peer has taken
+// since (a master between seated someone there) is void: two humans in one
+// seat would share its level. The seat's count goes back to what its holders
+// say once the seat upkeep sees it.
+bool NetworkManagerCustom::forgetOfferIfTaken(net::PeerNumber offeredTo) {
+  const auto offer = offeredSeats_.find(offeredTo);
+  if (offer == offeredSeats_.end()) return false;
+  for (const net::PeerState* p : room().peers()) {
+    if (p->number == offeredTo || !PlayerExtensions::HasTeam(p->number)) continue;
+    if (PlayerExtensions::GetTeam(p->number) != offer->second) continue;
+    offeredSeats_.erase(offer);
+    return true;
+  }
+  return false;
+}
+
+// On gaining the role: seat itself, offer again what may not have arrived,
+// free the seats of those who left while the role was elsewhere (their leave
+// may have reached only a master that was leaving too), then seat whoever
+// entered meanwhile.
 void NetworkManagerCustom::takeCharge() {
   chargedAt_ = world().time().timeExact();
   seatSelf();
+  offerAgain();
   freeVacatedSeats();
   if (!seatingUnseated_) startRoutine(SeatTheUnseated());
 }

@@ -101,6 +101,8 @@ class NetworkManagerCustom : public engine::Behaviour {
   bool isFirstSeating() const;
   void seatSelf();
   void takeCharge();
+  void offerAgain();
+  bool forgetOfferIfTaken(net::PeerNumber offeredTo);
   engine::Routine SeatTheUnseated();
   std::optional<int> seatOf(net::PeerNumber player) const;
   void freeSeat(net::PeerNumber player, int team);
