@@ -25,6 +25,17 @@ void SynthesizeMusic(benchmark::State& state) {
 }
 BENCHMARK(SynthesizeMusic)->Unit(benchmark::kMillisecond);
 
+// What a new world pays for its sounds once the process has made them.
+void LoadLibraryIntoAWorldsServer(benchmark::State& state) {
+  audio::synthesizedLibrary();
+  for (auto _ : state) {
+    audio::RecordingAudioServer server;
+    audio::loadSoundLibrary(server);
+    benchmark::DoNotOptimize(server.findClip("hit"));
+  }
+}
+BENCHMARK(LoadLibraryIntoAWorldsServer)->Unit(benchmark::kMillisecond);
+
 // A frame with 20 shots started and about 100 voices sounding.
 void RecorderFrame(benchmark::State& state) {
   audio::RecordingAudioServer server;

@@ -20,7 +20,7 @@ VoiceSettings checked(VoiceSettings s) {
 
 }  // namespace
 
-ClipId AudioServer::addClip(Clip clip) {
+ClipId AudioServer::addClip(const Clip& clip) {
   if (clip.sampleRate <= 0) return {};
   clips_.push_back({clip.name, clip.length()});
   ClipId id{static_cast<uint32_t>(clips_.size())};

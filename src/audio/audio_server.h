@@ -54,7 +54,7 @@ class AudioServer {
 
   // ---- clips: kept for the server's life ----
   // An empty handle when the clip has no sample rate.
-  ClipId addClip(Clip clip);
+  ClipId addClip(const Clip& clip);
   ClipId findClip(std::string_view name) const;  // the first clip of that name
   float clipLength(ClipId clip) const;           // seconds at pitch 1; 0 for an unknown clip
   const std::string& clipName(ClipId clip) const;

@@ -20,7 +20,11 @@ std::vector<SoundRecipe> musicRecipes();
 std::vector<SoundRecipe> soundLibrary();  // effects, then music
 
 std::vector<Clip> synthesizeLibrary(int sampleRate = kDefaultSampleRate);
-// Synthesises the library into the server; its clips are then found by name.
+// The library as synthesised once in this process at that rate: every world
+// sounds the same, so it is made once and only copied into each world's
+// server. Safe from several threads; never changed once made.
+const std::vector<Clip>& synthesizedLibrary(int sampleRate = kDefaultSampleRate);
+// Loads the library into the server; its clips are then found by name.
 void loadSoundLibrary(AudioServer& server, int sampleRate = kDefaultSampleRate);
 
 }  // namespace audio
