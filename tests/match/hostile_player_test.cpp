@@ -1,0 +1,116 @@
+// A modified client among two honest players in a real match: it writes
+// what the game gives only the master (the seat counts, the bots' values),
+// levels it could never have earned, uses up every power-up and floods the
+// room with objects. The server refuses each, and the honest players' match
+// goes on as if it had not been there: no death, no level, no seat changed.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "match_fixture.h"
+#include "pickups/object_spawner.h"
+
+namespace match_test {
+namespace {
+
+using connection::keys::kBotSize;
+using connection::keys::kPlayerSize;
+using connection::keys::kScore;
+using net::Value;
+
+struct Picture {
+  std::vector<int> humans, bots, levels, perSeat;
+  net::PeerNumber master = 0;
+  int seat = -1;
+  std::vector<bool> powerUps;  // each spawner's object on the field
+  bool operator==(const Picture&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Picture& p) {
+  const auto list = [&](const char* name, const auto& v) {
+    out << name << ":";
+    for (auto x : v) out << " " << x;
+    out << "; ";
+  };
+  list("humans", p.humans), list("bots", p.bots), list("levels", p.levels), list("units", p.perSeat);
+  list("power-ups", p.powerUps);
+  return out << "master " << p.master << ", seat " << p.seat;
+}
+
+Picture pictureOf(engine::World& world) {
+  Picture p{roomArray(world, kPlayerSize), roomArray(world, kBotSize), roomArray(world, kScore),
+            unitsPerSeat(world), masterOf(world), localSeat(world), {}};
+  engine::World::Scope in(world);
+  for (pickups::ObjectSpawner* spawner : world.findAll<pickups::ObjectSpawner>())
+    p.powerUps.push_back(spawner->obj && spawner->obj->activeInTree());
+  return p;
+}
+
+bool refusedWith(const BarePeer& peer, const std::string& reason) {
+  for (const engine::LogEntry& e : peer.log.entries())
+    if (e.text.find("server refused") != std::string::npos && e.text.find(reason) != std::string::npos) return true;
+  return false;
+}
+
+TEST(HostilePlayer, WhatTheGameGivesOnlyTheMasterIsRefusedAndTheMatchGoesOn) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(seatInPeace(s));
+  s.run(8);  // the spawners place their power-ups
+  std::vector<combat::Death> deaths;
+  std::vector<engine::Subscription> heard;
+  for (size_t i = 0; i < 2; ++i)
+    heard.push_back(combat::deathNews(s.peer(i)).subscribe([&](const combat::Death& d) { deaths.push_back(d); }));
+  ASSERT_EQ(roomArray(s.peer(0), kPlayerSize), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  BarePeer mal(s);
+  stepWith(s, mal, 5);
+  const std::string room = roomOf(s.peer(0));
+  ASSERT_TRUE(mal.client.joinRoom(room));
+  stepWith(s, mal, 120);  // the master seats it, as any joiner
+  ASSERT_TRUE(mal.client.inRoom());
+  const net::PeerNumber self = mal.client.localPeer();
+  const int malSeat = s.server()->findRoom(room)->peer(self)->seat;
+  ASSERT_GE(malSeat, 2);
+  // Its own seat's level is its own to raise, an orb at a time; everyone else's is not.
+  const auto honestPicture = [&](size_t i) {
+    Picture p = pictureOf(s.peer(i));
+    p.levels.at(static_cast<size_t>(malSeat)) = 0;
+    return p;
+  };
+  const Picture before[] = {honestPicture(0), honestPicture(1)};
+  ASSERT_NE(std::count(before[0].powerUps.begin(), before[0].powerUps.end(), true), 0);
+
+  std::vector<int32_t> spawners;
+  {
+    engine::World::Scope in(s.peer(0));
+    for (pickups::ObjectSpawner* spawner : s.peer(0).findAll<pickups::ObjectSpawner>())
+      spawners.push_back(spawner->sceneObject().component<net::NetView>()->viewId());
+  }
+  for (int round = 0; round < 20; ++round) {
+    mal.client.setRoomProperties({{kPlayerSize, Value::i32Array(std::vector<int32_t>(12, 1))},
+                                  {kBotSize, Value::i32Array(std::vector<int32_t>(12, 0))}});
+    mal.client.setRoomProperties({{"health2", Value::i32(0)}, {"team3", Value::i32(0)}});
+    for (uint8_t seat = 0; seat < 12; ++seat) {
+      mal.client.changeArrayElement(kScore, seat, net::ElementChange::Set, INT_MAX);
+      mal.client.changeArrayElement(kScore, seat, net::ElementChange::Add, 500);
+    }
+    for (int32_t view : spawners) mal.client.call(view, "Destroy", net::CallTarget::AllViaServer);
+    for (int i = 0; i < 5; ++i) mal.client.instantiate("Crate", {0, 1, 0}, glm::quat(1, 0, 0, 0), 0, {});
+    stepWith(s, mal, 15);
+  }
+  stepWith(s, mal, 120);
+
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(honestPicture(i), before[i]) << "peer " << i;
+  size_t made = 0;
+  for (const server::BufferedEntry& e : s.server()->findRoom(room)->buffer().entries())
+    made += e.kind == server::BufferedEntry::Kind::Instantiation && e.sender == self;
+  EXPECT_EQ(made, 1u) << "of a hundred objects, the one a player may hold";
+  EXPECT_TRUE(deaths.empty());
+  EXPECT_TRUE(mal.client.inRoom()) << "refused, not dropped: the refusals cost it nothing else";
+  for (const char* reason : {"the master's value", "a level change no player may make", "the master's call",
+                             "over the objects a player may hold"})
+    EXPECT_TRUE(refusedWith(mal, reason)) << reason;
+}
+
+}  // namespace
+}  // namespace match_test
