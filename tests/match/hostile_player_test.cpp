@@ -112,5 +112,50 @@ TEST(HostilePlayer, WhatTheGameGivesOnlyTheMasterIsRefusedAndTheMatchGoesOn) {
     EXPECT_TRUE(refusedWith(mal, reason)) << reason;
 }
 
+// A player whose client holds its own health and shield at the top of the
+// byte, which the master's hit judgement reads: the master writes back what
+// it judged, and its hits end the unit as they would any other.
+TEST(HostilePlayer, HealthAndShieldItRaisesWithoutAHealAreWrittenBackAndHitsStillEndIt) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(seatInPeace(s));
+  s.run(1);
+  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, cheat = 1 - master;
+  const int seat = localSeat(s.peer(cheat));
+  std::vector<combat::Death> deaths;
+  engine::Subscription heard =
+      combat::deathNews(s.peer(master)).subscribe([&](const combat::Death& d) { deaths.push_back(d); });
+  const auto holdUp = [&] {
+    engine::World::Scope in(s.peer(cheat));
+    connection::room().setPeerProperties(connection::localPeer(),
+                                         {{connection::keys::kHealth, Value::u8(255)}, {connection::keys::kShield, Value::u8(255)}});
+  };
+  const auto hit = [&] {
+    engine::World& m = s.peer(master);
+    engine::World::Scope in(m);
+    combat::Player* victim = unitInSeat(m, seat);
+    if (!victim || !victim->isAlive) return;
+    engine::SceneObject* shot = scene::PoolManager::Spawn(*m.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
+    combat::TakeDamage(*victim, *shot->component<combat::Bullet>());
+  };
+  int hits = 0;
+  for (; hits < 300 && deaths.empty(); ++hits) {
+    holdUp();
+    s.run(0.1);
+    combat::Player* copy = unitInSeat(s.peer(master), seat);
+    ASSERT_TRUE(copy);
+    engine::World::Scope in(s.peer(master));
+    ASSERT_LE(connection::PlayerExtensions::GetHealth(copy->GetView()), copy->savedMaxHP) << "after " << hits << " hits";
+    ASSERT_LE(connection::PlayerExtensions::GetShield(copy->GetView()), combat::Player::kStartShield);
+    hit();
+    s.run(0.05);
+  }
+  ASSERT_EQ(deaths.size(), 1u) << "no death in " << hits << " hits";
+  EXPECT_EQ(deaths[0].team, seat);
+  bool logged = false;
+  for (const engine::LogEntry& e : s.peer(master).log().entries())
+    logged |= e.text.find("raised its own health or shield without a heal") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace match_test
