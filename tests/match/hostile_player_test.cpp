@@ -7,7 +7,11 @@
 
 #include <climits>
 
+#include "app/match_summary.h"
 #include "match_fixture.h"
+#include "combat/combat_calls.h"
+#include "combat/shot_table.h"
+#include "combat/shot_wire.h"
 #include "pickups/object_spawner.h"
 
 namespace match_test {
@@ -155,6 +159,111 @@ TEST(HostilePlayer, HealthAndShieldItRaisesWithoutAHealAreWrittenBackAndHitsStil
   for (const engine::LogEntry& e : s.peer(master).log().entries())
     logged |= e.text.find("raised its own health or shield without a heal") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// A player flooding "CmdShoot" for its own unit: shots placed on another
+// unit, and shots from its own muzzle far quicker than any fire rate. The
+// master fires neither the placed ones nor those over the rate, so no hit of
+// theirs is judged.
+TEST(HostilePlayer, ShotsFromElsewhereOrOverTheFireRateAreNotFiredByTheMaster) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(seatInPeace(s));
+  s.run(1);
+  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, cheat = 1 - master;
+  const int cheatSeat = localSeat(s.peer(cheat));
+  // The victim: the unit farthest from the cheater's, where no fair shot of its comes from.
+  int victimSeat = -1;
+  {
+    engine::World::Scope in(s.peer(master));
+    const glm::vec3 from = unitInSeat(s.peer(master), cheatSeat)->transform().position();
+    float farthest = 0;
+    for (combat::Player* u : units(s.peer(master))) {
+      const float d = glm::length(u->transform().position() - from);
+      if (d > farthest) farthest = d, victimSeat = u->team();
+    }
+    ASSERT_GT(farthest, 40.0f);  // beyond any lag of the master's copy
+  }
+  std::vector<combat::Death> deaths;
+  engine::Subscription heard =
+      combat::deathNews(s.peer(master)).subscribe([&](const combat::Death& d) { deaths.push_back(d); });
+  const auto valuesOfVictim = [&] {
+    engine::World::Scope in(s.peer(master));
+    const net::NetView& v = unitInSeat(s.peer(master), victimSeat)->GetView();
+    return std::pair{connection::PlayerExtensions::GetHealth(v), connection::PlayerExtensions::GetShield(v)};
+  };
+  const auto before = valuesOfVictim();
+  const auto notFired = [&] {
+    size_t n = 0;
+    for (const engine::LogEntry& e : s.peer(master).log().entries()) n += e.text.find("not fired") != std::string::npos;
+    return n;
+  };
+  const auto shoot = [&](glm::vec3 at, int shots, int perFrame) {
+    for (int i = 0; i < shots; i += perFrame) {
+      {
+        engine::World::Scope in(s.peer(cheat));
+        combat::Player* own = unitInSeat(s.peer(cheat), cheatSeat);
+        for (int k = 0; k < perFrame; ++k)
+          net::send(own->GetView(), combat_calls::kCmdShoot,
+                    std::vector<int16_t>{combat::shot_wire::coordinate(at.x), combat::shot_wire::coordinate(at.z)},
+                    int16_t{0}, int32_t{combat::kBarrel0Shot});
+      }
+      s.step();
+    }
+    s.run(1);
+  };
+  // Placed on the victim, a few a frame (200 a second).
+  glm::vec3 victimAt;
+  {
+    engine::World::Scope in(s.peer(master));
+    victimAt = unitInSeat(s.peer(master), victimSeat)->transform().position();
+  }
+  shoot(victimAt, 200, 3);
+  EXPECT_GE(notFired(), 200u) << "every shot placed away from the shooter";
+  EXPECT_EQ(valuesOfVictim(), before);
+  EXPECT_TRUE(deaths.empty());
+
+  // From its own muzzle, 200 in a second: a burst's worth and the quickest rate's pass, no more.
+  const size_t refusedBefore = notFired();
+  glm::vec3 ownAt;
+  {
+    engine::World::Scope in(s.peer(master));
+    ownAt = unitInSeat(s.peer(master), cheatSeat)->transform().position();
+  }
+  shoot(ownAt, 180, 3);
+  const size_t fired = 180 - (notFired() - refusedBefore);
+  EXPECT_LE(fired, 12u + 5u) << "twelve at once and four a second";
+  EXPECT_GE(fired, 1u) << "a fair shot is still fired";
+}
+
+// Levels no rule can produce, written by a hostile master (which may write
+// the levels): every other peer ignores them, shows none and stores none in
+// its profile (its best level and the experience it banks later).
+TEST(HostileMaster, LevelsNoRuleProducesAreIgnoredAndStoredNowhere) {
+  app::Session s(onlinePeers(2));
+  ASSERT_TRUE(seatInPeace(s));
+  s.run(1);
+  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, victim = 1 - master;
+  const int seat = localSeat(s.peer(victim));
+  app::MatchSummary summary(s.peer(victim));
+  const auto stored = [&](const std::string& key) { return s.peer(victim).prefs().getInt(key, 0); };
+  const int bestBefore = stored(connection::PrefsKeys::highScore), xpBefore = stored(connection::PrefsKeys::unbankedXP);
+  for (int32_t lie : {INT_MAX, -1, INT_MIN, INT_MAX / 2 + 1}) {
+    engine::World::Scope in(s.peer(master));
+    connection::room().changeArrayElement(kScore, static_cast<size_t>(seat), net::ElementChange::Set, lie);
+    s.run(0.2);
+  }
+  EXPECT_EQ(stored(connection::PrefsKeys::highScore), bestBefore);
+  EXPECT_EQ(stored(connection::PrefsKeys::unbankedXP), xpBefore);
+  EXPECT_LE(summary.results().at(static_cast<size_t>(seat)).tally.bestLevel, 8);
+  // A level the rules give still counts.
+  {
+    engine::World::Scope in(s.peer(master));
+    connection::room().changeArrayElement(kScore, static_cast<size_t>(seat), net::ElementChange::Set, 20);
+  }
+  s.run(0.2);
+  EXPECT_EQ(stored(connection::PrefsKeys::highScore), std::max(bestBefore, 20));
+  EXPECT_EQ(stored(connection::PrefsKeys::unbankedXP), xpBefore + 1);
+  EXPECT_EQ(summary.results().at(static_cast<size_t>(seat)).tally.bestLevel, 20);
 }
 
 }  // namespace
