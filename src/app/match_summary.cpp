@@ -4,6 +4,7 @@
 
 #include "combat/player.h"
 #include "connection/net_access.h"
+#include "connection/room_extensions.h"
 #include "progression/grant_news.h"
 
 namespace app {
@@ -39,7 +40,8 @@ void MatchSummary::count(const combat::Death& death) {
 
 void MatchSummary::seeLevels(const std::vector<int32_t>& levels) {
   for (size_t seat = 0; seat < seats_.size() && seat < levels.size(); ++seat)
-    seats_[seat].bestLevel = std::max(seats_[seat].bestLevel, static_cast<int>(levels[seat]));
+    if (connection::RoomExtensions::IsReachableLevel(levels[seat]))
+      seats_[seat].bestLevel = std::max(seats_[seat].bestLevel, static_cast<int>(levels[seat]));
 }
 
 std::array<std::vector<std::string>, connection::keys::kSeats> MatchSummary::upgradesHeld() const {

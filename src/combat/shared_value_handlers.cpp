@@ -15,9 +15,11 @@ void SharedValueHandlers::listen() {
   subscriptions_.push_back(
       ev.roomPropertiesChanged.subscribe([this](const net::Properties& c, net::PeerNumber) { onRoomPropertiesChanged(c); }));
   subscriptions_.push_back(
-      ev.peerPropertiesChanged.subscribe([this](net::PeerNumber p, const net::Properties&, net::PeerNumber) {
+      ev.peerPropertiesChanged.subscribe([this](net::PeerNumber p, const net::Properties& c, net::PeerNumber sender) {
+        keeper_.onPeerValues(p, c, sender);
         onPeerPropertiesChanged(p);
       }));
+  keeper_.start();
 }
 
 void SharedValueHandlers::onRoomPropertiesChanged(const net::Properties& changes) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "combat/health_keeper.h"
 #include "engine/event.h"
 #include "net/ids.h"
 #include "net/value.h"
@@ -15,7 +16,7 @@ class Player;
 
 class SharedValueHandlers {
  public:
-  explicit SharedValueHandlers(Player& unit) : unit_(unit) {}
+  explicit SharedValueHandlers(Player& unit) : unit_(unit), keeper_(unit) {}
 
   void listen();
   void stop() { subscriptions_.clear(); }
@@ -27,6 +28,7 @@ class SharedValueHandlers {
   void onPeerPropertiesChanged(net::PeerNumber peer);
 
   Player& unit_;
+  HealthKeeper keeper_;
   std::vector<engine::Subscription> subscriptions_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "combat/bullet_properties.h"
 #include "combat/shot_table.h"
+#include "combat/shot_judge.h"
 #include "combat/upgrade_shot.h"
 #include "engine/world.h"
 #include "net/ids.h"
@@ -50,7 +51,11 @@ class Shooting : public engine::Behaviour {
   bool acceptShot(net::PeerNumber sender, const std::vector<int16_t>& position, int32_t shotTurn) const;
   glm::vec3 muzzlePosition(int muzzle) const;
 
+  // A human's shots, as the master judges them (shot_judge.h).
+  bool judgeShot(net::PeerNumber sender, const std::vector<int16_t>& position, int muzzle);
+
   mutable engine::Ref<Player> unit_;
+  ShotJudge judge_;
 };
 
 }  // namespace combat

@@ -7,6 +7,7 @@
 #include "combat/player.h"
 #include "combat/shooting.h"
 #include "combat/shot_wire.h"
+#include "connection/net_access.h"
 #include "engine/trace.h"
 #include "audio/sound_cues.h"
 #include "net/net_view.h"
@@ -52,11 +53,23 @@ glm::vec3 Shooting::muzzlePosition(int muzzle) const {
   return transform().position();
 }
 
+// Only the master's projectiles hit, so a shot it judges unfair is not fired here at all.
+bool Shooting::judgeShot(net::PeerNumber sender, const std::vector<int16_t>& position, int muzzle) {
+  Player& p = unit();
+  if (p.isAi || p.GetView().isMine() || !connection::localPeerIsMaster()) return true;
+  const std::string why = judge_.judge(world().time().timeExact(), position, muzzlePosition(muzzle));
+  if (why.empty()) return true;
+  world().log().info("CmdShoot from peer " + std::to_string(sender) + " for unit " +
+                     std::to_string(p.GetView().viewId()) + " not fired: " + why);
+  return false;
+}
+
 void Shooting::CmdShoot(net::PeerNumber sender, const std::vector<int16_t>& position, int16_t angle,
                         int32_t shotTurn) {
   if (!acceptShot(sender, position, shotTurn)) return;
   Player& p = unit();
   int muzzle = muzzleOf(shotTurn);
+  if (!judgeShot(sender, position, muzzle)) return;
   glm::vec3 at = shot_wire::spawnPoint(muzzlePosition(muzzle), position[0], position[1]);
   if (p.turret) p.turret->transform().setRotation(engine::eulerDegrees(0, angle, 0));
   int kind = projectileOf(shotTurn);

@@ -29,6 +29,13 @@ struct RoomExtensions {
   static std::optional<IntArray> GetSize(const net::RoomClient& room, bool isBot);
   static std::optional<IntArray> AddSize(net::RoomClient& room, int teamIndex, int value, bool isBot);
   static std::optional<IntArray> GetScore(const net::RoomClient& room);
+  // Whether the rules can produce this level: never below zero, and never
+  // past the last threshold of the doubling series of grants (half the int),
+  // which no match's orbs come close to: a seat gains at most one orb's worth
+  // a grant. Any other is a peer's lie: it is shown to nobody and stored in
+  // no profile.
+  static constexpr int kHighestLevel = INT32_MAX / 2;
+  static bool IsReachableLevel(int32_t level) { return level >= 0 && level <= kHighestLevel; }
   static std::optional<IntArray> AddScore(net::RoomClient& room, int teamIndex, int value);
   // Back to the start level, unless a human holds the slot.
   static std::optional<IntArray> ResetScore(net::RoomClient& room, int teamIndex);

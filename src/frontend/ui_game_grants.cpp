@@ -4,6 +4,7 @@
 #include "combat/player.h"
 #include "connection/keys.h"
 #include "connection/net_access.h"
+#include "connection/room_extensions.h"
 #include "engine/animator.h"
 #include "engine/trace.h"
 #include "frontend/ui_game.h"
@@ -22,6 +23,10 @@ void UIGame::OnTeamScoreChanged(const std::vector<int32_t>& score) {
   if (team < 0 || team >= static_cast<int>(score.size())) return;  // a short array names no level of ours
   int level = score[static_cast<size_t>(team)];
   if (level == localKillCount) return;
+  if (!connection::RoomExtensions::IsReachableLevel(level)) {
+    world().log().info("level " + std::to_string(level) + " of seat " + std::to_string(team) + " ignored: no rule gives it");
+    return;
+  }
   // Each threshold passed is used up, whether or not the unit had room for a grant.
   while (level >= currentLevelCap) {
     int next = progression::nextLevelCap(currentLevelCap);

@@ -1,5 +1,7 @@
 #include "net/network.h"
 
+#include <cstdlib>
+
 #include "net/enet_client.h"
 #include "net/net_view.h"
 
@@ -27,6 +29,9 @@ void Network::subscribeToRoom() {
   subs.push_back(events.call.subscribe([this](const ev::Call& c) { onCall(c); }));
   subs.push_back(events.instantiated.subscribe([this](const ev::Instantiated& i) { onInstantiated(i); }));
   subs.push_back(events.destroyed.subscribe([this](const ev::Destroyed& d) { onDestroyed(d); }));
+  subs.push_back(events.refused.subscribe([this](size_t op, Refusal reason, const std::string& detail) {
+    onRefused(op, reason, detail);
+  }));
   subs.push_back(events.stream.subscribe([this](const ev::Stream& s) { onStream(s); }));
   subs.push_back(events.sceneLoaded.subscribe([this](int32_t scene) {
     if (followMastersScene) followScene(scene);
@@ -156,6 +161,14 @@ void Network::onInstantiated(const ev::Instantiated& inst) {
 
 void Network::onDestroyed(const ev::Destroyed& destroyed) {
   if (NetView* view = findView(destroyed.viewId)) world_.destroy(view->sceneObject());
+}
+
+// An object the server would not take from this peer exists nowhere else:
+// it goes here too. The refusal names its first view.
+void Network::onRefused(size_t operation, Refusal reason, const std::string& detail) {
+  if (operation != kOperationIndex<op::Instantiate> || reason != Refusal::ObjectCap) return;
+  const int32_t viewId = static_cast<int32_t>(std::strtol(detail.c_str(), nullptr, 10));
+  if (NetView* view = findView(viewId)) world_.destroy(view->sceneObject());
 }
 
 void Network::onStream(const ev::Stream& stream) {

@@ -62,6 +62,7 @@ class Network : public engine::WorldSystem {
   void onRoomJoined();
   void onCall(const ev::Call& call);
   void onInstantiated(const ev::Instantiated& inst);
+  void onRefused(size_t operation, Refusal reason, const std::string& detail);
   void onDestroyed(const ev::Destroyed& destroyed);
   void onStream(const ev::Stream& stream);
   void onDisconnected(const std::string& reason);

@@ -37,6 +37,10 @@ const char* refusalName(Refusal r) {
     case Refusal::TooManyRooms: return "too many rooms";
     case Refusal::SceneNotAllowed: return "scene not allowed";
     case Refusal::NoSuchElement: return "no such array element";
+    case Refusal::MasterKey: return "the master's value";
+    case Refusal::LevelRule: return "a level change no player may make";
+    case Refusal::MasterCall: return "the master's call";
+    case Refusal::ObjectCap: return "over the objects a player may hold";
   }
   return "?";
 }

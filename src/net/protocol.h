@@ -82,7 +82,11 @@ enum class Refusal : uint8_t {
   TooManyRooms,        // the connection already made as many rooms as it may
   SceneNotAllowed,     // not a scene rooms on this server may load
   NoSuchElement,       // an element change of a key that holds no int array, or an index past its end
-  Last = NoSuchElement,
+  MasterKey,           // a write of a room value only the master writes
+  LevelRule,           // a change of the levels that the game gives no player
+  MasterCall,          // a call whose word counts only from the master
+  ObjectCap,           // the sender holds as many objects as a player may
+  Last = ObjectCap,
 };
 
 const char* refusalName(Refusal r);

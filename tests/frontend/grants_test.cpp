@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/trace_capture.h"
+#include "connection/keys.h"
 #include "connection/net_access.h"
 #include "connection/room_door.h"
 #include "connection/room_extensions.h"
@@ -143,7 +144,8 @@ TEST_F(Grants, NoticesStayUntilFiveSecondsAfterTheLastGrant) {
   EXPECT_EQ(ui().deathText->text, "");
 }
 
-// Pools that ran dry, or a level written near the int limit, must not stop the match.
+// Pools that ran dry, or a level written near the int limit (which no rule
+// produces, so it is ignored), must not stop the match.
 TEST_F(Grants, EmptyPoolsAndHugeLevelsGrantWhatTheyCan) {
   {
     engine::World::Scope in(w());
@@ -154,7 +156,10 @@ TEST_F(Grants, EmptyPoolsAndHugeLevelsGrantWhatTheyCan) {
   EXPECT_TRUE(granted().empty());
   EXPECT_EQ(ui().currentLevelCap, 32);
   levelTo(2147483647);
-  EXPECT_EQ(ui().killCounter->text, nickname() + "\nLevel 2147483647");
+  EXPECT_EQ(ui().killCounter->text, nickname() + "\nLevel 16");
+  EXPECT_EQ(stored(connection::PrefsKeys::highScore), 16);
+  levelTo(40);
+  EXPECT_EQ(ui().killCounter->text, nickname() + "\nLevel 40");
 }
 
 TEST_F(Grants, TheRoomsScoreReachesTheDisplayAndOtherKeysDoNot) {

@@ -116,7 +116,8 @@ TEST_F(SharedState, MalformedSharedValuesReadSafely) {
   EXPECT_EQ(units(s.peer(0)).size(), 12u);
 }
 
-// Two peers whose units collect orbs in the same frame each add to the one
+// Two peers that add levels in the same frame (the master an orb it judged,
+// the other peer to its own seat, all a player may add) both add to the one
 // "score" array: both additions must count everywhere, on a perfect link and
 // on a slow one, and a reset of a seat must not be undone by what was in
 // flight before it.
@@ -132,20 +133,23 @@ TEST(SharedStateOnline, LevelsAddedOnTwoPeersAtOnceBothCountAndAResetStands) {
       engine::World::Scope in(s.peer(peer));
       RoomExtensions::AddScore(connection::room(), seat, amount);
     };
+    const int own = localSeat(s.peer(1));
+    ASSERT_NE(own, 6);
     const std::vector<int> before = roomArray(s.peer(0), keys::kScore);
-    add(0, 5, 3);
-    add(1, 5, 4);
-    add(1, 6, 2);
+    add(0, own, 3);
+    add(1, own, 4);
+    add(0, 6, 2);
     s.run(1);
     for (size_t i = 0; i < 2; ++i) {
       const std::vector<int> score = roomArray(s.peer(i), keys::kScore);
-      EXPECT_EQ(score[5], before[5] + 7) << "peer " << i << ": an addition made in the same frame was lost";
+      EXPECT_EQ(score[static_cast<size_t>(own)], before[static_cast<size_t>(own)] + 7)
+          << "peer " << i << ": an addition made in the same frame was lost";
       EXPECT_EQ(score[6], before[6] + 2) << "peer " << i;
     }
 
-    // The master resets seat 6 while the other peer's addition to seat 7 is
-    // on its way: the reset stands, and the addition counts.
-    add(1, 7, 5);
+    // The master resets seat 6 while the other peer's addition to its own
+    // seat is on its way: the reset stands, and the addition counts.
+    add(1, own, 5);
     {
       engine::World::Scope in(s.peer(0));
       RoomExtensions::ResetScore(connection::room(), 6);
@@ -154,7 +158,7 @@ TEST(SharedStateOnline, LevelsAddedOnTwoPeersAtOnceBothCountAndAResetStands) {
     for (size_t i = 0; i < 2; ++i) {
       const std::vector<int> score = roomArray(s.peer(i), keys::kScore);
       EXPECT_EQ(score[6], 8) << "peer " << i << ": the reset was undone";
-      EXPECT_EQ(score[7], before[7] + 5) << "peer " << i;
+      EXPECT_EQ(score[static_cast<size_t>(own)], before[static_cast<size_t>(own)] + 12) << "peer " << i;
     }
   }
 }

@@ -55,20 +55,20 @@ TEST(OrderingDomains, OneSendersLostCallHoldsBackNeitherAnotherSendersCallNorThe
   t.a.client.call(1001, "Shot", CallTarget::All);
   t.room.step();
   t.b.client.call(2001, "Shot", CallTarget::All);
-  t.b.client.setRoomProperties({{"score", Value::i32(3)}});
+  t.b.client.setRoomProperties({{"tally", Value::i32(3)}});
   t.settle();
   const Lines seen = t.c.seen.take();
-  EXPECT_EQ(seen, (Lines{"call Shot on 2001 from 2", "room props from 2: score", "call Shot on 1001 from 1"}));
+  EXPECT_EQ(seen, (Lines{"call Shot on 2001 from 2", "room props from 2: tally", "call Shot on 1001 from 1"}));
 }
 
 TEST(OrderingDomains, ALostRoomValueHoldsBackNoCall) {
   ThreeInARoom t;
   t.loseForCy(net::Channel::Reliable);
-  t.a.client.setRoomProperties({{"score", Value::i32(3)}});
+  t.a.client.setRoomProperties({{"tally", Value::i32(3)}});
   t.room.step();
   t.b.client.call(2001, "Shot", CallTarget::All);
   t.settle();
-  EXPECT_EQ(t.c.seen.take(), (Lines{"call Shot on 2001 from 2", "room props from 1: score"}));
+  EXPECT_EQ(t.c.seen.take(), (Lines{"call Shot on 2001 from 2", "room props from 1: tally"}));
 }
 
 TEST(OrderingDomains, WhatOneSenderSendsKeepsItsOrderThroughLosses) {
@@ -142,10 +142,10 @@ TEST(OrderingDomains, AJoinerWhoseSnapshotIsLostHearsTheRoomBeforeAnyCall) {
 TEST(OrderingDomains, AnObjectComesAfterTheValuesItsMakerWroteBeforeMakingIt) {
   ThreeInARoom t;
   t.loseForCy(net::Channel::Reliable, 2);
-  t.b.client.setPeerProperties(2, {{"health", Value::u8(100)}});
-  ASSERT_EQ(t.b.client.instantiate("Shell", {}, kNoRotation, 0, {}), std::vector<int32_t>{2002});
+  t.a.client.setPeerProperties(1, {{"health", Value::u8(100)}});  // the master: a player holds just its unit
+  ASSERT_EQ(t.a.client.instantiate("Shell", {}, kNoRotation, 0, {}), std::vector<int32_t>{1002});
   t.settle();
-  EXPECT_EQ(t.c.seen.take(), (Lines{"props of 2 from 2: health", "instantiate Shell 2002 from 2"}));
+  EXPECT_EQ(t.c.seen.take(), (Lines{"props of 1 from 1: health", "instantiate Shell 1002 from 1"}));
 }
 
 // A new master's calls pass only where its peers already know it is the master.

@@ -54,15 +54,15 @@ TEST(RoomScenario, CreatorIsInTheRoomWhenItHearsItMadeIt) {
   engine::Subscription creator = a.client.events().roomCreated.subscribe([&] {
     EXPECT_TRUE(a.client.inRoom());
     EXPECT_TRUE(a.client.isMaster());
-    EXPECT_TRUE(a.client.setRoomProperties({{"score", Value::i32Array(std::vector<int32_t>(12, 8))}}));
+    EXPECT_TRUE(a.client.setRoomProperties({{"tally", Value::i32Array(std::vector<int32_t>(12, 8))}}));
     EXPECT_TRUE(a.client.loadScene(1));
   });
   room.settle();
   a.client.createRoom("", testing::gameRoomOptions());
   room.settle();
-  EXPECT_EQ(a.seen.take(), (Lines{"connected", "created", "joined", "room props from 1: score"}));
+  EXPECT_EQ(a.seen.take(), (Lines{"connected", "created", "joined", "room props from 1: tally"}));
   TestPeer& b = room.enter("Bob");
-  EXPECT_EQ(b.client.roomProperties().at("score"), Value::i32Array(std::vector<int32_t>(12, 8)));
+  EXPECT_EQ(b.client.roomProperties().at("tally"), Value::i32Array(std::vector<int32_t>(12, 8)));
   EXPECT_EQ(b.client.sceneIndex(), 1);
 }
 
@@ -124,15 +124,15 @@ TEST(RoomScenario, WriterSeesItsWriteAtOnceAndTheLastRelayedWriteWins) {
   TestPeer& c = room.enter("Cy");
   a.seen.take(), b.seen.take();
   const Value fromA = Value::i32Array({9, 8, 8}), fromB = Value::i32Array({8, 12, 8});
-  a.client.setRoomProperties({{"score", fromA}});
-  b.client.setRoomProperties({{"score", fromB}});
-  EXPECT_EQ(a.client.roomProperties().at("score"), fromA);
-  EXPECT_EQ(b.client.roomProperties().at("score"), fromB);
+  a.client.setRoomProperties({{"tally", fromA}});
+  b.client.setRoomProperties({{"tally", fromB}});
+  EXPECT_EQ(a.client.roomProperties().at("tally"), fromA);
+  EXPECT_EQ(b.client.roomProperties().at("tally"), fromB);
   EXPECT_TRUE(a.seen.take().empty());  // told only when the server relays it
   room.settle();
   for (TestPeer* p : {&a, &b, &c}) {
-    EXPECT_EQ(p->client.roomProperties().at("score"), fromB);  // b's arrived second
-    EXPECT_EQ(p->seen.take(), (Lines{"room props from 1: score", "room props from 2: score"}));
+    EXPECT_EQ(p->client.roomProperties().at("tally"), fromB);  // b's arrived second
+    EXPECT_EQ(p->seen.take(), (Lines{"room props from 1: tally", "room props from 2: tally"}));
   }
 }
 
@@ -141,24 +141,24 @@ TEST(RoomScenario, ConditionalWriteLosesNothingWhenTwoPeersAddAtOnce) {
   TestPeer& a = room.enter("Ana");
   TestPeer& b = room.enter("Bob");
   const Value start = Value::i32Array({8, 8});
-  a.client.setRoomProperties({{"score", start}});
+  a.client.setRoomProperties({{"tally", start}});
   room.settle();
   a.seen.take(), b.seen.take();
 
-  a.client.setRoomProperties({{"score", Value::i32Array({10, 8})}}, {{"score", start}});
-  b.client.setRoomProperties({{"score", Value::i32Array({8, 11})}}, {{"score", start}});
-  EXPECT_EQ(b.client.roomProperties().at("score"), start);  // a conditional write waits for the server
+  a.client.setRoomProperties({{"tally", Value::i32Array({10, 8})}}, {{"tally", start}});
+  b.client.setRoomProperties({{"tally", Value::i32Array({8, 11})}}, {{"tally", start}});
+  EXPECT_EQ(b.client.roomProperties().at("tally"), start);  // a conditional write waits for the server
   room.settle();
-  EXPECT_EQ(b.seen.take(), (Lines{"room props from 1: score", "refused set room properties: properties conflict"}));
+  EXPECT_EQ(b.seen.take(), (Lines{"room props from 1: tally", "refused set room properties: properties conflict"}));
 
   // b reads the new array and tries again.
-  const Value now = b.client.roomProperties().at("score");
+  const Value now = b.client.roomProperties().at("tally");
   std::vector<int32_t> next = *now.get<std::vector<int32_t>>();
   next[1] += 3;
-  b.client.setRoomProperties({{"score", Value::i32Array(next)}}, {{"score", now}});
+  b.client.setRoomProperties({{"tally", Value::i32Array(next)}}, {{"tally", now}});
   room.settle();
-  EXPECT_EQ(a.client.roomProperties().at("score"), Value::i32Array({10, 11}));
-  EXPECT_EQ(b.client.roomProperties().at("score"), Value::i32Array({10, 11}));
+  EXPECT_EQ(a.client.roomProperties().at("tally"), Value::i32Array({10, 11}));
+  EXPECT_EQ(b.client.roomProperties().at("tally"), Value::i32Array({10, 11}));
 }
 
 // A writer that writes one key again before the server relays its first
@@ -227,24 +227,24 @@ TEST(RoomScenario, ElementChangesOfSeveralPeersInOneMomentAllCount) {
   TestPeer& a = room.enter("Ana");
   TestPeer& b = room.enter("Bob");
   TestPeer& c = room.enter("Cy");
-  a.client.setRoomProperties({{"score", Value::i32Array({8, 8, 8, 40})}});
+  a.client.setRoomProperties({{"tally", Value::i32Array({8, 8, 8, 40})}});
   room.settle();
 
-  EXPECT_TRUE(a.client.changeArrayElement("score", 0, net::ElementChange::Add, 3));
-  EXPECT_TRUE(b.client.changeArrayElement("score", 1, net::ElementChange::Add, 5));
-  EXPECT_TRUE(c.client.changeArrayElement("score", 0, net::ElementChange::Add, 2));
-  EXPECT_TRUE(a.client.changeArrayElement("score", 3, net::ElementChange::Set, 8));  // a reset
-  EXPECT_EQ(a.client.roomProperties().at("score"), Value::i32Array({11, 8, 8, 8})) << "at once on the writer";
+  EXPECT_TRUE(a.client.changeArrayElement("tally", 0, net::ElementChange::Add, 3));
+  EXPECT_TRUE(b.client.changeArrayElement("tally", 1, net::ElementChange::Add, 5));
+  EXPECT_TRUE(c.client.changeArrayElement("tally", 0, net::ElementChange::Add, 2));
+  EXPECT_TRUE(a.client.changeArrayElement("tally", 3, net::ElementChange::Set, 8));  // a reset
+  EXPECT_EQ(a.client.roomProperties().at("tally"), Value::i32Array({11, 8, 8, 8})) << "at once on the writer";
   for (int f = 0; f < 30; ++f) {
     room.step();
-    const auto& score = *a.client.roomProperties().at("score").get<std::vector<int32_t>>();
+    const auto& score = *a.client.roomProperties().at("tally").get<std::vector<int32_t>>();
     ASSERT_GE(score[0], 11) << "the writer's own change dropped, frame " << f;
     ASSERT_EQ(score[3], 8) << "the reset undone, frame " << f;
   }
-  for (TestPeer* p : {&a, &b, &c}) EXPECT_EQ(p->client.roomProperties().at("score"), Value::i32Array({13, 13, 8, 8}));
+  for (TestPeer* p : {&a, &b, &c}) EXPECT_EQ(p->client.roomProperties().at("tally"), Value::i32Array({13, 13, 8, 8}));
 
   // What the server cannot apply changes nothing anywhere.
-  EXPECT_FALSE(a.client.changeArrayElement("score", 4, net::ElementChange::Add, 1));
+  EXPECT_FALSE(a.client.changeArrayElement("tally", 4, net::ElementChange::Add, 1));
   EXPECT_FALSE(a.client.changeArrayElement("nothing", 0, net::ElementChange::Add, 1));
   a.client.setRoomProperties({{"label", Value::text("x")}});
   EXPECT_FALSE(a.client.changeArrayElement("label", 0, net::ElementChange::Add, 1));
@@ -254,7 +254,7 @@ TEST(RoomScenario, TheServerRefusesElementChangesItCannotApplyAndAddsWithoutWrap
   LoopbackRoom room;
   TestPeer& a = room.enter("Ana");
   TestPeer& b = room.enter("Bob");
-  a.client.setRoomProperties({{"score", Value::i32Array({INT32_MAX - 1, INT32_MIN + 1})}, {"label", Value::text("x")}});
+  a.client.setRoomProperties({{"tally", Value::i32Array({INT32_MAX - 1, INT32_MIN + 1})}, {"label", Value::text("x")}});
   room.settle();
   b.seen.take();
   // Sent raw, past the client's own checks, as a modified client would.
@@ -263,7 +263,7 @@ TEST(RoomScenario, TheServerRefusesElementChangesItCannotApplyAndAddsWithoutWrap
     const char* heard;
   };
   const Raw raws[] = {
-      {{"score", 2, net::ElementChange::Add, 1}, "refused change array element: no such array element"},
+      {{"tally", 2, net::ElementChange::Add, 1}, "refused change array element: no such array element"},
       {{"label", 0, net::ElementChange::Add, 1}, "refused change array element: no such array element"},
       {{"missing", 0, net::ElementChange::Set, 1}, "refused change array element: no such array element"},
   };
@@ -274,10 +274,10 @@ TEST(RoomScenario, TheServerRefusesElementChangesItCannotApplyAndAddsWithoutWrap
     room.settle();
     EXPECT_EQ(b.seen.take(), (Lines{r.heard})) << r.change.key;
   }
-  b.client.changeArrayElement("score", 0, net::ElementChange::Add, 5);
-  b.client.changeArrayElement("score", 1, net::ElementChange::Add, -5);
+  b.client.changeArrayElement("tally", 0, net::ElementChange::Add, 5);
+  b.client.changeArrayElement("tally", 1, net::ElementChange::Add, -5);
   room.settle();
-  EXPECT_EQ(a.client.roomProperties().at("score"), Value::i32Array({INT32_MAX, INT32_MIN}));
+  EXPECT_EQ(a.client.roomProperties().at("tally"), Value::i32Array({INT32_MAX, INT32_MIN}));
 }
 
 TEST(RoomScenario, PeerPropertiesBelongToTheirPeerAndTheMaster) {

@@ -247,7 +247,6 @@ TEST_F(RoomOfThree, PeerPropertiesAreWrittenByTheirPeerOrTheMaster) {
 // (a leaver's unit, a former master's bots) but hands on only what nobody holds.
 TEST_F(RoomOfThree, OwnersHandOnTheirViewsAndTheMasterDestroysOrHandsOnWhatNobodyHolds) {
   h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2001}});
-  h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2002}});
   h.clear();
   for (ConnectionId who : {c, a}) {
     h.send(who, op::TransferOwnership{2001, who == a ? 1 : 3});
@@ -261,6 +260,8 @@ TEST_F(RoomOfThree, OwnersHandOnTheirViewsAndTheMasterDestroysOrHandsOnWhatNobod
   EXPECT_EQ(h.core.findRoom("r")->views().at(2001).owner, 3);
   h.send(c, op::Destroy{2001});  // now the owner
   EXPECT_EQ(h.core.findRoom("r")->views().count(2001), 0u);
+  h.send(b, op::Instantiate{"Player", {}, {}, 0, {}, {2002}});  // a player holds one object at a time
+  h.take<ev::Instantiated>(c);
   h.send(a, op::Destroy{2002});  // the master
   EXPECT_EQ(h.core.findRoom("r")->views().count(2002), 0u);
   EXPECT_EQ(h.take<ev::Destroyed>(c).size(), 1u);

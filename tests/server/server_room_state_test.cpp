@@ -71,9 +71,9 @@ TEST(RoomValues, AValueCountsAgainstItsLastWriter) {
   Arena arena(smallRooms());
   CoreHarness& h = arena.h;
   const ConnectionId hostile = arena.join("Mal");
-  EXPECT_EQ(writeValue(h, hostile, "score", 900), std::nullopt);
+  EXPECT_EQ(writeValue(h, hostile, "motd", 900), std::nullopt);
   EXPECT_EQ(writeValue(h, hostile, "other", 200), Refusal::OverShare);
-  writeMastersKeys(h, arena.master, 0);  // "score" back to twelve ints
+  h.send(arena.master, op::SetRoomProps{{{"motd", Value::i32(1)}}, {}});  // back to one int
   EXPECT_EQ(writeValue(h, hostile, "other", 200), std::nullopt);
   arena.expectUnharmed("a value written back");
 }

@@ -48,6 +48,24 @@ struct Limits {
   std::set<std::string> ownPeerKeys = {"team"};  // peer values that not even the master writes for another
   double masterSilenceSeconds = 1.0;  // the master heard from less recently than this may be replaced
 
+  // ---- what the game gives each peer to write (write_rules.cpp) ----
+  // Room values only the master writes: the seat counts, and every bot's own
+  // values (a stem followed by the bot's number, "health11").
+  std::set<std::string> masterRoomKeys = {"playerSize", "botSize"};
+  std::set<std::string> masterKeyStems = {"team", "name", "health", "shield", "ammo", "bullet"};
+  // The levels array: anyone else only adds to the element of its own seat,
+  // at most what one orb gives. A peer's seat is the one the master last gave
+  // it, in the call `seatCall` to that peer (argument `seatArgument`), not
+  // what the peer says of itself.
+  std::string levelKey = "score";
+  std::string seatCall = "spawnPrefab";
+  size_t seatArgument = 1;
+  int32_t maxLevelGain = 512;
+  // Calls whose word counts only from the master; relayed from nobody else.
+  std::set<std::string> masterCalls = {"Destroy"};
+  // Objects a peer that is not the master may hold at once: its unit.
+  size_t maxObjectsPerPlayer = 1;
+
   // ---- the whole server ----
   size_t maxRooms = 10000;
   size_t roomStateBudgetBytes = 256 * 1024 * 1024;  // everything all rooms keep, together

@@ -148,6 +148,7 @@ void Room::sendToAll(const net::Packet& packet, net::Channel channel, Outbox& ou
 }
 
 Verdict Room::setRoomProps(PeerNumber sender, const net::op::SetRoomProps& op, Outbox& out) {
+  if (Verdict v = checkRoomWriter(sender, op.changes); !v.ok()) return v;
   if (!net::matchesExpected(props_, op.expected)) return Verdict::refuse(net::Refusal::PropertiesConflict);
   // A conditional writer has not changed its copy yet, so it always hears back.
   return changeRoomProps(sender, op.changes, options_.echoProperties || !op.expected.empty(), out);
@@ -156,6 +157,7 @@ Verdict Room::setRoomProps(PeerNumber sender, const net::op::SetRoomProps& op, O
 // The writer always hears the whole array back: its copy holds its own
 // change on top of what it knew, and only the server's array has everyone's.
 Verdict Room::changeArrayElement(PeerNumber sender, const net::op::ChangeArrayElement& op, Outbox& out) {
+  if (Verdict v = checkElementWriter(sender, op); !v.ok()) return v;
   auto it = props_.find(op.key);
   const std::vector<int32_t>* array = it == props_.end() ? nullptr : it->second.get<std::vector<int32_t>>();
   if (!array || op.index >= array->size()) return Verdict::refuse(net::Refusal::NoSuchElement, op.key);

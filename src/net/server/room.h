@@ -47,6 +47,7 @@ struct RoomPeer {
   net::Properties props;
   size_t propBytes = 0;
   double enteredAt = 0.0;
+  int32_t seat = -1;  // the seat the master last gave it; -1: none yet
 };
 
 // A view the server knows: one of an instantiated object's views, or a scene
@@ -176,6 +177,14 @@ class Room {
   Verdict checkKeep(const std::string& writer, size_t bytes) const;
   Verdict checkGrowth(size_t extraBytes) const;
   void recharge() { charge_.set(stateBytes()); }
+
+  // What the game gives each peer to write (write_rules.cpp).
+  bool isMasterKey(const std::string& key) const;
+  Verdict checkRoomWriter(net::PeerNumber sender, const net::Properties& changes) const;
+  Verdict checkElementWriter(net::PeerNumber sender, const net::op::ChangeArrayElement& op) const;
+  Verdict checkCaller(net::PeerNumber sender, const std::string& method) const;
+  Verdict checkObjectCount(net::PeerNumber sender, int32_t objectViewId) const;
+  void noteSeat(net::PeerNumber sender, const net::op::RemoteCall& op);
 
   Verdict changeRoomProps(net::PeerNumber sender, const net::Properties& changes, bool echo, Outbox& out);
   void destroyObject(int32_t objectViewId, net::PeerNumber sender, net::PeerNumber except, Outbox& out);

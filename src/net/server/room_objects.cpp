@@ -10,6 +10,7 @@ using net::CallTarget;
 using net::PeerNumber;
 
 Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbox& out) {
+  if (Verdict v = checkCaller(sender, op.call.method); !v.ok()) return v;
   const RoomPeer* target = nullptr;
   if (op.target == CallTarget::Peer) {
     target = peer(op.targetPeer);
@@ -26,6 +27,7 @@ Verdict Room::remoteCall(PeerNumber sender, const net::op::RemoteCall& op, Outbo
   // A call to one peer is a word between two peers (the master seating a
   // newcomer, its watchdog's ping, what a newcomer must be told): it keeps
   // its place among the room's news, after the writes its sender made before.
+  noteSeat(sender, op);
   const net::Channel channel = target ? net::Channel::Reliable : senderChannel(sender);
   const Wait wait = orderObject(op.call.viewId, &op.call.method, channel.domain);
   if (target) {
@@ -60,6 +62,7 @@ Verdict Room::instantiate(PeerNumber sender, const net::op::Instantiate& op, Out
     const bool repeated = std::find(op.viewIds.begin(), op.viewIds.begin() + i, id) != op.viewIds.begin() + i;
     if (!ownRange || repeated || views_.count(id)) return Verdict::refuse(net::Refusal::BadViewIds, op.templateName);
   }
+  if (Verdict v = checkObjectCount(sender, op.viewIds.front()); !v.ok()) return v;
   const net::Packet packet = Outbox::encode(net::ev::Instantiated{sender, op, sender == master_});
   if (!packet) return Verdict::dropSender(net::DropReason::Malformed, "instantiation cannot be relayed");
   const std::string& writer = peers_.at(sender).address;

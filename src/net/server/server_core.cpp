@@ -123,7 +123,8 @@ void ServerCore::reply(ConnectionId conn, size_t operation, const Verdict& verdi
   // for a value) are not worth a line; the rest point at a peer overstepping.
   const Refusal r = verdict.refusal;
   if (r == Refusal::NotAllowed || r == Refusal::MasterActive || r == Refusal::OverShare || r == Refusal::OverCap ||
-      r == Refusal::ServerBudget || r == Refusal::TooManyRooms || r == Refusal::SceneNotAllowed) {
+      r == Refusal::ServerBudget || r == Refusal::TooManyRooms || r == Refusal::SceneNotAllowed ||
+      r == Refusal::MasterKey || r == Refusal::LevelRule || r == Refusal::MasterCall || r == Refusal::ObjectCap) {
     log_.info("refused " + std::string(net::operationName(operation)) + " from " + describe(conn) + ": " +
               net::refusalName(r) + (verdict.detail.empty() ? "" : " (" + printable(verdict.detail) + ")"));
   }

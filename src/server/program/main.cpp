@@ -54,6 +54,15 @@ void addLimitFlags(CLI::App& app, server::Limits& l, FlagUnits& u) {
   opt("--room-scenes", l.roomScenes, "Scene indices a room may load");
   opt("--own-peer-keys", l.ownPeerKeys, "Peer values that only the peer itself writes, not even the master");
   opt("--master-silence-seconds", l.masterSilenceSeconds, "Silence of the master after which a peer may take its role");
+  // What the game gives each peer to write.
+  opt("--master-room-keys", l.masterRoomKeys, "Room values that only the master writes");
+  opt("--master-key-stems", l.masterKeyStems, "Room values that only the master writes, each followed by a bot's number");
+  opt("--level-key", l.levelKey, "Room array of levels; anyone but the master only adds to its own seat's");
+  opt("--seat-call", l.seatCall, "Call in which the master gives a peer its seat");
+  opt("--seat-argument", l.seatArgument, "Position of the seat among that call's arguments");
+  opt("--max-level-gain", l.maxLevelGain, "Most a peer that is not the master adds to its level at once (one orb)");
+  opt("--master-calls", l.masterCalls, "Calls relayed only from the master");
+  opt("--max-objects-per-player", l.maxObjectsPerPlayer, "Objects a peer that is not the master may hold at once");
   opt("--max-rooms", l.maxRooms, "Rooms on this server");
   opt("--room-state-mib", u.budgetMiB, "Memory all rooms together may keep");
 }
