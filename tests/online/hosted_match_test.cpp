@@ -1,0 +1,168 @@
+// Matches hosted by the room server: its own world makes the room and is its
+// master, and the players who join never are, whoever of them comes or goes.
+// Only when the host itself falls silent does the role move to a player.
+#include "online_match.h"
+
+#include <signal.h>
+
+#include <map>
+#include <set>
+
+#include "net/protocol.h"
+
+using namespace online_test;
+
+namespace {
+constexpr double kMatchSeconds = 240;  // longer than the test: the clients end with it
+constexpr double kSeatSeconds = 30;
+constexpr double kPlayWithin = 30;
+constexpr double kAfterKillSeconds = 3;  // three times the silence a watchdog waits before it claims
+constexpr double kNewMasterWithin = 1.5;
+constexpr double kLeaverSeenWithin = 40;
+constexpr double kSteadyWithin = 90;
+constexpr double kUnitGraceSeconds = 5;  // a unit's watch waits 4 s before it counts a silence
+constexpr double kSettleSeconds = 15;  // a player on the menu joins again within this
+constexpr int kHostPeer = 1;   // the host makes the room, so it is the room's first peer
+constexpr int kStartLevel = 8;  // every seat's level as a match begins
+
+std::vector<std::string> hostedServer() { return {"--threads", "1", "--host-matches", "on", "--host-kill-signal"}; }
+
+// Every master client i heard of, from its trace: on each join and each change.
+std::vector<int> mastersSeenBy(const OnlineMatch& m, size_t i) {
+  std::vector<int> out;
+  for (const Json& e : m.events(i)) {
+    if (e["ev"] == "joined") out.push_back(e["master"].get<int>());
+    if (e["ev"] == "master") out.push_back(e["actor"].get<int>());
+  }
+  return out;
+}
+
+// A client that joins the room the players are in and waits for its seat.
+void joinAndSit(OnlineMatch& m, int humansThen) {
+  const size_t i = m.clientCount();
+  m.startClient(kMatchSeconds);
+  ASSERT_TRUE(m.waitUntil(kSeatSeconds, [&] { return m.humansSeenBy(i) >= humansThen && m.playing(i); }))
+      << m.client(i).transcript() << m.server().transcript();
+}
+
+// Neither the client's own number nor any other player's was ever its master.
+void expectOnlyTheHostWasMaster(const OnlineMatch& m, size_t i) {
+  SCOPED_TRACE("client " + std::to_string(i + 1));
+  const std::vector<int> masters = mastersSeenBy(m, i);
+  ASSERT_FALSE(masters.empty());
+  for (int master : masters) EXPECT_EQ(master, kHostPeer) << "a player became master";
+  EXPECT_NE(m.peerOf(i), kHostPeer);
+}
+
+size_t count(const OnlineMatch& m, size_t i, const std::string& ev) { return m.events(i, ev).size(); }
+
+// What client i saw of the host's match.
+struct Evidence {
+  size_t botShots = 0, judgedDeaths = 0;
+  int highestLevel = 0;
+  bool all() const { return botShots > 0 && judgedDeaths > 0 && highestLevel > kStartLevel; }
+};
+Evidence evidence(const OnlineMatch& m, size_t i) {
+  Evidence out;
+  for (const Json& e : m.events(i)) {
+    if (e["ev"] == "shot" && e["view"].get<int>() / net::kViewsPerPeer == kHostPeer) ++out.botShots;
+    if (e["ev"] == "death" && e["by"].get<int>() >= 0) ++out.judgedDeaths;
+    if (e["ev"] == "score")
+      for (int level : e["levels"]) out.highestLevel = std::max(out.highestLevel, level);
+  }
+  return out;
+}
+
+// Game time on client i since its own unit came into the match (its
+// trace's clock); 0 while it has none.
+double ownUnitAge(const OnlineMatch& m, size_t i) {
+  const std::vector<Json> all = m.events(i);
+  const int peer = m.peerOf(i);
+  double arrived = -1.0;
+  for (const Json& e : all)
+    if (e["ev"] == "unit" && e["view"].get<int>() / net::kViewsPerPeer == peer) arrived = e["t"].get<double>();
+  return arrived < 0 || all.empty() ? 0.0 : all.back()["t"].get<double>() - arrived;
+}
+
+}  // namespace
+
+TEST(HostedMatch, TheHostIsMasterThroughPlayersComingAndGoingUntilItFallsSilent) {
+  OnlineMatch m(hostedServer());
+  ASSERT_TRUE(m.ready()) << m.server().transcript();
+  joinAndSit(m, 1);
+  joinAndSit(m, 2);
+  // The host's bots play and its judgement runs: bots shoot (their units
+  // are the host's objects), units die by someone's shots, and levels rise
+  // past the start as orbs are taken.
+  m.waitUntil(kPlayWithin, [&] { return evidence(m, 0).all() && evidence(m, 1).all(); });
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i + 1));
+    expectOnlyTheHostWasMaster(m, i);
+    const Evidence e = evidence(m, i);
+    EXPECT_GT(e.botShots, 0u) << "the host's bots shoot";
+    EXPECT_GT(e.judgedDeaths, 0u) << "hits are judged to deaths";
+    EXPECT_GT(e.highestLevel, kStartLevel) << "orbs are judged to levels";
+  }
+
+  // A player killed outright leaves the role where it is, for either player.
+  std::vector<int> killedPeers;
+  for (size_t killed : {size_t{1}, size_t{0}}) {
+    const size_t other = killed == 1 ? 0 : 2;
+    killedPeers.push_back(m.peerOf(killed));
+    const size_t changes = count(m, other, "master");
+    m.client(killed).signal(SIGKILL);
+    m.waitUntil(kAfterKillSeconds, [] { return false; });
+    EXPECT_EQ(count(m, other, "master"), changes) << "the role moved when client " << killed + 1 << " was killed";
+    EXPECT_EQ(m.masterSeenBy(other), kHostPeer);
+    if (killed == 1) joinAndSit(m, 2);  // client 3, beside client 1
+  }
+  joinAndSit(m, 2);  // client 4, beside client 3
+  const std::vector<size_t> players = {2, 3};
+  for (size_t i : players) expectOnlyTheHostWasMaster(m, i);
+
+  // The watchdog of the peer after the master counts the silence: the
+  // killed players must be gone from the room first.
+  ASSERT_TRUE(m.waitUntil(kLeaverSeenWithin, [&] {
+    std::set<int> gone;
+    for (size_t i : players)
+      for (const Json& e : m.events(i, "left")) gone.insert(e["actor"].get<int>());
+    for (int peer : killedPeers)
+      if (!gone.count(peer)) return false;
+    return true;
+  })) << "the killed players were never dropped";
+  // The peer after the host has changed with those leaves, and its watch
+  // starts from the grace a new unit has: that passes first.
+  m.waitUntil(kUnitGraceSeconds, [] { return false; });
+
+  // The host threads die, and nothing else: the players' watchdogs hear
+  // silence and one of them takes the role. A player between lives (on the
+  // menu) hears of it only as it joins again; the first to hear times it.
+  // A unit's watch keeps a grace of 4 s after the unit is made, so the
+  // silence is counted from a moment when both play and one unit is older.
+  ASSERT_TRUE(m.waitUntil(kSteadyWithin, [&] {
+    return m.playing(2) && m.playing(3) && std::max(ownUnitAge(m, 2), ownUnitAge(m, 3)) >= kUnitGraceSeconds;
+  })) << "no moment when both played with a unit past its grace";
+  const auto killed = Clock::now();
+  m.server().signal(SIGUSR1);
+  const bool moved = m.waitUntil(5, [&] {
+    for (size_t i : players)
+      if (m.masterSeenBy(i) != kHostPeer) return true;
+    return false;
+  });
+  const double took = std::chrono::duration<double>(Clock::now() - killed).count();
+  ASSERT_TRUE(moved) << m.client(2).transcript() << m.server().transcript();
+  auto tail = [&](size_t i) {
+    std::string out;
+    const std::vector<Json> all = m.events(i);
+    for (size_t k = all.size() > 40 ? all.size() - 40 : 0; k < all.size(); ++k)
+      if (all[k]["ev"] != "shot" && all[k]["ev"] != "pos") out += all[k].dump() + "\n";
+    return out;
+  };
+  EXPECT_LT(took, kNewMasterWithin) << tail(2) << "----\n" << tail(3);
+  std::cout << "a player heard of a new master " << took << " s after the host threads died\n";
+  EXPECT_TRUE(m.waitUntil(kSettleSeconds, [&] {
+    return m.masterSeenBy(2) == m.masterSeenBy(3) && m.masterSeenBy(2) != kHostPeer;
+  })) << "the players agree on the new master";
+  const std::set<int> playerPeers = {m.peerOf(2), m.peerOf(3)};
+  EXPECT_TRUE(playerPeers.count(m.masterSeenBy(2))) << "the role went to a player, not to " << m.masterSeenBy(2);
+}
