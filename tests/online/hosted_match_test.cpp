@@ -9,6 +9,7 @@
 #include <set>
 
 #include "net/protocol.h"
+#include "server/tcp_client.h"
 
 using namespace online_test;
 
@@ -21,6 +22,7 @@ constexpr double kNewMasterWithin = 1.5;
 constexpr double kLeaverSeenWithin = 40;
 constexpr double kSteadyWithin = 90;
 constexpr double kUnitGraceSeconds = 5;  // a unit's watch waits 4 s before it counts a silence
+constexpr double kStopSeconds = 2.5;  // the server's goodbye takes at most 2 s
 constexpr double kSettleSeconds = 15;  // a player on the menu joins again within this
 constexpr int kHostPeer = 1;   // the host makes the room, so it is the room's first peer
 constexpr int kStartLevel = 8;  // every seat's level as a match begins
@@ -55,6 +57,25 @@ void expectOnlyTheHostWasMaster(const OnlineMatch& m, size_t i) {
 }
 
 size_t count(const OnlineMatch& m, size_t i, const std::string& ev) { return m.events(i, ev).size(); }
+
+// The value of the first series of `name` on the server's /metrics; < 0 when absent.
+double metric(OnlineMatch& m, const std::string& name) {
+  m.pump();
+  const std::string marker = "/metrics on 127.0.0.1:";
+  const std::string log = m.server().transcript();
+  const size_t at = log.find(marker);
+  if (at == std::string::npos) return -1;
+  const int port = std::stoi(log.substr(at + marker.size()));
+  const auto got = server::testing::exchange(port, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 2);
+  if (!got) return -1;
+  for (size_t line = got->answer.find("\n" + name); line != std::string::npos; line = got->answer.find("\n" + name, line + 1)) {
+    const size_t end = got->answer.find('\n', line + 1);
+    const std::string text = got->answer.substr(line + 1, end - line - 1);
+    const char next = text[name.size()];
+    if (next == ' ' || next == '{') return std::stod(text.substr(text.rfind(' ') + 1));
+  }
+  return -1;
+}
 
 // What client i saw of the host's match.
 struct Evidence {
@@ -103,6 +124,12 @@ TEST(HostedMatch, TheHostIsMasterThroughPlayersComingAndGoingUntilItFallsSilent)
     EXPECT_GT(e.judgedDeaths, 0u) << "hits are judged to deaths";
     EXPECT_GT(e.highestLevel, kStartLevel) << "orbs are judged to levels";
   }
+
+  // What the operator sees of it.
+  EXPECT_EQ(metric(m, "torvane_hosted_rooms"), 1);
+  EXPECT_GT(metric(m, "torvane_host_frame_seconds_count"), 0);
+  EXPECT_GT(metric(m, "torvane_host_cpu_seconds_total"), 0);
+  EXPECT_GT(metric(m, "torvane_host_memory_bytes"), 0);
 
   // A player killed outright leaves the role where it is, for either player.
   std::vector<int> killedPeers;
@@ -165,4 +192,27 @@ TEST(HostedMatch, TheHostIsMasterThroughPlayersComingAndGoingUntilItFallsSilent)
   })) << "the players agree on the new master";
   const std::set<int> playerPeers = {m.peerOf(2), m.peerOf(3)};
   EXPECT_TRUE(playerPeers.count(m.masterSeenBy(2))) << "the role went to a player, not to " << m.masterSeenBy(2);
+}
+
+// SIGTERM ends a hosted match as it ends any: every player is told and the
+// server is gone within two seconds.
+TEST(HostedMatch, SigtermTellsThePlayersOfAHostedRoomAndStopsCleanly) {
+  OnlineMatch m(hostedServer());
+  ASSERT_TRUE(m.ready()) << m.server().transcript();
+  joinAndSit(m, 1);
+  joinAndSit(m, 2);
+  ASSERT_TRUE(m.waitUntil(kSeatSeconds, [&] { return m.playing(0) && m.playing(1); }));
+  const std::vector<size_t> outsBefore = {count(m, 0, "out"), count(m, 1, "out")};
+  const auto asked = Clock::now();
+  m.server().signal(SIGTERM);
+  const std::optional<int> exit = m.server().waitExit(kStopSeconds);
+  ASSERT_EQ(exit, 0) << m.server().transcript();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), kStopSeconds);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i + 1));
+    ASSERT_TRUE(m.waitUntil(2, [&] { return count(m, i, "out") > outsBefore[i]; })) << m.client(i).transcript();
+    const std::string why = m.events(i, "out").back()["why"];
+    EXPECT_NE(why.find("shutting down"), std::string::npos) << why;
+  }
+  EXPECT_NE(m.server().transcript().find("stopped"), std::string::npos);
 }
