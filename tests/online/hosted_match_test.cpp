@@ -22,6 +22,8 @@ constexpr double kNewMasterWithin = 1.5;
 constexpr double kLeaverSeenWithin = 40;
 constexpr double kSteadyWithin = 90;
 constexpr double kUnitGraceSeconds = 5;  // a unit's watch waits 4 s before it counts a silence
+constexpr double kShortMatchSeconds = 5;
+constexpr double kCloseWithin = 5;  // the empty time of 1 s, and the frames around it
 constexpr double kStopSeconds = 2.5;  // the server's goodbye takes at most 2 s
 constexpr double kSettleSeconds = 15;  // a player on the menu joins again within this
 constexpr int kHostPeer = 1;   // the host makes the room, so it is the room's first peer
@@ -215,4 +217,24 @@ TEST(HostedMatch, SigtermTellsThePlayersOfAHostedRoomAndStopsCleanly) {
     EXPECT_NE(why.find("shutting down"), std::string::npos) << why;
   }
   EXPECT_NE(m.server().transcript().find("stopped"), std::string::npos);
+}
+
+// When its last player has gone, the host closes the room after the empty
+// time, and the room is gone from the server.
+TEST(HostedMatch, TheHostClosesItsRoomOnceItsLastPlayerHasGone) {
+  std::vector<std::string> flags = hostedServer();
+  flags.insert(flags.end(), {"--host-empty-seconds", "1"});
+  OnlineMatch m(flags);
+  ASSERT_TRUE(m.ready()) << m.server().transcript();
+  m.startClient(kShortMatchSeconds);
+  ASSERT_TRUE(m.waitUntil(kSeatSeconds, [&] { return m.playing(0); })) << m.client(0).transcript();
+  const std::string room = m.events(0, "joined").at(0)["room"];
+  ASSERT_EQ(m.waitForExits(kSeatSeconds + kShortMatchSeconds).at(0), 0) << m.client(0).transcript();
+  const auto gone = Clock::now();
+  EXPECT_TRUE(m.waitUntil(kCloseWithin, [&] {
+    return m.server().transcript().find("room " + room + " removed") != std::string::npos;
+  })) << m.server().transcript();
+  const double took = std::chrono::duration<double>(Clock::now() - gone).count();
+  EXPECT_GT(took, 0.5) << "closed before the empty time";
+  EXPECT_EQ(metric(m, "torvane_hosted_rooms"), 0);
 }

@@ -9,6 +9,10 @@
 
 namespace server {
 
+namespace {
+constexpr double kFirstPlayersSeconds = 60;
+}  // namespace
+
 HostWorld::HostWorld(uint64_t seed, std::shared_ptr<HostLink> link, double emptySeconds)
     : world_(std::make_unique<engine::World>(seed)), emptySeconds_(emptySeconds) {
   engine::World& world = *world_;
@@ -60,9 +64,10 @@ void HostWorld::watchEmptiness() {
     emptySince_ = -1.0;
     return;
   }
-  if (!hadPlayers_) return;  // waiting for its first players
   if (emptySince_ < 0) emptySince_ = now;
-  if (now - emptySince_ < emptySeconds_) return;
+  // A room made for players who left before they came in waits a while longer for others.
+  const double wait = hadPlayers_ ? emptySeconds_ : emptySeconds_ + kFirstPlayersSeconds;
+  if (now - emptySince_ < wait) return;
   room.leaveRoom();
   finished_ = true;
 }
