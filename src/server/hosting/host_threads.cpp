@@ -45,7 +45,10 @@ HostThreads::HostThreads(HostThreadsSettings settings, MetricsRegistry& metrics,
   for (size_t i = 0; i < lanes_.size(); ++i) lanes_[i]->thread = std::thread([this, i] { run(i); });
 }
 
-HostThreads::~HostThreads() { stop(); }
+HostThreads::~HostThreads() {
+  stop();
+  killedWorlds_.clear();
+}
 
 void HostThreads::host(std::shared_ptr<HostLink> link, uint64_t seed) {
   Lane& lane = *lanes_[nextLane_.fetch_add(1) % lanes_.size()];
@@ -124,9 +127,10 @@ void HostThreads::run(size_t index) {
     cpu = now;
   }
   liveRooms_ -= static_cast<long>(worlds.size());
-  // Killed: the worlds fall silent where they stand, their links never closed.
+  // Killed: the worlds fall silent where they stand, their links open until this object goes.
   if (killed_) {
-    for (auto& w : worlds) (void)w.release();
+    std::lock_guard lock(killedMutex_);
+    for (auto& w : worlds) killedWorlds_.push_back(std::move(w));
   }
 }
 

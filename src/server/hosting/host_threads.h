@@ -61,6 +61,9 @@ class HostThreads : public RoomHosts {
   Counter& cpu_;
   Counter& behind_;
   std::atomic<long> liveRooms_{0};
+  // Worlds of killed threads: silent, never stepped again, let go with this object.
+  std::mutex killedMutex_;
+  std::vector<std::unique_ptr<HostWorld>> killedWorlds_;
   std::atomic<double> liveMemory_{0.0};
 };
 
