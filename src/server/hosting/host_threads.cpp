@@ -2,9 +2,11 @@
 
 #include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "engine/time.h"
 #include "server/hosting/host_world.h"
@@ -21,8 +23,17 @@ double threadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// What the heap holds now; around a world's making, roughly what the world holds.
-double heapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+// What the heap holds now; around a world's making, roughly what the world
+// holds. Under an allocator that keeps no such count (a sanitizer's), the
+// resident size stands in.
+double heapBytes() {
+  const double heap = static_cast<double>(mallinfo2().uordblks);
+  if (heap > 0) return heap;
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 const std::vector<double> kFrameBounds = {0.0005, 0.001, 0.002, 0.004, 0.008, 0.0167, 0.033, 0.1};
 }  // namespace
