@@ -17,7 +17,7 @@ port=${PORT:-28700} link=$(( ${PORT:-28700} + 10 ))
 pin=()
 [ -n "${SERVER_CPUS:-}" ] && pin=(taskset -c "$SERVER_CPUS")
 log=/tmp/torvane-real-clients-$port
-"${pin[@]}" "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port -1 --threads 1 "$@" \
+"${pin[@]}" "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port -1 --threads 1 --host-matches off "$@" \
   > "$log-server.log" 2>&1 &
 server=$!
 "$build/tests/netem/torvane-netem" --server "127.0.0.1:$port" --port "$link" > "$log-link.log" 2>&1 &

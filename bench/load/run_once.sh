@@ -30,7 +30,7 @@ if [ -n "${REFERENCE_SERVER:-}" ]; then
 else
   "${pin_server[@]}" "$build/src/server/torvane-server" --host 127.0.0.1 --port "$port" --http-port "$http" \
     --threads "$threads" --max-connections 20000 --max-per-address "${MAX_PER_ADDRESS:-4095}" \
-    --max-rooms $((rooms + rooms / 4 + 8)) --max-peers-per-room 12 "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
+    --max-rooms $((rooms + rooms / 4 + 8)) --max-peers-per-room 12 --host-matches off "$@" > "/tmp/torvane-server-$port.log" 2>&1 &
   server=$!
 fi
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT

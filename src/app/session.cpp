@@ -8,6 +8,7 @@
 #include "connection/game_manager.h"
 #include "connection/network_manager.h"
 #include "connection/net_access.h"
+#include "connection/room_door.h"
 #include "content/scenes.h"
 #include "engine/trace.h"
 #include "net/enet_client.h"
@@ -149,6 +150,11 @@ void Session::makePeer(size_t index) {
     watch(world);
     return;
   }
+  if (options_.firstPeerHosts && index == 0 && loopback_) {
+    if (auto* manager = connection::NetworkManagerCustom::GetInstance()) manager->seatLocalPeer = false;
+    connection::NetworkManagerCustom::StartMatch(connection::NetworkMode::Online, true);
+    return;
+  }
   engine::SceneObject& pilot = world.createObject("Autopilot");
   world.keepAcrossLoads(pilot);
   peer.pilot = engine::Ref<Autopilot>(pilot.addComponent<Autopilot>());
@@ -176,6 +182,14 @@ std::unique_ptr<net::ClientTransport> Session::connectOverTheNetwork(const std::
   return std::make_unique<net::EnetClientTransport>(host, port);
 }
 
+// A peer without a pilot that holds its room: it seats nobody for itself,
+// so the next peer's turn comes once the room is there.
+bool Session::hosting(size_t index) {
+  if (!alive(index) || peers_[index].pilot) return false;
+  engine::World::Scope scope(*peers_[index].world);
+  return connection::room().inRoom();
+}
+
 bool Session::seated(size_t index) {
   if (!alive(index)) return false;
   engine::World::Scope scope(*peers_[index].world);
@@ -196,7 +210,7 @@ void Session::stepOnly(const std::vector<size_t>& indices, double frame) {
     Peer& p = peers_[i];
     // The one before it is seated, or will never be: this peer's turn.
     if (options_.joinInTurn && i > 0 && p.pilot && !p.pilot->allowedToPlay &&
-        (!alive(i - 1) || seated(i - 1) || peers_[i - 1].outcome->failed()))
+        (!alive(i - 1) || hosting(i - 1) || seated(i - 1) || peers_[i - 1].outcome->failed()))
       p.pilot->allowedToPlay = true;
     p.world->step(frame);
     if (!p.outcome->seated() && seated(i)) p.outcome->noteSeated();

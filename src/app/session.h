@@ -42,6 +42,9 @@ struct SessionOptions {
   // One peer, no pilot: it starts an offline match at once and takes no seat,
   // so all twelve seats are bots.
   bool watchOnly = false;
+  // Of several peers, the first seats nobody for itself and goes online at
+  // once to make the room and be its master, as the room server's host does.
+  bool firstPeerHosts = false;
   engine::Trace::Listener traceListener;  // hears the first peer's trace from its first event
 };
 
@@ -70,6 +73,7 @@ class Session {
   void removePeer(size_t index);
   // Whether the peer's own unit is in the match and built.
   bool seated(size_t index);
+  bool hosting(size_t index);
   // Saves every live peer's preferences.
   void saveAll();
   // The first reason a peer's pilot cannot carry out the menu plan; "" if none.

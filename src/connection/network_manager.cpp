@@ -173,7 +173,9 @@ void NetworkManagerCustom::onPeerEntered(net::PeerNumber player) {
   int team = GetEmptyTeam();
   // A master not seated yet reads team 0 while slot 0 is still free: the
   // newcomer takes over and seats itself, then every peer still without a seat.
-  if (player != localPeer() && !PlayerExtensions::HasTeam(localPeer()) && team == PlayerExtensions::GetTeam(localPeer())) {
+  // A master that seats nobody for itself keeps the role.
+  if (seatLocalPeer && player != localPeer() && !PlayerExtensions::HasTeam(localPeer()) &&
+      team == PlayerExtensions::GetTeam(localPeer())) {
     if (room().setMaster(player)) {
       handedOverTo_ = player;
       engine::trace(world(), "handover", {{"to", player}});

@@ -145,8 +145,14 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   ShardMap shardMap(s.threads);
   std::unique_ptr<RoomDirectory> directory = makeDirectory(s, serverId, printer, metrics);
   if (auto* redis = dynamic_cast<RedisDirectory*>(directory.get())) health.addCheck([redis] { return redis->status(); });
+  std::unique_ptr<RoomHosts> hosts;
+  if (s.hostMatches && s.makeHosts) {
+    hosts = s.makeHosts(s.hostThreads, s.hostEmptySeconds, metrics, printer);
+    printer.write(engine::LogLevel::Info, "hosting matches on " + std::to_string(s.hostThreads) +
+                                              (s.hostThreads == 1 ? " thread" : " threads"), -1);
+  }
   const ShardShared shared{*directory, shardMap, metrics, health, printer,
-                           std::make_shared<AddressQuota>(s.limits.maxConnectionsPerAddress)};
+                           std::make_shared<AddressQuota>(s.limits.maxConnectionsPerAddress), hosts.get()};
 
   // The HTTP port is the remote configuration's, shared with health (and
   // metrics, when they are not kept inside); a configuration that is refused
@@ -177,8 +183,14 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   printer.write(engine::LogLevel::Info,
                 "serving with " + std::to_string(s.threads) + (s.threads == 1 ? " shard" : " shards") + " as " + serverId, -1);
 
+  bool hostsKilled = false;
   while (!stop.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (hosts && !hostsKilled && s.killHosts && s.killHosts->load()) {
+      hostsKilled = true;
+      hosts->kill();
+      printer.write(engine::LogLevel::Warning, "host threads killed (test hook)", -1);
+    }
     if (s.httpPort >= 0) config.poll();
     printer.drain(configLog, -1);
   }
@@ -189,6 +201,8 @@ int runServer(const ServerSettings& s, const std::atomic<bool>& stop) {
   for (auto& shard : shards) shard->stop(kGoodbyeMs);
   for (auto& shard : shards) shard->join();
   shards.clear();
+  if (hosts) hosts->stop();  // after the shards told their players; the worlds' links are gone with them
+  hosts.reset();
   config.http().stop();  // before the directory its health check asks goes
   metricsPort.stop();
   directory.reset();  // a shared directory forgets our rooms at once

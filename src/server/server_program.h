@@ -5,13 +5,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "net/server/limits.h"
 #include "server/enet_server.h"
 #include "server/http_limits.h"
+#include "server/room_hosts.h"
 
 namespace server {
+
+class MetricsRegistry;
+class LogPrinter;
 
 struct ServerSettings {
   std::string host = "0.0.0.0";
@@ -36,6 +42,14 @@ struct ServerSettings {
   std::string publicHost;        // the address other servers' clients are sent to
   std::string serverId;          // empty: host name and front port
   Limits limits;                 // for the whole server; each shard holds its part of the server-wide ones
+  // Matches hosted by the server's own worlds (--host-matches): made by
+  // `makeHosts` (the program's, which knows the game) with `hostThreads` threads.
+  bool hostMatches = true;
+  size_t hostThreads = 1;
+  double hostEmptySeconds = 10.0;
+  std::function<std::unique_ptr<RoomHosts>(size_t threads, double emptySeconds, MetricsRegistry&, LogPrinter&)> makeHosts;
+  // For tests: when it turns true, every host thread ends as if killed.
+  const std::atomic<bool>* killHosts = nullptr;
 };
 
 // One shard's limits: the server's rooms and room-state budget are shared out

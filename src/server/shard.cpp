@@ -19,11 +19,22 @@ Shard::Shard(ShardSettings settings, ShardShared shared)
       front_(settings_.front ? std::make_unique<FrontDoor>(core_, shared.directory, shared.shards, settings_.serverId,
                                                            settings_.index)
                              : nullptr),
-      meter_(entry(core_, front_), shared.metrics, static_cast<int>(settings_.index)),
+      relay_(entry(core_, front_), core_),
+      meter_(relay_, shared.metrics, static_cast<int>(settings_.index)),
       enet_(meter_, log_) {
   log_.setCapacity(1000);
   core_.setRoomWatcher(this);
   if (shared_.addressQuota) core_.shareAddressQuota(shared_.addressQuota);
+  hostSeed_ = settings_.seed * 1000003u;
+  if (shared_.hosts) core_.setHosting([this] { askForHost(); });
+}
+
+// On the shard's thread: a link for the new host world, which connects
+// through it from its own thread.
+void Shard::askForHost() {
+  auto link = std::make_shared<HostLink>();
+  relay_.attach(link);
+  shared_.hosts->host(std::move(link), ++hostSeed_);
 }
 
 Shard::~Shard() {

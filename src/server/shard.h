@@ -13,9 +13,11 @@
 #include "net/server/server_core.h"
 #include "server/enet_server.h"
 #include "server/front_door.h"
+#include "server/host_relay.h"
 #include "server/log_printer.h"
 #include "server/metrics.h"
 #include "server/room_directory.h"
+#include "server/room_hosts.h"
 #include "server/service_health.h"
 #include "server/shard_meter.h"
 
@@ -43,6 +45,7 @@ struct ShardShared {
   ServiceHealth& health;
   LogPrinter& printer;
   std::shared_ptr<AddressQuota> addressQuota;  // the per-address cap, held for the whole process
+  RoomHosts* hosts = nullptr;  // with hosting on: who makes the rooms players are placed in
 };
 
 class Shard : private RoomWatcher {
@@ -65,17 +68,20 @@ class Shard : private RoomWatcher {
   void run();
   void roomChanged(const Room& room) override;
   void roomRemoved(const std::string& name) override;
+  void askForHost();
 
   ShardSettings settings_;
   ShardShared shared_;
   engine::Log log_;
   ServerCore core_;
   std::unique_ptr<FrontDoor> front_;
+  HostRelay relay_;
   ShardMeter meter_;
   EnetServer enet_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<uint32_t> goodbyeMs_{500};
+  uint64_t hostSeed_ = 0;
 };
 
 }  // namespace server

@@ -168,7 +168,7 @@ namespace {
 // A room server of its own, one shard, with the flags given; its address, or "" when it did not start.
 std::string startServer(std::optional<test_support::Child>& server, std::vector<std::string> flags) {
   std::vector<std::string> args{TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "-1",
-                                "--threads", "1"};
+                                "--threads", "1", "--host-matches", "off"};
   args.insert(args.end(), flags.begin(), flags.end());
   server.emplace(args);
   auto listening = server->waitFor("listening on 127.0.0.1:", 10);

@@ -115,7 +115,7 @@ TEST(HeadlessRuns, ThreePeersInOneProcessHoldTheFirstThreeSeats) {
 TEST(HeadlessRuns, TwoClientProcessesPlayThroughTheRoomServer) {
   test_support::ScratchFolder dir;
   using test_support::Child;
-  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"});
+  Child server({TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0", "--host-matches", "off"});
   ASSERT_TRUE(server.started());
   auto listening = server.waitFor("listening on 127.0.0.1:", 10);
   ASSERT_TRUE(listening) << server.transcript();

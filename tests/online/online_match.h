@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -141,6 +142,9 @@ class OnlineMatch {
  private:
   static std::vector<std::string> serverArguments(const std::vector<std::string>& flags) {
     std::vector<std::string> args{TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"};
+    // A player is the master here, unless a test asks for hosted matches.
+    if (std::find(flags.begin(), flags.end(), "--host-matches") == flags.end())
+      args.insert(args.end(), {"--host-matches", "off"});
     args.insert(args.end(), flags.begin(), flags.end());
     return args;
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "common/child_process.h"
 
 namespace server::testing {
@@ -15,6 +17,9 @@ class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> extraArgs) {
     std::vector<std::string> args = {TORVANE_SERVER_BIN, "--host", "127.0.0.1", "--port", "0", "--http-port", "0"};
+    // These tests speak to the room logic as players: players' own rooms, unless a test asks for hosting.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--host-matches") == extraArgs.end())
+      args.insert(args.end(), {"--host-matches", "off"});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     child = std::make_unique<test_support::Child>(args);
     const auto front = child->waitFor("listening on 127.0.0.1:", 10);

@@ -99,6 +99,14 @@ class Room {
   // ask to join or create come in too, rather than each making a room.
   bool madeByMatchmaking() const { return madeByMatchmaking_; }
   void markMadeByMatchmaking() { madeByMatchmaking_ = true; }
+  // Hosted: a world of the server's own is the peer `hostPeer` and made the
+  // room; it is ready once its bots are in the loaded match (room_hosting.cpp).
+  bool hosted() const { return hostPeer_ != 0; }
+  net::PeerNumber hostPeer() const { return hostPeer_; }
+  void markHosted(net::PeerNumber host) { hostPeer_ = host; }
+  bool hostReady() const { return hostReady_; }
+  bool noteHostObject(net::PeerNumber sender);
+  size_t humanCount() const { return peers_.size() - (hosted() && isMember(hostPeer_) ? 1 : 0); }
   bool acceptsJoinWhileStarting() const {
     return options_.visible && options_.open && !closed_ && sceneIndex_ < 0 && !full() && !empty();
   }
@@ -164,6 +172,7 @@ class Room {
   net::PeerNumber freeNumber() const;
   void appoint(net::PeerNumber master, net::PeerNumber handedBy);
   Verdict checkClaim(net::PeerNumber claimant) const;
+  Verdict checkClaimOnHost(net::PeerNumber claimant) const;
   // The master, or the one before it for a moment after the change: its
   // writes sent before it heard of the change still land.
   bool writesAsMaster(net::PeerNumber sender) const;
@@ -213,6 +222,8 @@ class Room {
   int32_t sceneIndex_ = -1;
   bool closed_ = false;
   bool madeByMatchmaking_ = false;
+  net::PeerNumber hostPeer_ = 0;
+  bool hostReady_ = false;
   std::map<int32_t, ViewRecord> views_;
   // Per object (its first view id, or a scene view's id): the domain of the
   // last change of its make-up (instantiation, owner) and of the last call

@@ -42,6 +42,7 @@ void Room::appoint(PeerNumber master, PeerNumber handedBy) {
 // then, but it plays on meanwhile, and what it sends is heard. The
 // one exception is the peer that handed the role over: it may take it back.
 Verdict Room::checkClaim(PeerNumber claimant) const {
+  if (hosted() && master_ == hostPeer_) return checkClaimOnHost(claimant);
   if (claimant == handedBy_) return Verdict::done();
   const double since = std::max({masterHeardAt_, masterSince_, peers_.at(claimant).enteredAt});
   const double silence = now() - since;

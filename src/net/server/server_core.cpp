@@ -226,7 +226,11 @@ struct ServerCore::Handler {
   }
   Verdict inRoom(Room& r, const op::RemoteCall& m) { return r.remoteCall(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::RemoveBufferedCalls& m) { return r.removeBufferedCalls(c.peer, m); }
-  Verdict inRoom(Room& r, const op::Instantiate& m) { return r.instantiate(c.peer, m, core.outbox_); }
+  Verdict inRoom(Room& r, const op::Instantiate& m) {
+    Verdict v = r.instantiate(c.peer, m, core.outbox_);
+    if (v.ok() && r.noteHostObject(c.peer)) core.hostReady(r);
+    return v;
+  }
   Verdict inRoom(Room& r, const op::Destroy& m) { return r.destroy(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::TransferOwnership& m) { return r.transferOwnership(c.peer, m, core.outbox_); }
   Verdict inRoom(Room& r, const op::SetMaster& m) { return r.setMaster(c.peer, m, core.outbox_); }

@@ -10,6 +10,7 @@
 // changes for anyone else. A write over a cap on kept state is refused instead.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,17 @@ class ServerCore : public net::PacketServer {
   // (offline mode) has nobody to wait for. Empty, the default: refused.
   void setRandomJoinMakesRoom(std::string name) { randomJoinRoom_ = std::move(name); }
 
+  // Hosting (server_hosting.cpp). With it on, a join-or-create places players
+  // only in rooms hosted by the server's own worlds; when none is ready the
+  // player waits and `requestRoom` asks for one (called on this core's thread).
+  void setHosting(std::function<void()> requestRoom);
+  bool hosting() const { return static_cast<bool>(requestRoom_); }
+  // `conn` is a host world of this process: the room it asks for is made
+  // for it, hosted. Right after connected(), before its hello.
+  void markHost(ConnectionId conn);
+  size_t hostedRoomCount() const;
+  size_t waitingForHostedRoom() const { return waiting_.size(); }
+
   double now() const { return now_; }
   const Limits& limits() const { return limits_; }
   size_t roomCount() const { return rooms_.size(); }
@@ -93,6 +105,14 @@ class ServerCore : public net::PacketServer {
     TokenBucket messages;
     TokenBucket bytes;
     std::vector<uint64_t> roomsMade;  // rooms it made that still exist
+    bool host = false;                // a host world of this process
+  };
+  // A player whose join-or-create waits for a hosted room to be ready.
+  struct Waiting {
+    ConnectionId conn;
+    net::Properties playerProps;
+    std::vector<std::string> passBy;
+    double since;
   };
   struct Handler;  // the visitor that dispatches each operation
   using RoomList = std::map<uint64_t, std::unique_ptr<Room>>;
@@ -116,6 +136,12 @@ class ServerCore : public net::PacketServer {
   void removeRoomIfDone(Room& room);
   RoomList::iterator removeRoom(RoomList::iterator it);
   std::string makeRoomName();
+  Verdict hostedJoinOrCreate(ConnectionId conn, Connection& c, const net::op::JoinOrCreateRoom& op);
+  Verdict makeHostedRoom(ConnectionId conn, Connection& c, const net::op::JoinOrCreateRoom& op);
+  Room* readyHostedRoom(const std::vector<std::string>& passBy);
+  void hostReady(Room& room);
+  void sweepWaiting();
+  void askForHostedRoom();
   void sweep();
   void sweepRooms();
   void sweepSilentConnections();
@@ -138,6 +164,9 @@ class ServerCore : public net::PacketServer {
   uint64_t droppedStreams_ = 0;
   RoomWatcher* watcher_ = nullptr;
   std::string randomJoinRoom_;
+  std::function<void()> requestRoom_;
+  std::vector<Waiting> waiting_;
+  double roomAskedAt_ = -1.0;  // a hosted room asked for and not made yet; < 0: none
 };
 
 // `text` with every control byte replaced, safe to put in a log line.

@@ -28,6 +28,7 @@ Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const net::Prop
 // time, so of two players asking at once the second finds the first's room.
 Verdict ServerCore::joinOrCreate(ConnectionId conn, Connection& c, const op::JoinOrCreateRoom& m) {
   if (c.room) return Verdict::refuse(Refusal::AlreadyInRoom);
+  if (hosting() || c.host) return hostedJoinOrCreate(conn, c, m);
   auto passed = [&](const Room& room) { return std::find(m.passBy.begin(), m.passBy.end(), room.name()) != m.passBy.end(); };
   Room* starting = nullptr;
   for (auto& [id, room] : rooms_) {
@@ -95,6 +96,10 @@ void ServerCore::leaveRoom(Connection& c) {
 // What a connection leaves behind when it goes: its room seat, and its claim
 // on the rooms it made (they live on without a maker to count against).
 void ServerCore::forget(Connection& c) {
+  std::erase_if(waiting_, [&](const Waiting& w) {
+    auto it = connections_.find(w.conn);
+    return it != connections_.end() && &it->second == &c;
+  });
   leaveRoom(c);
   for (uint64_t id : c.roomsMade) {
     if (auto it = rooms_.find(id); it != rooms_.end()) it->second->forgetCreator();
@@ -121,6 +126,7 @@ ServerCore::RoomList::iterator ServerCore::removeRoom(RoomList::iterator it) {
 }
 
 void ServerCore::sweep() {
+  sweepWaiting();
   sweepRooms();
   sweepSilentConnections();
 }

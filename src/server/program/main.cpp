@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/application.h"
+#include "server/hosting/host_threads.h"
 #include "server/server_program.h"
 
 namespace {
@@ -16,6 +17,10 @@ std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void requestStop(int) { stopRequested = true; }
+
+// The test hook of --host-kill-signal: SIGUSR1 ends every host thread as if killed.
+std::atomic<bool> killHostsRequested{false};
+void requestHostKill(int) { killHostsRequested = true; }
 
 constexpr size_t kKiB = 1024;
 
@@ -143,6 +148,18 @@ int main(int argc, char** argv) {
   app.add_option("--public-host", s.publicHost, "Address clients of other servers are sent to (default: the bound one)");
   app.add_option("--server-id", s.serverId, "This server's name in the shared directory (default: host, process, draw)");
   app.add_flag("--log-json", s.logJson, "Log one JSON object per line");
+  app.add_option("--host-matches", s.hostMatches,
+                 "Host every match in a world of the server's own, its master; players join only such rooms (on/off)")
+      ->capture_default_str();
+  s.hostThreads = server::HostThreads::defaultThreads();
+  app.add_option("--host-threads", s.hostThreads, "Threads that step the hosted matches (default: a quarter of the cores)")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{256}));
+  app.add_option("--host-empty-seconds", s.hostEmptySeconds, "A hosted room whose last player left closes after this")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0));
+  bool hostKillSignal = false;
+  app.add_flag("--host-kill-signal", hostKillSignal, "For tests: SIGUSR1 ends every host thread as if it were killed");
   addLimitFlags(app, limits, units);
   addHttpFlags(app, s);
   app.set_version_flag("--version", "torvane-server " + std::string(engine::appVersion()));
@@ -159,6 +176,13 @@ int main(int argc, char** argv) {
   limits.maxPeersPerRoom = static_cast<uint8_t>(units.peersPerRoom);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  s.makeHosts = [](size_t threads, double emptySeconds, server::MetricsRegistry& metrics, server::LogPrinter& printer) {
+    return std::make_unique<server::HostThreads>(server::HostThreadsSettings{threads, emptySeconds}, metrics, printer);
+  };
+  if (hostKillSignal) {
+    s.killHosts = &killHostsRequested;
+    std::signal(SIGUSR1, requestHostKill);
+  }
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
   return server::runServer(s, stopRequested);
