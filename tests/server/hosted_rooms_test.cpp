@@ -125,6 +125,22 @@ TEST(HostedRooms, AFullHostedRoomSendsTheNextPlayerToWaitForAnother) {
 // A host world that never answers leaves no player waiting for ever: after
 // the scene time it is told there is no room, as a join-or-create without
 // one is; one that goes meanwhile is simply forgotten.
+// A room a player made, open and under way, takes no stranger with hosting
+// on: neither a random join nor a join-or-create lands there.
+TEST(HostedRooms, ARoomAPlayerMadeTakesNoStranger) {
+  Hosting s;
+  const ConnectionId maker = s.h.connect("Mal");
+  s.h.send(maker, op::CreateRoom{"mine", matchOptions(), {}, {}});
+  ASSERT_EQ(s.h.take<ev::RoomCreated>(maker).size(), 1u);
+  s.h.send(maker, op::LoadScene{kMatchScene});
+  const ConnectionId stranger = s.h.connect("Ann");
+  s.h.send(stranger, op::JoinRandom{});
+  EXPECT_TRUE(s.h.take<ev::Joined>(stranger).empty()) << "no random join into it";
+  s.h.send(stranger, play());
+  EXPECT_TRUE(s.h.take<ev::Joined>(stranger).empty()) << "nor a join-or-create";
+  EXPECT_EQ(s.asked, 1) << "the player waits for a hosted room instead";
+}
+
 TEST(HostedRooms, APlayerWaitsNoLongerThanTheSceneTime) {
   Hosting s;
   const double sceneSeconds = s.h.core.limits().sceneSeconds;

@@ -16,6 +16,9 @@ Verdict ServerCore::joinRandom(ConnectionId conn, Connection& c, const net::Prop
   for (auto& [id, room] : rooms_) {
     if (!room->acceptsRandomJoin() || !room->checkAdmission(false).ok()) continue;
     if (std::find(passBy.begin(), passBy.end(), room->name()) != passBy.end()) continue;
+    // With hosting on, a room a player made holds no one who did not ask
+    // for it by name: its maker would be master over strangers.
+    if (hosting() && !room->hosted()) continue;
     return enter(conn, c, *room, playerProps);
   }
   if (!randomJoinRoom_.empty()) return createRoom(conn, c, op::CreateRoom{randomJoinRoom_, {}, {}, playerProps});
