@@ -28,7 +28,10 @@ namespace op = net::op;
 namespace ev = net::ev;
 
 constexpr double kMaxRoundTripSeconds = 0.050;
-constexpr size_t kMaxServerRssKiB = 64 * 1024;
+// What the flood may add to the server's resident size once it listens: the
+// server carries the game for its hosted matches, so its idle size is the
+// program's; the send queue's cap is what keeps the growth small.
+constexpr size_t kMaxServerGrowthKiB = 24 * 1024;
 constexpr size_t kFloodCallBytes = 8000;
 constexpr const char* kSendQueueKiB = "256";
 
@@ -92,6 +95,7 @@ TEST(EnetFlood, APeerThatNeverAcknowledgesIsDroppedAndAnotherRoomKeepsItsRoundTr
   ASSERT_TRUE(server.started());
   const auto listening = server.waitFor("listening on 127.0.0.1:", 10);
   ASSERT_TRUE(listening) << server.transcript();
+  const size_t idleKiB = residentKiB(server.pid());
   Flood f(static_cast<uint16_t>(std::stoi(listening->substr(listening->rfind(':') + 1))));
 
   ASSERT_TRUE(f.runUntil([&] { return f.victim.connected() && f.flooder.connected() && f.calm.connected(); }, 10));
@@ -136,7 +140,7 @@ TEST(EnetFlood, APeerThatNeverAcknowledgesIsDroppedAndAnotherRoomKeepsItsRoundTr
 
   ASSERT_GT(f.roundTrips.size(), f.pingsSent * 9 / 10) << "the calm client's pings went unanswered";
   EXPECT_LT(percentile(f.roundTrips, 0.99), kMaxRoundTripSeconds);
-  EXPECT_LT(f.peakRssKiB, kMaxServerRssKiB);
+  EXPECT_LT(f.peakRssKiB, idleKiB + kMaxServerGrowthKiB);
   std::printf("calm client: %zu round trips, p50 %.1f ms, p99 %.1f ms, max %.1f ms; server peak RSS %zu KiB\n",
               f.roundTrips.size(), 1e3 * percentile(f.roundTrips, 0.5), 1e3 * percentile(f.roundTrips, 0.99),
               1e3 * percentile(f.roundTrips, 1.0), f.peakRssKiB);

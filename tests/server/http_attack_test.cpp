@@ -23,7 +23,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr double kHealthWithinSeconds = 1.0;
-constexpr size_t kMaxServerRssKiB = 64 * 1024;
+// What an attack may add to the server's own resident size: the server runs
+// the game for its hosted matches, so its idle size is the program's, and
+// what matters is that the attack leaves it near there.
+constexpr size_t kMaxServerGrowthKiB = 24 * 1024;
 constexpr auto kAttackTime = 3s;
 constexpr auto kReopenAfter = 100ms;
 constexpr const char* kHealthRequest = "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
@@ -179,7 +182,7 @@ TEST_P(HttpAttack, HealthAnswersWithinASecondAndTheServerStaysSmall) {
   EXPECT_GT(probe.asked, 5u);
   EXPECT_EQ(probe.answered, probe.asked) << "some health checks got no answer in 5 s";
   EXPECT_LT(probe.slowest, kHealthWithinSeconds);
-  EXPECT_LT(probe.peakRssKiB.load(), kMaxServerRssKiB);
+  EXPECT_LT(probe.peakRssKiB.load(), rssBefore + kMaxServerGrowthKiB);
   if (c.answerSeen) EXPECT_TRUE(attackers.saw(c.answerSeen)) << "no " << c.answerSeen << " answer";
   const auto metrics = test_support::parsePrometheus(server.get("/metrics"));
   EXPECT_GT(metrics.value("torvane_http_turned_away_total{port=\"http\",reason=\"" + c.turnedAwayFor + "\"}"), 0)
