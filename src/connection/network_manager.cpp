@@ -206,8 +206,8 @@ bool NetworkManagerCustom::isFirstSeating() const {
 
 // A master without a unit takes the seat it was given, or else a free one.
 // A seat it offered itself in an earlier time as master is taken at once:
-// that call went out as the role moved away, and the server drops a
-// master's call from a peer that is no longer the master.
+// that call went out as the role moved away, and a seat call the server did
+// not take in as the master's is ignored where it arrives, here too.
 void NetworkManagerCustom::seatSelf() {
   if (GetPlayerUnit(localPeer())) return;
   forgetOfferIfTaken(localPeer());
@@ -221,9 +221,9 @@ void NetworkManagerCustom::seatSelf() {
 }
 
 // Seats offered in an earlier time as master to peers that have not taken
-// them may never have reached them (the server drops a master's call from a
-// peer that has lost the role): they go out again. A peer whose unit is
-// made already ignores the second.
+// them may have been ignored where they arrived (the server took them in
+// after the role had moved): they go out again. A peer whose unit is made
+// already ignores the second.
 void NetworkManagerCustom::offerAgain() {
   auto* view = sceneObject().component<net::NetView>();
   if (!view) return;
