@@ -4,6 +4,8 @@
 // while it speaks.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core_harness.h"
 
 namespace server {
@@ -139,6 +141,69 @@ TEST(HostedRooms, ARoomAPlayerMadeTakesNoStranger) {
   s.h.send(stranger, play());
   EXPECT_TRUE(s.h.take<ev::Joined>(stranger).empty()) << "nor a join-or-create";
   EXPECT_EQ(s.asked, 1) << "the player waits for a hosted room instead";
+}
+
+// Everything the master may do in its room, tried by a player of a hosted
+// room: refused by the server, or (a seat call, a death) relayed without the
+// master's mark, which every peer's game then ignores. The host stays master,
+// and the honest player keeps its unit, its values and its seat.
+TEST(HostedRooms, APlayerCanDoNothingThatOnlyTheMasterMay) {
+  Hosting s;
+  const ConnectionId host = s.hostRoom(true);
+  const ConnectionId honest = s.h.connect("Ann"), cheater = s.h.connect("Mal");
+  s.h.send(honest, play());
+  s.h.send(cheater, play());
+  const net::PeerNumber ann = s.h.take<ev::Joined>(honest).at(0).localPeer;
+  const net::PeerNumber mal = s.h.take<ev::Joined>(cheater).at(0).localPeer;
+  const int32_t annsUnit = ann * 1000 + 1;
+  s.h.send(host, op::RemoteCall{net::CallTarget::Peer, ann, kFirstBotView, "spawnPrefab", {net::Value::peer(ann), net::Value::i32(4)}});
+  s.h.send(honest, op::Instantiate{"Player", {}, {}, 0, {}, {annsUnit}});
+  s.h.send(honest, op::SetPeerProps{ann, {{"health", net::Value::u8(10)}}, {}});
+  s.noteRooms(host);
+  s.h.clear();
+
+  struct Try {
+    const char* what;
+    net::Operation op;
+    std::optional<Refusal> refused;  // none: relayed, but not as the master's
+  };
+  const Try tries[] = {
+      {"destroy a bot", op::Destroy{kFirstBotView}, Refusal::NotAllowed},
+      {"destroy a player's unit", op::Destroy{annsUnit}, Refusal::NotAllowed},
+      {"write a player's health", op::SetPeerProps{ann, {{"health", net::Value::u8(0)}}, {}}, Refusal::NotAllowed},
+      {"write a bot's health", op::SetRoomProps{{{"health3", net::Value::u8(0)}}, {}}, Refusal::MasterKey},
+      {"write the seat counts", op::SetRoomProps{{{"playerSize", net::Value::i32Array(std::vector<int32_t>(kSeats, 1))}}, {}},
+       Refusal::MasterKey},
+      {"use up a power-up", op::RemoteCall{net::CallTarget::AllViaServer, 0, kFirstBotView, "Destroy", {}}, Refusal::MasterCall},
+      {"hand the role on", op::SetMaster{ann}, Refusal::NotAllowed},
+      {"take the role", op::SetMaster{mal}, Refusal::MasterActive},
+      {"seat a player elsewhere", op::RemoteCall{net::CallTarget::Peer, ann, kFirstBotView, "spawnPrefab",
+                                                  {net::Value::peer(ann), net::Value::i32(0)}}, std::nullopt},
+      {"announce a death", op::RemoteCall{net::CallTarget::AllViaServer, 0, annsUnit, "RpcPlayerDead", {}}, std::nullopt},
+  };
+  for (const Try& t : tries) {
+    SCOPED_TRACE(t.what);
+    s.h.send(host, op::RemoteCall{net::CallTarget::Peer, mal, kFirstBotView, "CheckNetworkLag", {}});  // the host speaks
+    s.h.send(cheater, t.op);
+    const auto refused = s.h.take<ev::Refused>(cheater);
+    const auto relayed = s.h.take<ev::Call>(honest);
+    if (t.refused) {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].reason, *t.refused);
+      EXPECT_TRUE(relayed.empty());
+    } else {
+      EXPECT_TRUE(refused.empty());
+      ASSERT_EQ(relayed.size(), 1u);
+      EXPECT_FALSE(relayed[0].byMaster) << "every peer's game hears it as a player's, and ignores it";
+    }
+    s.h.clear();
+  }
+  const Room& room = s.onlyRoom();
+  EXPECT_EQ(room.master(), kHost);
+  EXPECT_EQ(room.views().count(annsUnit), 1u) << "the honest player's unit is there";
+  EXPECT_EQ(room.views().count(kFirstBotView), 1u) << "and the bot";
+  EXPECT_EQ(room.peer(ann)->props.at("health").toInt(), 10);
+  EXPECT_EQ(room.peer(ann)->seat, 4) << "the seat the host gave";
 }
 
 TEST(HostedRooms, APlayerWaitsNoLongerThanTheSceneTime) {
