@@ -166,10 +166,11 @@ TEST(HostedMatch, TheHostIsMasterThroughPlayersComingAndGoingUntilItFallsSilent)
   // The host threads die, and nothing else: the players' watchdogs hear
   // silence and one of them takes the role. A player between lives (on the
   // menu) hears of it only as it joins again; the first to hear times it.
-  // A unit's watch keeps a grace of 4 s after the unit is made, so the
-  // silence is counted from a moment when both play and one unit is older.
+  // A unit's watch keeps a grace of 4 s after the unit is made, and either
+  // player may be the one whose watch counts, so the silence is counted from
+  // a moment when both play with units past it.
   ASSERT_TRUE(m.waitUntil(kSteadyWithin, [&] {
-    return m.playing(2) && m.playing(3) && std::max(ownUnitAge(m, 2), ownUnitAge(m, 3)) >= kUnitGraceSeconds;
+    return m.playing(2) && m.playing(3) && std::min(ownUnitAge(m, 2), ownUnitAge(m, 3)) >= kUnitGraceSeconds;
   })) << "no moment when both played with a unit past its grace";
   const auto killed = Clock::now();
   m.server().signal(SIGUSR1);
