@@ -123,7 +123,7 @@ TEST(HostilePlayer, HealthAndShieldItRaisesWithoutAHealAreWrittenBackAndHitsStil
   app::Session s(onlinePeers(2));
   ASSERT_TRUE(seatInPeace(s));
   s.run(1);
-  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, cheat = 1 - master;
+  const size_t master = masterOfTwo(s), cheat = 1 - master;
   const int seat = localSeat(s.peer(cheat));
   std::vector<combat::Death> deaths;
   engine::Subscription heard =
@@ -134,12 +134,8 @@ TEST(HostilePlayer, HealthAndShieldItRaisesWithoutAHealAreWrittenBackAndHitsStil
                                          {{connection::keys::kHealth, Value::u8(255)}, {connection::keys::kShield, Value::u8(255)}});
   };
   const auto hit = [&] {
-    engine::World& m = s.peer(master);
-    engine::World::Scope in(m);
-    combat::Player* victim = unitInSeat(m, seat);
-    if (!victim || !victim->isAlive) return;
-    engine::SceneObject* shot = scene::PoolManager::Spawn(*m.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-    combat::TakeDamage(*victim, *shot->component<combat::Bullet>());
+    combat::Player* victim = unitInSeat(s.peer(master), seat);
+    if (victim && victim->isAlive) shootOnce(s.peer(master), *victim);
   };
   int hits = 0;
   for (; hits < 300 && deaths.empty(); ++hits) {
@@ -155,10 +151,7 @@ TEST(HostilePlayer, HealthAndShieldItRaisesWithoutAHealAreWrittenBackAndHitsStil
   }
   ASSERT_EQ(deaths.size(), 1u) << "no death in " << hits << " hits";
   EXPECT_EQ(deaths[0].team, seat);
-  bool logged = false;
-  for (const engine::LogEntry& e : s.peer(master).log().entries())
-    logged |= e.text.find("raised its own health or shield without a heal") != std::string::npos;
-  EXPECT_TRUE(logged);
+  EXPECT_GE(logLinesWith(s.peer(master), "raised its own health or shield without a heal"), 1u);
 }
 
 // A player flooding "CmdShoot" for its own unit: shots placed on another
@@ -169,7 +162,7 @@ TEST(HostilePlayer, ShotsFromElsewhereOrOverTheFireRateAreNotFiredByTheMaster) {
   app::Session s(onlinePeers(2));
   ASSERT_TRUE(seatInPeace(s));
   s.run(1);
-  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, cheat = 1 - master;
+  const size_t master = masterOfTwo(s), cheat = 1 - master;
   const int cheatSeat = localSeat(s.peer(cheat));
   // The victim: the unit farthest from the cheater's, where no fair shot of its comes from.
   int victimSeat = -1;
@@ -192,11 +185,7 @@ TEST(HostilePlayer, ShotsFromElsewhereOrOverTheFireRateAreNotFiredByTheMaster) {
     return std::pair{connection::PlayerExtensions::GetHealth(v), connection::PlayerExtensions::GetShield(v)};
   };
   const auto before = valuesOfVictim();
-  const auto notFired = [&] {
-    size_t n = 0;
-    for (const engine::LogEntry& e : s.peer(master).log().entries()) n += e.text.find("not fired") != std::string::npos;
-    return n;
-  };
+  const auto notFired = [&] { return logLinesWith(s.peer(master), "not fired"); };
   const auto shoot = [&](glm::vec3 at, int shots, int perFrame) {
     for (int i = 0; i < shots; i += perFrame) {
       {
@@ -242,7 +231,7 @@ TEST(HostileMaster, LevelsNoRuleProducesAreIgnoredAndStoredNowhere) {
   app::Session s(onlinePeers(2));
   ASSERT_TRUE(seatInPeace(s));
   s.run(1);
-  const size_t master = masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1, victim = 1 - master;
+  const size_t master = masterOfTwo(s), victim = 1 - master;
   const int seat = localSeat(s.peer(victim));
   app::MatchSummary summary(s.peer(victim));
   const auto stored = [&](const std::string& key) { return s.peer(victim).prefs().getInt(key, 0); };

@@ -190,11 +190,7 @@ TEST(LateJoiner, HearsADeathAnnouncedByAMasterThatHasLeft) {
   const int32_t victim = [&] {
     engine::World::Scope in(s.peer(master));
     combat::Player& unit = *unitInSeat(s.peer(master), localSeat(s.peer(2 - master)));
-    connection::PlayerExtensions::SetHealth(unit.GetView(), 1);
-    connection::PlayerExtensions::SetShield(unit.GetView(), 0);
-    engine::SceneObject* shot =
-        scene::PoolManager::Spawn(*s.peer(master).templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
-    combat::TakeDamage(unit, *shot->component<combat::Bullet>());
+    killWithAShot(s.peer(master), unit);
     return unit.GetView().viewId();
   }();
   s.run(0.5);

@@ -157,15 +157,33 @@ inline std::string roomOf(engine::World& world) {
 
 // The master's judgement of a killing hit on `victim`, as a shot from
 // `shooter` would bring it (none: a shot whose unit is gone).
-inline void killWithAShot(engine::World& master, combat::Player& victim, combat::Player* shooter = nullptr) {
+// One plain shot at `victim`, judged on the master at once.
+inline void shootOnce(engine::World& master, combat::Player& victim, combat::Player* shooter = nullptr) {
   engine::World::Scope in(master);
-  connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
-  connection::PlayerExtensions::SetShield(victim.GetView(), 0);
   engine::SceneObject* shot =
       scene::PoolManager::Spawn(*master.templateObject("Shot"), {0, 50, 0}, glm::quat(1, 0, 0, 0));
   auto& bullet = *shot->component<combat::Bullet>();
   if (shooter) bullet.owner = engine::Ref<engine::SceneObject>(shooter->sceneObject());
   combat::TakeDamage(victim, bullet);
+}
+
+inline void killWithAShot(engine::World& master, combat::Player& victim, combat::Player* shooter = nullptr) {
+  {
+    engine::World::Scope in(master);
+    connection::PlayerExtensions::SetHealth(victim.GetView(), 1);
+    connection::PlayerExtensions::SetShield(victim.GetView(), 0);
+  }
+  shootOnce(master, victim, shooter);
+}
+
+// Which of the session's first two peers is the master.
+inline size_t masterOfTwo(app::Session& s) { return masterOf(s.peer(0)) == localOf(s.peer(0)) ? 0 : 1; }
+
+// How many of the world's log lines hold `text`.
+inline size_t logLinesWith(engine::World& world, const std::string& text) {
+  size_t n = 0;
+  for (const engine::LogEntry& e : world.log().entries()) n += e.text.find(text) != std::string::npos;
+  return n;
 }
 
 inline app::SessionOptions onlinePeers(int peers, bool joinInTurn = true) {
